@@ -1,0 +1,6 @@
+#pragma once
+
+extern "C" {
+extern const double HollinVersionNumber;
+extern const unsigned char HollinVersionString[];
+}

@@ -1,0 +1,159 @@
+#include "MainThread.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace platform {
+
+bool isMainThread()
+{
+    const auto *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void runOnMainThread(std::function<void()> fn)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+static std::chrono::milliseconds toTimerInterval(double seconds)
+{
+    if (!(seconds > 0))
+        return std::chrono::milliseconds(0);
+    // Timers count whole milliseconds; round up so a call never fires early.
+    return std::chrono::milliseconds(static_cast<qint64>(std::ceil(seconds * 1000.0)));
+}
+
+void runOnMainThreadAfter(double seconds, std::function<void()> fn)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const auto interval = toTimerInterval(seconds);
+    // The timer must be created on the main thread to fire there.
+    runOnMainThread([app, interval, fn = std::move(fn)]() mutable {
+        QTimer::singleShot(interval, Qt::PreciseTimer, app, std::move(fn));
+    });
+}
+
+void runOnMainThreadAndWait(const std::function<void()> &fn)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+namespace {
+
+struct PendingKey
+{
+    const void *receiver;
+    QString key;
+    bool operator==(const PendingKey &o) const { return receiver == o.receiver && key == o.key; }
+};
+
+size_t qHash(const PendingKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.receiver, k.key);
+}
+
+struct PendingCalls
+{
+    std::mutex mutex;
+    QHash<PendingKey, QTimer *> timers;
+};
+
+PendingCalls &pendingCalls()
+{
+    static PendingCalls calls;
+    return calls;
+}
+
+// Stops and disposes of a timer on its own thread.
+void disposeTimer(QTimer *timer)
+{
+    QMetaObject::invokeMethod(
+        timer,
+        [timer] {
+            timer->stop();
+            timer->deleteLater();
+        },
+        Qt::AutoConnection);
+}
+
+} // namespace
+
+void performAfterDelay(const void *receiver, const QString &key, double seconds,
+                       std::function<void()> fn)
+{
+    auto *timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(toTimerInterval(seconds));
+    const PendingKey pk{receiver, key};
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pk, fn = std::move(fn)] {
+        {
+            auto &calls = pendingCalls();
+            std::lock_guard lock(calls.mutex);
+            const auto it = calls.timers.constFind(pk);
+            if (it == calls.timers.cend() || it.value() != timer)
+                return; // replaced or cancelled meanwhile
+            calls.timers.erase(it);
+        }
+        timer->deleteLater();
+        fn();
+    });
+    {
+        auto &calls = pendingCalls();
+        std::lock_guard lock(calls.mutex);
+        if (QTimer *old = calls.timers.take(pk))
+            disposeTimer(old);
+        calls.timers.insert(pk, timer);
+    }
+    timer->start();
+}
+
+void cancelPreviousPerform(const void *receiver, const QString &key)
+{
+    auto &calls = pendingCalls();
+    std::lock_guard lock(calls.mutex);
+    if (QTimer *old = calls.timers.take(PendingKey{receiver, key}))
+        disposeTimer(old);
+}
+
+void cancelAllPerforms(const void *receiver)
+{
+    auto &calls = pendingCalls();
+    std::lock_guard lock(calls.mutex);
+    for (auto it = calls.timers.begin(); it != calls.timers.end();) {
+        if (it.key().receiver == receiver) {
+            disposeTimer(it.value());
+            it = calls.timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool hasPendingPerform(const void *receiver, const QString &key)
+{
+    auto &calls = pendingCalls();
+    std::lock_guard lock(calls.mutex);
+    return calls.timers.contains(PendingKey{receiver, key});
+}
+
+} // namespace platform

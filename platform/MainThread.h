@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+namespace platform {
+
+[[nodiscard]] bool isMainThread();
+
+// Queues fn to the main thread's event loop and returns at once (also when called on the
+// main thread: fn never runs inside the caller).
+void runOnMainThread(std::function<void()> fn);
+
+// Runs fn on the main thread once, seconds from now. Nothing cancels it.
+void runOnMainThreadAfter(double seconds, std::function<void()> fn);
+
+// Runs fn on the main thread and waits for it (runs it at once on the main thread).
+void runOnMainThreadAndWait(const std::function<void()> &fn);
+
+// Per-receiver cancellable delayed calls: the debounce. One pending call per
+// (receiver, key); scheduling again replaces the pending one, so only the last fires.
+// Calls run on the event loop of the thread that scheduled them.
+void performAfterDelay(const void *receiver, const QString &key, double seconds,
+                       std::function<void()> fn);
+void cancelPreviousPerform(const void *receiver, const QString &key);
+// Cancels every pending call of that receiver; owners call it when they go away.
+void cancelAllPerforms(const void *receiver);
+[[nodiscard]] bool hasPendingPerform(const void *receiver, const QString &key);
+
+} // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+void spinFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST(MainThread, RunOnMainThreadIsQueuedEvenFromMain)
+{
+    bool ran = false;
+    platform::runOnMainThread([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    spinFor(20);
+    EXPECT_TRUE(ran);
+}
+
+TEST(MainThread, WorkerHopsToMain)
+{
+    std::atomic<bool> onMain{false};
+    std::thread t([&] {
+        EXPECT_FALSE(platform::isMainThread());
+        platform::runOnMainThread([&] { onMain = platform::isMainThread(); });
+    });
+    t.join();
+    spinFor(20);
+    EXPECT_TRUE(onMain.load());
+}
+
+TEST(MainThread, DelayedCallWaitsItsDelay)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firedAt = -1;
+    platform::runOnMainThreadAfter(0.08, [&] { firedAt = clock.elapsed(); });
+    spinFor(40);
+    EXPECT_EQ(firedAt, -1);
+    spinFor(120);
+    EXPECT_GE(firedAt, 80);
+}
+
+TEST(MainThread, DebounceRunsOnlyTheLastCallAfterItsDelay)
+{
+    int receiver = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QStringList fired;
+    qint64 firedAt = -1;
+    platform::performAfterDelay(&receiver, QStringLiteral("blockTimeout"), 0.15,
+                                [&] { fired << QStringLiteral("first"); });
+    spinFor(50);
+    const qint64 secondCall = clock.elapsed();
+    platform::performAfterDelay(&receiver, QStringLiteral("blockTimeout"), 0.15, [&] {
+        fired << QStringLiteral("second");
+        firedAt = clock.elapsed();
+    });
+    EXPECT_TRUE(platform::hasPendingPerform(&receiver, QStringLiteral("blockTimeout")));
+    spinFor(300);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("second")});
+    EXPECT_GE(firedAt - secondCall, 150);
+    EXPECT_FALSE(platform::hasPendingPerform(&receiver, QStringLiteral("blockTimeout")));
+}
+
+TEST(MainThread, DebounceIsPerReceiverAndKeyAndCancellable)
+{
+    int a = 0, b = 0;
+    QStringList fired;
+    platform::performAfterDelay(&a, QStringLiteral("k"), 0.02, [&] { fired << QStringLiteral("a.k"); });
+    platform::performAfterDelay(&a, QStringLiteral("other"), 0.02,
+                                [&] { fired << QStringLiteral("a.other"); });
+    platform::performAfterDelay(&b, QStringLiteral("k"), 0.02, [&] { fired << QStringLiteral("b.k"); });
+    platform::cancelPreviousPerform(&a, QStringLiteral("other"));
+    spinFor(80);
+    fired.sort();
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("a.k"), QStringLiteral("b.k")}));
+
+    fired.clear();
+    platform::performAfterDelay(&a, QStringLiteral("k"), 0.02, [&] { fired << QStringLiteral("x"); });
+    platform::performAfterDelay(&a, QStringLiteral("j"), 0.02, [&] { fired << QStringLiteral("y"); });
+    platform::cancelAllPerforms(&a);
+    spinFor(60);
+    EXPECT_TRUE(fired.isEmpty());
+}

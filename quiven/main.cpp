@@ -1,0 +1,16 @@
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quiven"));
+    QApplication::setOrganizationName(QStringLiteral("Quiven"));
+    QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Quiven"));
+    window.resize(849, 582);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,15 @@
+#include <QtCore/QCoreApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    // Tests never read or write the user's real settings, caches or data.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("QuivenTests"));
+    app.setApplicationName(QStringLiteral("quiven-tests"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
