@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "app/AppInfo.h"
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -9,7 +11,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
 
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quiven"));
+    window.setWindowTitle(quiven::applicationDisplayName());
     window.resize(849, 582);
     window.show();
     return app.exec();

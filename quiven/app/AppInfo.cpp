@@ -1,0 +1,10 @@
+#include "AppInfo.h"
+
+namespace quiven {
+
+QString applicationDisplayName()
+{
+    return QStringLiteral("Quiven");
+}
+
+} // namespace quiven
