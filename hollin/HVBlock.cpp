@@ -57,7 +57,7 @@ void HVBlock::execute()
             qWarning("HVBlock: a background block must be made with create()");
             return;
         }
-        QThreadPool::globalInstance()->start([self] {
+        platform::runInBackground([self] {
             if (const Code code = self->m_code)
                 code();
             else
