@@ -1,4 +1,5 @@
 #include "ScopedTheme.h"
+#include "views/BezierPathConversion.h"
 #include "views/HVCustomColorRowView.h"
 #include "views/HVInterfaceTableView.h"
 #include "views/HVVerticallyCenteredTextFieldCell.h"
@@ -10,6 +11,9 @@
 #include "views/ListNumberWidth.h"
 #include "views/PFVerticallyCenteredTextFieldCell.h"
 
+#include <hollin/HVTextMeasure.h>
+#include <platform/Geometry.h>
+#include <varnel/HVBezierPath.h>
 #include <varnel/HVFont.h>
 
 #include <QApplication>
@@ -195,19 +199,22 @@ TEST(TextCells, TitleRectangles)
                   c.expected);
     }
 
-    // Real text: one line of 13-point text in a 36-point row is centred; three wrapped lines
-    // in a narrow cell are taller than the cell's text height and sit where they are.
+    // Real text: one line of 13-point text in a 36-point row is centred; a text that wraps to
+    // more lines than the row holds is centred as the whole lines that fit.
     quiven::CellContent content;
     content.font = interFont(13);
     content.text = QStringLiteral("Blue");
+    const double line = fontHeight(content.font);
     const QRectF one = HVVerticallyCenteredTextFieldCell::titleRectForBounds(QRectF(0, 0, 200, 36),
                                                                              content);
-    EXPECT_GT(one.y(), 5);
-    EXPECT_LT(one.height(), 20);
-    EXPECT_NEAR(one.center().y(), 17, 1.5);
+    EXPECT_EQ(one.height(), line);
+    EXPECT_EQ(one.y(), platform::R(18 - line / 2) - 1);
     content.text = QStringLiteral("one two three four five six seven eight nine ten");
-    EXPECT_EQ(HVVerticallyCenteredTextFieldCell::titleRectForBounds(QRectF(0, 0, 40, 36), content),
-              QRectF(2, 0, 36, 36));
+    const QRectF many = HVVerticallyCenteredTextFieldCell::titleRectForBounds(QRectF(0, 0, 40, 36),
+                                                                              content);
+    const double fitting = std::floor(36 / line) * line;
+    EXPECT_EQ(many.height(), fitting);
+    EXPECT_EQ(many.y(), platform::R(18 - fitting / 2) - 1);
 }
 
 TEST(TextCells, HighlightedCentredTextDrawsWhite)
@@ -387,4 +394,51 @@ TEST(ListNumberWidth, WidestLabelPlusFourteenPerCentRounded)
     const double w = maxWidthForListWithMaxOf(font, 12);
     EXPECT_GE(w, metrics.horizontalAdvance(QStringLiteral("12.")) * 1.1);
     EXPECT_EQ(w, std::round(w));
+}
+
+// --- path conversion --------------------------------------------------------------------------
+
+TEST(BezierPathConversion, ClosesOpenPathsOnceAndGivesNoneForEmpty)
+{
+    auto closes = [](const QPainterPath &p) {
+        int count = 0;
+        for (int i = 1; i < p.elementCount(); ++i) {
+            const auto e = p.elementAt(i);
+            const auto start = p.elementAt(0);
+            if (e.isLineTo() && QPointF(e) == QPointF(start))
+                ++count;
+        }
+        return count;
+    };
+    HVBezierPath handle;
+    EXPECT_FALSE(CGPath(handle).has_value());
+
+    QPainterPath triangle;
+    triangle.moveTo(0, 0);
+    triangle.lineTo(10, 0);
+    triangle.lineTo(5, 8);
+    handle.setObjRef(triangle);
+    const auto closed = CGPath(handle);
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(closes(*closed), 1);
+    EXPECT_EQ(closed->elementCount(), 4);
+    EXPECT_EQ(QPointF(closed->elementAt(3)), QPointF(0, 0));
+
+    QPainterPath explicitClose = triangle;
+    explicitClose.closeSubpath();
+    handle.setObjRef(explicitClose);
+    const auto once = CGPath(handle);
+    ASSERT_TRUE(once.has_value());
+    EXPECT_EQ(closes(*once), 1);
+    EXPECT_EQ(once->elementCount(), 4);
+
+    // A curve keeps its curve elements.
+    QPainterPath curve;
+    curve.moveTo(0, 0);
+    curve.cubicTo(1, 2, 3, 4, 5, 6);
+    handle.setObjRef(curve);
+    const auto curved = CGPath(handle);
+    ASSERT_TRUE(curved.has_value());
+    EXPECT_EQ(curved->elementAt(1).type, QPainterPath::CurveToElement);
+    EXPECT_EQ(closes(*curved), 1);
 }

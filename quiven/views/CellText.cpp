@@ -6,6 +6,8 @@
 #include <QStyleOptionViewItem>
 #include <QTextLayout>
 
+#include <hollin/HVTextMeasure.h>
+
 #include <cmath>
 
 namespace quiven {
@@ -36,39 +38,13 @@ QRectF textCellTitleRect(const QRectF &bounds)
     return bounds.adjusted(2, 0, -2, 0);
 }
 
-QSizeF singleLineTextSize(const QString &text, const QFont &font)
+QSizeF naturalTextSize(const QString &text, const QFont &font)
 {
-    if (text.isEmpty())
-        return {0, 0};
-    const QFontMetricsF metrics(font);
-    return {metrics.horizontalAdvance(text), metrics.height()};
+    return hollin::sizeOfText(text, font,
+                              QSizeF(hollin::kUnboundedExtent, hollin::kUnboundedExtent));
 }
 
 namespace {
-
-// Lays the text out in lines of the given width; calls line(i, QTextLine) for each.
-template<typename F>
-void layOut(QTextLayout &layout, double width, F &&line)
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    const QFontMetricsF metrics(layout.font());
-    double y = 0;
-    for (int i = 0;; ++i) {
-        QTextLine l = layout.createLine();
-        if (!l.isValid())
-            break;
-        l.setLineWidth(std::max(0.0, width));
-        l.setPosition(QPointF(0, y));
-        y += metrics.height();
-        if (!line(i, l, y))
-            break;
-    }
-    layout.endLayout();
-}
 
 double alignedX(const QRectF &rect, double lineWidth, Qt::Alignment alignment)
 {
@@ -80,19 +56,6 @@ double alignedX(const QRectF &rect, double lineWidth, Qt::Alignment alignment)
 }
 
 } // namespace
-
-double wrappedTextHeight(const QString &text, const QFont &font, double width)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextLayout layout(text, font);
-    double height = 0;
-    layOut(layout, width, [&](int, QTextLine &, double bottom) {
-        height = bottom;
-        return true;
-    });
-    return height;
-}
 
 void drawSingleLineText(QPainter *painter, const QRectF &rect, const QString &text,
                         const QFont &font, const QColor &color, Qt::Alignment alignment)
@@ -113,41 +76,59 @@ void drawSingleLineText(QPainter *painter, const QRectF &rect, const QString &te
 void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text,
                      const QFont &font, const QColor &color, Qt::Alignment alignment)
 {
-    if (!color.isValid() || text.isEmpty())
+    if (!color.isValid() || text.isEmpty() || rect.width() <= 0)
         return;
     const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
+    // Line feeds break lines, as the measuring treats them.
+    QString laidOut = text;
+    laidOut.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
     struct Line
     {
         int start;
         int length;
         double y;
+        double ascent;
     };
     std::vector<Line> lines;
     bool truncated = false;
-    layOut(layout, rect.width(), [&](int, QTextLine &l, double bottom) {
-        if (bottom > rect.height() + 0.01 && !lines.empty()) {
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::min(rect.width(), 1.0e7));
+        if (y + line.height() > rect.height() + 0.01 && !lines.empty()) {
             truncated = true;
-            return false;
+            break;
         }
-        lines.push_back({l.textStart(), l.textLength(), bottom - metrics.height()});
-        return true;
-    });
+        lines.push_back({line.textStart(), line.textLength(), y, line.ascent()});
+        y += line.height();
+    }
+    layout.endLayout();
+
     painter->save();
     painter->setFont(font);
     painter->setPen(color);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line &l = lines[i];
-        QString piece = text.mid(l.start, l.length);
         const bool last = i + 1 == lines.size();
-        if (last && truncated)
-            piece = metrics.elidedText(text.mid(l.start), Qt::ElideRight, rect.width());
-        // Trailing spaces at a wrap do not count toward the line's width.
-        while (!last && piece.endsWith(QLatin1Char(' ')))
+        QString piece = last && truncated
+            ? metrics.elidedText(laidOut.mid(l.start).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                                 Qt::ElideRight, rect.width())
+            : laidOut.mid(l.start, l.length);
+        // The break character and spaces at a wrap do not count toward the line's width.
+        while (!piece.isEmpty()
+               && (piece.back() == QChar::LineSeparator || piece.back() == QLatin1Char(' ')))
             piece.chop(1);
         const double width = metrics.horizontalAdvance(piece);
-        painter->drawText(QPointF(alignedX(rect, width, alignment),
-                                  rect.top() + l.y + metrics.ascent()),
+        painter->drawText(QPointF(alignedX(rect, width, alignment), rect.top() + l.y + l.ascent),
                           piece);
     }
     painter->restore();

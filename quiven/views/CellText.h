@@ -32,14 +32,12 @@ struct CellContent
 // 2 points clear on the left and right so that text never touches a column edge.
 [[nodiscard]] QRectF textCellTitleRect(const QRectF &bounds);
 
-// A single line of text at its natural size: advance width by the font's line height.
-[[nodiscard]] QSizeF singleLineTextSize(const QString &text, const QFont &font);
+// A text at its own size: laid out with no width or height limit (the toolkit's measure).
+[[nodiscard]] QSizeF naturalTextSize(const QString &text, const QFont &font);
 
-// The height of the text word-wrapped to width (no hyphenation), in whole lines.
-[[nodiscard]] double wrappedTextHeight(const QString &text, const QFont &font, double width);
-
-// Word-wraps the text inside rect from its top; the last line that fits ends in an ellipsis
-// when text remains. Draws nothing with an invalid colour.
+// Word-wraps the text inside rect from its top, with the lines the toolkit's text measuring
+// counts (so a measured height holds exactly the lines drawn); the last line that fits ends
+// in an ellipsis when text remains. Draws nothing with an invalid colour.
 void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text,
                      const QFont &font, const QColor &color, Qt::Alignment alignment);
 

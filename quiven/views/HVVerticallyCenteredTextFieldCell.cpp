@@ -1,5 +1,6 @@
 #include "HVVerticallyCenteredTextFieldCell.h"
 
+#include <hollin/HVTextMeasure.h>
 #include <platform/Geometry.h>
 
 #include <QApplication>
@@ -25,7 +26,9 @@ QRectF HVVerticallyCenteredTextFieldCell::titleRectForBounds(const QRectF &bound
                                                              const quiven::CellContent &content)
 {
     const QRectF r = quiven::textCellTitleRect(bounds);
-    const double height = quiven::wrappedTextHeight(content.text, content.font, r.width());
+    // Measured in the title rectangle's own size: lines that would not fit are not counted,
+    // so an overlong text is centred as the lines that show.
+    const double height = hollin::sizeOfText(content.text, content.font, r.size()).height();
     return centredTitleRect(bounds, r, height);
 }
 

@@ -6,8 +6,8 @@
 
 // A text cell that centres its (possibly wrapped) text vertically in the cell: the text is
 // measured at the cell's width, and when it is shorter than the cell it is placed in the
-// middle, one point above centre. Text that does not fit is cut with an ellipsis on the last
-// line that fits. A highlighted (selected) cell draws its text white.
+// middle, one point above centre. Text taller than the cell shows the lines that fit, the
+// last one cut with an ellipsis, and those lines are centred. A highlighted (selected) cell draws its text white.
 class HVVerticallyCenteredTextFieldCell : public QStyledItemDelegate
 {
     Q_OBJECT
