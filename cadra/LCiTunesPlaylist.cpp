@@ -36,9 +36,10 @@ std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunes()
         if (s_shared)
             return s_shared;
     }
-    // The player's playlist joins the library when the player side is reached; until then
-    // the library is made without it.
-    return initWithITunesPlaylist(nullptr);
+    // The player first (launching it when needed), then its Music playlist; the library
+    // reads the media library from the same MPD.
+    const auto player = _iTunes();
+    return initWithITunesPlaylist(applescriptITunesPlaylist(), player->settings());
 }
 
 std::shared_ptr<LCiTunesPlaylist>
@@ -73,11 +74,13 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
                 }
                 return;
             }
+            self->prepareScriptingLookup();
         });
 }
 
 bool LCiTunesPlaylist::loadFromITunes(Completion completion)
 {
+    waitForPlayerDatabase();
     QElapsedTimer total;
     total.start();
     {
