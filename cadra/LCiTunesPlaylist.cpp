@@ -274,6 +274,16 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     closeArtist();
     setArtists(kept);
 
+    qsizetype keptItems = 0;
+    for (const auto &artist : kept)
+        keptItems += artist->tracks().size();
+    {
+        // Sized once: growing the map a hundred thousand entries at a time rehashes it
+        // again and again.
+        std::lock_guard lock(fieldLock(this));
+        m_ourTracksForPersistentIDs.reserve(m_ourTracksForPersistentIDs.size() + keptItems);
+    }
+
     LCiTunesAlbumList allAlbums = albums();
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());

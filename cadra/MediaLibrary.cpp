@@ -1,18 +1,28 @@
 #include "MediaLibrary.h"
 
+#include "cadra/MpdLibraryReader.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
 ITLibMediaItem::ITLibMediaItem(Fields f)
-    : m_title(std::move(f.title))
-    , m_uri(std::move(f.uri))
-    , m_artist(f.artist ? std::move(f.artist) : std::make_shared<const ITLibArtist>())
+    : m_artist(f.artist ? std::move(f.artist) : std::make_shared<const ITLibArtist>())
     , m_album(f.album ? std::move(f.album) : std::make_shared<const ITLibAlbum>(QString(), 0))
     , m_persistentID(f.persistentID)
+    , m_uriLength(std::uint32_t(f.uri.size()))
     , m_trackNumber(f.trackNumber)
     , m_playCount(f.playCount)
     , m_year(f.year)
 {
+    m_strings.reserve(f.uri.size() + f.title.size());
+    m_strings.append(f.uri).append(f.title);
+}
+
+QString ITLibMediaItem::title() const
+{
+    if (m_strings.size() > qsizetype(m_uriLength))
+        return QString::fromUtf8(QByteArrayView(m_strings).sliced(m_uriLength));
+    return cadra::mpd::titleFromUri(uriUtf8());
 }
 
 QVariant ITLibMediaItem::valueForProperty(const QString &key) const
@@ -28,11 +38,11 @@ QVariant ITLibMediaItem::valueForProperty(const QString &key) const
 QUrl ITLibMediaItem::location() const
 {
     const auto &dir = m_album->musicDirectory();
-    if (!dir || m_uri.isEmpty() || m_uri.contains("://"))
+    if (!dir || m_uriLength == 0 || uriUtf8().contains("://"))
         return {};
     // MPD's URIs are relative to its music directory; one that climbs out of it is not a
     // file of the library.
-    const QString relative = QString::fromUtf8(m_uri);
+    const QString relative = uri();
     if (relative.startsWith(u'/') || relative.split(u'/').contains(QStringLiteral("..")))
         return {};
     return QUrl::fromLocalFile(*dir + u'/' + relative);

@@ -70,8 +70,8 @@ class ITLibMediaItem final
 public:
     struct Fields
     {
-        QString title;
-        QByteArray uri; // MPD's URI of the song, UTF-8
+        QByteArray title; // UTF-8; empty: the file name stands in
+        QByteArray uri;   // MPD's URI of the song, UTF-8
         std::shared_ptr<const ITLibArtist> artist;
         std::shared_ptr<const ITLibAlbum> album;
         std::uint64_t persistentID = 0;
@@ -82,7 +82,8 @@ public:
 
     explicit ITLibMediaItem(Fields fields);
 
-    [[nodiscard]] const QString &title() const { return m_title; }
+    // The Title tag, else the file name without folders and extension.
+    [[nodiscard]] QString title() const;
     [[nodiscard]] unsigned trackNumber() const { return m_trackNumber; }
     [[nodiscard]] unsigned playCount() const { return m_playCount; }
     [[nodiscard]] int year() const { return m_year; }
@@ -97,8 +98,11 @@ public:
     [[nodiscard]] unsigned discNumber() const { return m_album->discNumber(); }
     [[nodiscard]] QVariant valueForProperty(const QString &key) const;
 
-    [[nodiscard]] const QByteArray &uriUtf8() const { return m_uri; }
-    [[nodiscard]] QString uri() const { return QString::fromUtf8(m_uri); }
+    [[nodiscard]] QByteArrayView uriUtf8() const
+    {
+        return QByteArrayView(m_strings.constData(), m_uriLength);
+    }
+    [[nodiscard]] QString uri() const { return QString::fromUtf8(uriUtf8()); }
     // The audio file, when MPD's music directory is on this machine; empty otherwise.
     [[nodiscard]] QUrl location() const;
 
@@ -109,11 +113,13 @@ public:
     }
 
 private:
-    QString m_title;
-    QByteArray m_uri;
+    // URI and title in one allocation: a library has many items, and each costs memory
+    // for as long as the program runs.
+    QByteArray m_strings;
     std::shared_ptr<const ITLibArtist> m_artist;
     std::shared_ptr<const ITLibAlbum> m_album;
     std::uint64_t m_persistentID = 0;
+    std::uint32_t m_uriLength = 0;
     std::uint32_t m_trackNumber = 0;
     std::uint32_t m_playCount = 0;
     std::int32_t m_year = 0;

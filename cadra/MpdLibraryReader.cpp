@@ -3,7 +3,12 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace cadra::mpd {
 
@@ -182,9 +187,10 @@ private:
     QByteArray m_lastArtistName;
     std::shared_ptr<const ITLibArtist> m_lastArtist;
     QHash<QByteArray, std::shared_ptr<const ITLibAlbum>> m_albums;
-    QByteArray m_lastAlbumKey;
+    QByteArray m_lastDirectory;
+    QByteArray m_lastAlbumTitle;
+    std::uint32_t m_lastDisc = 0;
     std::shared_ptr<const ITLibAlbum> m_lastAlbum;
-    QByteArray m_keyScratch;
 };
 
 std::shared_ptr<const ITLibArtist> LibraryReader::Parser::artistFor(QByteArrayView name)
@@ -203,14 +209,17 @@ std::shared_ptr<const ITLibAlbum> LibraryReader::Parser::albumFor(QByteArrayView
                                                                   QByteArrayView title,
                                                                   std::uint32_t disc)
 {
-    // Folder, title and disc, separated by bytes that cannot occur in MPD's values.
-    m_keyScratch.resize(0);
-    m_keyScratch.append(directory).append('\n').append(title).append('\n');
-    m_keyScratch.append(reinterpret_cast<const char *>(&disc), sizeof disc);
-    if (m_lastAlbum && m_lastAlbumKey == m_keyScratch)
+    if (m_lastAlbum && disc == m_lastDisc && QByteArrayView(m_lastDirectory) == directory
+        && QByteArrayView(m_lastAlbumTitle) == title)
         return m_lastAlbum;
-    m_lastAlbumKey = m_keyScratch;
-    auto &slot = m_albums[m_lastAlbumKey];
+    m_lastDirectory = directory.toByteArray();
+    m_lastAlbumTitle = title.toByteArray();
+    m_lastDisc = disc;
+    // Folder, title and disc, separated by a byte that cannot occur in MPD's values.
+    QByteArray key;
+    key.reserve(directory.size() + title.size() + 16);
+    key.append(directory).append('\n').append(title).append('\n').append(QByteArray::number(disc));
+    auto &slot = m_albums[key];
     if (!slot)
         slot = std::make_shared<const ITLibAlbum>(QString::fromUtf8(title), disc,
                                                   directory.toByteArray(), m_musicDirectory);
@@ -224,8 +233,8 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
         return;
     ITLibMediaItem::Fields f;
     f.uri = song.file.toByteArray();
-    f.title = song.hasTitle && !song.title.isEmpty() ? QString::fromUtf8(song.title)
-                                                     : titleFromUri(song.file);
+    if (song.hasTitle)
+        f.title = song.title.toByteArray();
     f.artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
     const qsizetype slash = song.file.lastIndexOf('/');
     const QByteArrayView directory = slash >= 0 ? song.file.first(slash) : QByteArrayView();
@@ -315,30 +324,91 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
     const qsizetype pageSize = m_options.pageSize;
     const qsizetype pages = (*total + pageSize - 1) / pageSize;
 
-    Parser parser(m_playCounts, m_musicDirectory);
+    // Receiving and parsing overlap: this thread takes page k+1 from the socket while a
+    // second thread parses page k, so the load costs little more than MPD's own time to
+    // hand the pages over. Page buffers go back and forth, keeping their memory.
+    struct Hand
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<QByteArray> full;
+        std::vector<QByteArray> spare;
+        bool finished = false; // no more pages will come
+        bool abandoned = false; // the read failed: stop at once
+    } hand;
+
     ITLibMediaItemList items;
     items.reserve(*total);
-    QByteArray page;
-    QElapsedTimer clock;
-    qint64 receiveNs = 0, parseNs = 0;
-    qsizetype bytes = 0;
+    qint64 parseNs = 0;
+    std::thread parserThread([&] {
+        Parser parser(m_playCounts, m_musicDirectory);
+        QElapsedTimer clock;
+        for (;;) {
+            QByteArray page;
+            {
+                std::unique_lock lock(hand.mutex);
+                hand.changed.wait(lock, [&] {
+                    return hand.abandoned || hand.finished || !hand.full.empty();
+                });
+                if (hand.abandoned || hand.full.empty())
+                    return;
+                page = std::move(hand.full.front());
+                hand.full.pop_front();
+            }
+            clock.start();
+            parser.parsePage(page, items);
+            parseNs += clock.nsecsElapsed();
+            page.truncate(0);
+            std::lock_guard lock(hand.mutex);
+            hand.spare.push_back(std::move(page));
+        }
+    });
+    auto stopParser = [&](bool abandon) {
+        {
+            std::lock_guard lock(hand.mutex);
+            (abandon ? hand.abandoned : hand.finished) = true;
+        }
+        hand.changed.notify_all();
+        parserThread.join();
+    };
 
-    if (pages > 0 && !m_connection.sendCommandLine(songPageCommand(0, pageSize)))
+    QElapsedTimer clock;
+    qint64 receiveNs = 0;
+    qsizetype bytes = 0;
+    if (pages > 0 && !m_connection.sendCommandLine(songPageCommand(0, pageSize))) {
+        stopParser(true);
         return std::nullopt;
+    }
     for (qsizetype k = 0; k < pages; ++k) {
+        QByteArray page;
+        {
+            std::lock_guard lock(hand.mutex);
+            if (!hand.spare.empty()) {
+                page = std::move(hand.spare.back());
+                hand.spare.pop_back();
+            }
+        }
         clock.start();
-        if (!m_connection.receiveRawReply(page))
+        if (!m_connection.receiveRawReply(page)) {
+            stopParser(true);
             return std::nullopt;
+        }
         receiveNs += clock.nsecsElapsed();
         bytes += page.size();
-        // Ask for the next page before parsing this one: MPD makes it meanwhile.
+        // Ask for the next page at once: MPD makes it while this one is parsed.
         if (k + 1 < pages
-            && !m_connection.sendCommandLine(songPageCommand((k + 1) * pageSize, pageSize)))
+            && !m_connection.sendCommandLine(songPageCommand((k + 1) * pageSize, pageSize))) {
+            stopParser(true);
             return std::nullopt;
-        clock.start();
-        parser.parsePage(page, items);
-        parseNs += clock.nsecsElapsed();
+        }
+        {
+            std::lock_guard lock(hand.mutex);
+            hand.full.push_back(std::move(page));
+        }
+        hand.changed.notify_all();
     }
+    stopParser(false);
+
     if (timings) {
         timings->receive = double(receiveNs) / 1e9;
         timings->parse = double(parseNs) / 1e9;

@@ -116,8 +116,10 @@ bool MpdFixture::start(QString *error)
     confFile.close();
 
     m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // MPD's own messages go to its log file (shown when the start fails); what it prints
+    // before opening the log is noise about plugins this machine lacks.
     m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
     m_process->start(mpd, {QStringLiteral("--no-daemon"), confPath});
     if (!m_process->waitForStarted(5000))
         return setError(error, QStringLiteral("mpd did not start: %1").arg(m_process->errorString()));
