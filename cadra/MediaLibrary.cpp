@@ -6,16 +6,26 @@
 #include <QImageReader>
 
 ITLibMediaItem::ITLibMediaItem(Fields f)
-    : m_artist(f.artist ? std::move(f.artist) : std::make_shared<const ITLibArtist>())
-    , m_album(f.album ? std::move(f.album) : std::make_shared<const ITLibAlbum>(QString(), 0))
-    , m_persistentID(f.persistentID)
-    , m_uriLength(std::uint32_t(f.uri.size()))
-    , m_trackNumber(f.trackNumber)
-    , m_playCount(f.playCount)
-    , m_year(f.year)
+    : ITLibMediaItem(f.uri, f.title, std::move(f.artist), std::move(f.album), f.persistentID,
+                     f.trackNumber, f.playCount, f.year)
 {
-    m_strings.reserve(f.uri.size() + f.title.size());
-    m_strings.append(f.uri).append(f.title);
+}
+
+ITLibMediaItem::ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
+                               std::shared_ptr<const ITLibArtist> artist,
+                               std::shared_ptr<const ITLibAlbum> album,
+                               std::uint64_t persistentID, std::uint32_t trackNumber,
+                               std::uint32_t playCount, std::int32_t year)
+    : m_artist(artist ? std::move(artist) : std::make_shared<const ITLibArtist>())
+    , m_album(album ? std::move(album) : std::make_shared<const ITLibAlbum>(QString(), 0))
+    , m_persistentID(persistentID)
+    , m_uriLength(std::uint32_t(uri.size()))
+    , m_trackNumber(trackNumber)
+    , m_playCount(playCount)
+    , m_year(year)
+{
+    m_strings.reserve(uri.size() + title.size());
+    m_strings.append(uri).append(title);
 }
 
 QString ITLibMediaItem::title() const

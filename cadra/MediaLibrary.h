@@ -81,6 +81,11 @@ public:
     };
 
     explicit ITLibMediaItem(Fields fields);
+    // The reader's form: the strings are copied once, straight from MPD's reply.
+    ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
+                   std::shared_ptr<const ITLibArtist> artist,
+                   std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                   std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year);
 
     // The Title tag, else the file name without folders and extension.
     [[nodiscard]] QString title() const;

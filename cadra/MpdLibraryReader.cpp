@@ -231,27 +231,23 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
 {
     if (song.file.isEmpty())
         return;
-    ITLibMediaItem::Fields f;
-    f.uri = song.file.toByteArray();
-    if (song.hasTitle)
-        f.title = song.title.toByteArray();
-    f.artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
     const qsizetype slash = song.file.lastIndexOf('/');
     const QByteArrayView directory = slash >= 0 ? song.file.first(slash) : QByteArrayView();
-    f.album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
-                       song.hasDisc ? numberBeforeSlash(song.disc) : 0);
-    f.trackNumber = song.hasTrack ? numberBeforeSlash(song.track) : 0;
-    f.year = song.hasDate ? yearFromDate(song.date) : 0;
+    auto album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
+                          song.hasDisc ? numberBeforeSlash(song.disc) : 0);
+    auto artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
     m_md5.reset();
     m_md5.addData(song.file);
     const QByteArrayView digest = m_md5.resultView();
     std::uint64_t id = 0;
     for (int i = 0; i < 8; ++i)
         id = (id << 8) | std::uint8_t(digest[i]);
-    f.persistentID = id;
-    if (!m_playCounts.isEmpty())
-        f.playCount = m_playCounts.value(f.uri, 0);
-    out.append(std::make_shared<const ITLibMediaItem>(std::move(f)));
+    const std::uint32_t playCount
+        = m_playCounts.isEmpty() ? 0 : m_playCounts.value(song.file.toByteArray(), 0);
+    out.append(std::make_shared<const ITLibMediaItem>(
+        song.file, song.hasTitle ? song.title : QByteArrayView(), std::move(artist),
+        std::move(album), id, song.hasTrack ? numberBeforeSlash(song.track) : 0, playCount,
+        song.hasDate ? yearFromDate(song.date) : 0));
 }
 
 void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList &out)

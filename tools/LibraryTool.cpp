@@ -9,6 +9,11 @@
 #include <malloc.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#define QUIVEN_SANITIZER_HEAP 1
+#endif
+
 namespace tools {
 
 QJsonObject libraryJson(const LCiTunesPlaylist &library)
@@ -66,8 +71,13 @@ double median(std::vector<double> values)
 // Bytes the allocator has handed out and not yet taken back, large blocks included.
 std::size_t heapInUse()
 {
+#ifdef QUIVEN_SANITIZER_HEAP
+    // The sanitizers bring their own allocator, which malloc's statistics do not see.
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 } // namespace
@@ -123,7 +133,6 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
 
     // Memory: the heap held by one loaded library once the load has returned and its
     // buffers are gone, over its number of items.
-    malloc_trim(0);
     const std::size_t before = heapInUse();
     auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
     if (!library->loadFromITunes({})) {
