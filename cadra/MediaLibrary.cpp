@@ -13,9 +13,9 @@ ITLibMediaItem::ITLibMediaItem(Fields f)
 
 ITLibMediaItem::ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
                                std::shared_ptr<const ITLibArtist> artist,
-                               std::shared_ptr<const ITLibAlbum> album,
-                               std::uint64_t persistentID, std::uint32_t trackNumber,
-                               std::uint32_t playCount, std::int32_t year)
+                               std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                               std::uint32_t trackNumber, std::uint32_t playCount,
+                               std::int32_t year)
     : m_artist(artist ? std::move(artist) : std::make_shared<const ITLibArtist>())
     , m_album(album ? std::move(album) : std::make_shared<const ITLibAlbum>(QString(), 0))
     , m_persistentID(persistentID)
@@ -67,7 +67,6 @@ ITLibrary::ITLibrary(cadra::mpd::ConnectionSettings settings, ITLibMediaItemList
         QStringLiteral("Music"), ITLibDistinguishedPlaylistKindMusic, std::move(items)));
 }
 
-
 ITLibArtwork::ITLibArtwork(QByteArray imageData, QByteArray mimeType)
     : m_data(std::move(imageData))
     , m_mimeType(std::move(mimeType))
@@ -108,7 +107,7 @@ std::optional<ITLibArtwork> ITLibArtwork::fetch(cadra::mpd::Connection &connecti
     if (error)
         error->clear();
     // The picture inside the file first, then the cover file of its folder.
-    for (const char *command : {"readpicture", "albumart"}) {
+    for (const char *command : { "readpicture", "albumart" }) {
         QByteArray mime;
         auto data = connection.readBinary(command, uri, kMaxBytes, &mime);
         if (!data) {
@@ -124,4 +123,3 @@ std::optional<ITLibArtwork> ITLibArtwork::fetch(cadra::mpd::Connection &connecti
     }
     return std::nullopt;
 }
-

@@ -16,8 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-class ITLibArtist final
-{
+class ITLibArtist final {
 public:
     explicit ITLibArtist(QString name = {})
         : m_name(std::move(name))
@@ -32,8 +31,7 @@ private:
 
 // The album as the media library knows it: one per folder, album title and disc, so two
 // folders holding albums of the same title stay two platform albums.
-class ITLibAlbum final
-{
+class ITLibAlbum final {
 public:
     ITLibAlbum(QString title, unsigned discNumber, QByteArray directory = {},
                std::shared_ptr<const QString> musicDirectory = {})
@@ -65,13 +63,11 @@ private:
 // The key under which valueForProperty() answers the album title.
 inline const QString ITLibMediaItemPropertyAlbumTitle = QStringLiteral("albumTitle");
 
-class ITLibMediaItem final
-{
+class ITLibMediaItem final {
 public:
-    struct Fields
-    {
+    struct Fields {
         QByteArray title; // UTF-8; empty: the file name stands in
-        QByteArray uri;   // MPD's URI of the song, UTF-8
+        QByteArray uri; // MPD's URI of the song, UTF-8
         std::shared_ptr<const ITLibArtist> artist;
         std::shared_ptr<const ITLibAlbum> album;
         std::uint64_t persistentID = 0;
@@ -138,8 +134,7 @@ enum ITLibDistinguishedPlaylistKind : int {
     ITLibDistinguishedPlaylistKindMusic = 3,
 };
 
-class ITLibPlaylist final
-{
+class ITLibPlaylist final {
 public:
     ITLibPlaylist(QString name, int distinguishedKind, ITLibMediaItemList items)
         : m_name(std::move(name))
@@ -169,8 +164,7 @@ enum ITLibArtworkFormat : qint64 {
 
 // An item's cover: the bytes MPD delivered and their format; decoding is done on demand by
 // the caller's thread.
-class ITLibArtwork final
-{
+class ITLibArtwork final {
 public:
     ITLibArtwork(QByteArray imageData, QByteArray mimeType = {});
     [[nodiscard]] const QByteArray &imageData() const { return m_data; }
@@ -188,9 +182,8 @@ public:
     // The cover of the item with that URI: its embedded picture, else the cover file in its
     // folder (readpicture, then albumart). nullopt with no cover or on failure; `error`
     // tells the two apart (empty when MPD simply has no picture).
-    [[nodiscard]] static std::optional<ITLibArtwork> fetch(cadra::mpd::Connection &connection,
-                                                           const QByteArray &uri,
-                                                           QString *error = nullptr);
+    [[nodiscard]] static std::optional<ITLibArtwork>
+    fetch(cadra::mpd::Connection &connection, const QByteArray &uri, QString *error = nullptr);
 
 private:
     QByteArray m_data;
@@ -199,19 +192,17 @@ private:
 };
 
 // How long each step of reading the library took, in seconds.
-struct ITLibraryTimings
-{
+struct ITLibraryTimings {
     double connect = 0;
     double receive = 0; // waiting for and reading MPD's replies
-    double parse = 0;   // turning the replies into items
+    double parse = 0; // turning the replies into items
     double total = 0;
     int pages = 0;
     qsizetype bytes = 0;
 };
 
 // The media library: MPD's database read once, in pages.
-class ITLibrary final
-{
+class ITLibrary final {
 public:
     // Opens the library; only API version "1.0" exists. Null with `error` set when MPD
     // cannot be reached, refuses us, or the read fails part-way (nothing partial is kept).

@@ -83,13 +83,13 @@ QString titleFromUri(QByteArrayView uri)
 
 QList<QByteArray> libraryTagTypes()
 {
-    return {"Artist", "Album", "Title", "Track", "Disc", "Date"};
+    return { "Artist", "Album", "Title", "Track", "Disc", "Date" };
 }
 
 QByteArray songPageCommand(qsizetype start, qsizetype count)
 {
     return "search \"(base '')\" window " + QByteArray::number(start) + ':'
-           + QByteArray::number(start + count);
+        + QByteArray::number(start + count);
 }
 
 LibraryReader::LibraryReader(Connection &connection, ReadOptions options)
@@ -104,14 +104,14 @@ bool LibraryReader::prepare()
 {
     // Fewer tags make every page smaller. MPD before 0.21 knows no "tagtypes clear"; then
     // it simply sends them all.
-    QList<QByteArray> enable{"tagtypes", "enable"};
+    QList<QByteArray> enable { "tagtypes", "enable" };
     enable += libraryTagTypes();
-    if (!m_connection.command({"tagtypes", "clear"}) || !m_connection.command(enable)) {
+    if (!m_connection.command({ "tagtypes", "clear" }) || !m_connection.command(enable)) {
         if (!m_connection.isOpen())
             return false;
     }
     // "config" is only answered to local clients; a remote MPD's files are not ours to open.
-    if (auto config = m_connection.command({"config"})) {
+    if (auto config = m_connection.command({ "config" })) {
         for (const Pair &p : *config) {
             if (p.name == "music_directory" && p.value.startsWith('/'))
                 m_musicDirectory = QString::fromUtf8(p.value);
@@ -124,7 +124,7 @@ bool LibraryReader::prepare()
 
 std::optional<qsizetype> LibraryReader::songCount()
 {
-    auto stats = m_connection.command({"stats"});
+    auto stats = m_connection.command({ "stats" });
     if (!stats)
         return std::nullopt;
     for (const Pair &p : *stats) {
@@ -137,7 +137,7 @@ std::optional<qsizetype> LibraryReader::songCount()
 bool LibraryReader::readPlayCounts()
 {
     m_playCounts.clear();
-    auto found = m_connection.command({"sticker", "find", "song", "", "playCount"});
+    auto found = m_connection.command({ "sticker", "find", "song", "", "playCount" });
     if (!found) {
         // The sticker database being off is the normal case: every play count is 0.
         return m_connection.isOpen();
@@ -153,17 +153,15 @@ bool LibraryReader::readPlayCounts()
     return true;
 }
 
-struct LibraryReader::Song
-{
+struct LibraryReader::Song {
     QByteArrayView file, title, artist, album, track, disc, date;
-    bool hasArtist = false, hasAlbum = false, hasTitle = false, hasTrack = false,
-         hasDisc = false, hasDate = false;
+    bool hasArtist = false, hasAlbum = false, hasTitle = false, hasTrack = false, hasDisc = false,
+         hasDate = false;
 };
 
 // Turns page bytes into items. Artists and albums are shared by all their items; songs of
 // one album arrive together, so the last artist and album are checked before the tables.
-class LibraryReader::Parser
-{
+class LibraryReader::Parser {
 public:
     Parser(const QHash<QByteArray, std::uint32_t> &playCounts, QString musicDirectory)
         : m_playCounts(playCounts)
@@ -182,7 +180,7 @@ private:
 
     const QHash<QByteArray, std::uint32_t> &m_playCounts;
     std::shared_ptr<const QString> m_musicDirectory;
-    QCryptographicHash m_md5{QCryptographicHash::Md5};
+    QCryptographicHash m_md5 { QCryptographicHash::Md5 };
     QHash<QByteArray, std::shared_ptr<const ITLibArtist>> m_artists;
     QByteArray m_lastArtistName;
     std::shared_ptr<const ITLibArtist> m_lastArtist;
@@ -205,9 +203,8 @@ std::shared_ptr<const ITLibArtist> LibraryReader::Parser::artistFor(QByteArrayVi
     return slot;
 }
 
-std::shared_ptr<const ITLibAlbum> LibraryReader::Parser::albumFor(QByteArrayView directory,
-                                                                  QByteArrayView title,
-                                                                  std::uint32_t disc)
+std::shared_ptr<const ITLibAlbum>
+LibraryReader::Parser::albumFor(QByteArrayView directory, QByteArrayView title, std::uint32_t disc)
 {
     if (m_lastAlbum && disc == m_lastDisc && QByteArrayView(m_lastDirectory) == directory
         && QByteArrayView(m_lastAlbumTitle) == title)
@@ -267,7 +264,7 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
             case 4:
                 if (key == "file") {
                     finish(song, out);
-                    song = Song{};
+                    song = Song {};
                     song.file = value;
                 } else if (key == "Disc" && !song.hasDisc) {
                     song.disc = value;
@@ -300,7 +297,7 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
                 // "directory:" and "playlist:" entries end a song; they are not songs.
                 if (key == "directory" || key == "playlist") {
                     finish(song, out);
-                    song = Song{};
+                    song = Song {};
                 }
                 break;
             default:
@@ -323,8 +320,7 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
     // Receiving and parsing overlap: this thread takes page k+1 from the socket while a
     // second thread parses page k, so the load costs little more than MPD's own time to
     // hand the pages over. Page buffers go back and forth, keeping their memory.
-    struct Hand
-    {
+    struct Hand {
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<QByteArray> full;
@@ -343,9 +339,8 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
             QByteArray page;
             {
                 std::unique_lock lock(hand.mutex);
-                hand.changed.wait(lock, [&] {
-                    return hand.abandoned || hand.finished || !hand.full.empty();
-                });
+                hand.changed.wait(
+                    lock, [&] { return hand.abandoned || hand.finished || !hand.full.empty(); });
                 if (hand.abandoned || hand.full.empty())
                     return;
                 page = std::move(hand.full.front());
@@ -438,8 +433,9 @@ bool LibraryReader::receivePagesRaw(qsizetype songCount, ITLibraryTimings *timin
 
 } // namespace cadra::mpd
 
-std::shared_ptr<ITLibrary> ITLibrary::libraryWithAPIVersion(
-    const QString &apiVersion, QString *error, const cadra::mpd::ConnectionSettings &settings)
+std::shared_ptr<ITLibrary>
+ITLibrary::libraryWithAPIVersion(const QString &apiVersion, QString *error,
+                                 const cadra::mpd::ConnectionSettings &settings)
 {
     auto setError = [error](const QString &text) {
         if (error)
@@ -472,8 +468,8 @@ std::shared_ptr<ITLibrary> ITLibrary::libraryWithAPIVersion(
     if (!items)
         return failed("songs");
     connection.close();
-    auto library = std::make_shared<ITLibrary>(settings, std::move(*items),
-                                               reader.musicDirectory());
+    auto library
+        = std::make_shared<ITLibrary>(settings, std::move(*items), reader.musicDirectory());
     timings.total = double(clock.nsecsElapsed()) / 1e9;
     library->setTimings(timings);
     return library;

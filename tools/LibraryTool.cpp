@@ -10,7 +10,8 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (its header is not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #define QUIVEN_SANITIZER_HEAP 1
 #endif
 
@@ -24,36 +25,39 @@ QJsonObject libraryJson(const LCiTunesPlaylist &library)
         for (const auto &album : artist->albums()) {
             QJsonArray tracks;
             for (const auto &track : album->tracks()) {
-                tracks.append(QJsonObject{
-                    {QStringLiteral("title"), track->title()},
-                    {QStringLiteral("trackNumber"), qint64(track->trackNumber())},
-                    {QStringLiteral("persistentID"),
-                     cadra::mpd::persistentIDString(track->itTrack()->persistentID())},
+                tracks.append(QJsonObject {
+                    { QStringLiteral("title"), track->title() },
+                    { QStringLiteral("trackNumber"), qint64(track->trackNumber()) },
+                    { QStringLiteral("persistentID"),
+                      cadra::mpd::persistentIDString(track->itTrack()->persistentID()) },
                 });
             }
-            albums.append(QJsonObject{
-                {QStringLiteral("title"), album->title()},
-                {QStringLiteral("year"), qint64(album->releaseYear())},
-                {QStringLiteral("tracks"), tracks},
+            albums.append(QJsonObject {
+                { QStringLiteral("title"), album->title() },
+                { QStringLiteral("year"), qint64(album->releaseYear()) },
+                { QStringLiteral("tracks"), tracks },
             });
         }
-        artists.append(QJsonObject{
-            {QStringLiteral("name"), artist->name()},
-            {QStringLiteral("items"), qint64(artist->tracks().size())},
-            {QStringLiteral("albums"), albums},
+        artists.append(QJsonObject {
+            { QStringLiteral("name"), artist->name() },
+            { QStringLiteral("items"), qint64(artist->tracks().size()) },
+            { QStringLiteral("albums"), albums },
         });
     }
     const auto t = library.loadTimings();
-    const QJsonObject timings{
-        {QStringLiteral("connect"), t.read.connect}, {QStringLiteral("receive"), t.read.receive},
-        {QStringLiteral("parse"), t.read.parse},     {QStringLiteral("sort"), t.sort},
-        {QStringLiteral("group"), t.group},          {QStringLiteral("total"), t.total},
+    const QJsonObject timings {
+        { QStringLiteral("connect"), t.read.connect },
+        { QStringLiteral("receive"), t.read.receive },
+        { QStringLiteral("parse"), t.read.parse },
+        { QStringLiteral("sort"), t.sort },
+        { QStringLiteral("group"), t.group },
+        { QStringLiteral("total"), t.total },
     };
     const auto music = library.musicPlaylist();
-    return QJsonObject{
-        {QStringLiteral("tracks"), qint64(music ? music->items().size() : 0)},
-        {QStringLiteral("artists"), artists},
-        {QStringLiteral("timings"), timings},
+    return QJsonObject {
+        { QStringLiteral("tracks"), qint64(music ? music->items().size() : 0) },
+        { QStringLiteral("artists"), artists },
+        { QStringLiteral("timings"), timings },
     };
 }
 

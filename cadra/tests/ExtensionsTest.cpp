@@ -15,23 +15,22 @@ namespace {
 
 TEST(ArticleStripping, LowerCaseAndCaseKeepingForms)
 {
-    struct Case
-    {
+    struct Case {
         const char *input, *lowercase, *caseKeeping;
     };
     const Case cases[] = {
-        {"The Lanterns", "lanterns", "Lanterns"},
-        {"  The Lanterns  ", "lanterns", "Lanterns"},
-        {"THE END", "end", "END"},
-        {"A Band", "band", "Band"},
-        {"Them", "them", "Them"},           // shorter than 5: never stripped
-        {"The", "the", "The"},
-        {"Theatre", "theatre", "Theatre"},  // no space after the article
-        {"An Island", "an island", "An Island"}, // "an" is not an article here
-        {"a b", "a b", "a b"},              // 3 characters
-        {"A  Two", " two", " Two"},         // only the article and its one space go
-        {"\tthe x", "x", "x"},
-        {"", "", ""},
+        { "The Lanterns", "lanterns", "Lanterns" },
+        { "  The Lanterns  ", "lanterns", "Lanterns" },
+        { "THE END", "end", "END" },
+        { "A Band", "band", "Band" },
+        { "Them", "them", "Them" }, // shorter than 5: never stripped
+        { "The", "the", "The" },
+        { "Theatre", "theatre", "Theatre" }, // no space after the article
+        { "An Island", "an island", "An Island" }, // "an" is not an article here
+        { "a b", "a b", "a b" }, // 3 characters
+        { "A  Two", " two", " Two" }, // only the article and its one space go
+        { "\tthe x", "x", "x" },
+        { "", "", "" },
     };
     for (const Case &c : cases) {
         const QString input = QString::fromUtf8(c.input);
@@ -44,27 +43,26 @@ TEST(ArticleStripping, LowerCaseAndCaseKeepingForms)
 
 TEST(LikeMatch, WholeTextCaseInsensitiveWithWildcards)
 {
-    struct Case
-    {
+    struct Case {
         const char *text, *pattern;
         bool match;
     };
     const Case cases[] = {
-        {"Harbour Lights", "harbour lights", true},
-        {"Harbour Lights", "Harbour", false}, // the whole title must match
-        {"Harbour Lights", "Harbour*", true},
-        {"Harbour Lights", "*Lights", true},
-        {"Harbour Lights", "H*r L*s", true},
-        {"Harbour Lights", "Harbour?Lights", true},
-        {"Harbour Lights", "Harbour??Lights", false},
-        {"Harbour Lights", "*", true},
-        {"", "*", true},
-        {"", "?", false},
-        {"What? Where*", "What? Where*", true},
-        {"What! Where and more", "What? Where*", true}, // the pattern's * and ? are wildcards
-        {"\xc3\x89lan", "\xc3\xa9LAN", true},
-        {"Clef \xf0\x9d\x84\x9e Song", "Clef ? Song", true}, // ? takes a whole character
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
+        { "Harbour Lights", "harbour lights", true },
+        { "Harbour Lights", "Harbour", false }, // the whole title must match
+        { "Harbour Lights", "Harbour*", true },
+        { "Harbour Lights", "*Lights", true },
+        { "Harbour Lights", "H*r L*s", true },
+        { "Harbour Lights", "Harbour?Lights", true },
+        { "Harbour Lights", "Harbour??Lights", false },
+        { "Harbour Lights", "*", true },
+        { "", "*", true },
+        { "", "?", false },
+        { "What? Where*", "What? Where*", true },
+        { "What! Where and more", "What? Where*", true }, // the pattern's * and ? are wildcards
+        { "\xc3\x89lan", "\xc3\xa9LAN", true },
+        { "Clef \xf0\x9d\x84\x9e Song", "Clef ? Song", true }, // ? takes a whole character
+        { "aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(likeMatch(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.match)
@@ -112,9 +110,9 @@ TEST(Shuffle, KeepsElementsAndLeavesTinyListsAlone)
     QList<int> empty;
     shuffle(empty);
     EXPECT_TRUE(empty.isEmpty());
-    QList<int> one{7};
+    QList<int> one { 7 };
     shuffle(one);
-    EXPECT_EQ(one, QList<int>{7});
+    EXPECT_EQ(one, QList<int> { 7 });
 
     QList<int> many;
     for (int i = 0; i < 1000; ++i)
@@ -133,9 +131,9 @@ TEST(Shuffle, EveryOrderIsEquallyLikely)
     // one at or after i, or never leaving an element in place - is off by thousands.
     std::map<std::array<int, 3>, int> counts;
     for (int n = 0; n < 60000; ++n) {
-        QList<int> list{0, 1, 2};
+        QList<int> list { 0, 1, 2 };
         shuffle(list);
-        ++counts[{list[0], list[1], list[2]}];
+        ++counts[{ list[0], list[1], list[2] }];
     }
     ASSERT_EQ(counts.size(), 6u);
     for (const auto &[order, count] : counts)
@@ -145,8 +143,16 @@ TEST(Shuffle, EveryOrderIsEquallyLikely)
 TEST(TagValues, NumbersBeforeSlash)
 {
     const std::pair<const char *, unsigned> cases[] = {
-        {"3/12", 3}, {"7", 7}, {" 4 ", 4}, {"A1", 0}, {"", 0}, {"1A", 0}, {"/5", 0},
-        {"99999999999", 0}, {"4294967295", 4294967295u}, {"01", 1},
+        { "3/12", 3 },
+        { "7", 7 },
+        { " 4 ", 4 },
+        { "A1", 0 },
+        { "", 0 },
+        { "1A", 0 },
+        { "/5", 0 },
+        { "99999999999", 0 },
+        { "4294967295", 4294967295u },
+        { "01", 1 },
     };
     for (const auto &[text, number] : cases)
         EXPECT_EQ(cadra::mpd::numberBeforeSlash(text), number) << text;
@@ -155,8 +161,8 @@ TEST(TagValues, NumbersBeforeSlash)
 TEST(TagValues, YearFromDate)
 {
     const std::pair<const char *, int> cases[] = {
-        {"2011-05-03", 2011}, {"1999", 1999}, {"May 1999", 1999}, {"", 0},
-        {"12345", 0},         {"99", 0},      {"03.05.2011", 2011}, {"c. 1970s", 1970},
+        { "2011-05-03", 2011 }, { "1999", 1999 }, { "May 1999", 1999 },   { "", 0 },
+        { "12345", 0 },         { "99", 0 },      { "03.05.2011", 2011 }, { "c. 1970s", 1970 },
     };
     for (const auto &[text, year] : cases)
         EXPECT_EQ(cadra::mpd::yearFromDate(text), year) << text;
@@ -175,7 +181,8 @@ TEST(TagValues, PersistentIdentifiers)
 
 TEST(TagValues, TitleFromFileName)
 {
-    EXPECT_EQ(cadra::mpd::titleFromUri("A/B/11 No Title Here.flac"), QStringLiteral("11 No Title Here"));
+    EXPECT_EQ(cadra::mpd::titleFromUri("A/B/11 No Title Here.flac"),
+              QStringLiteral("11 No Title Here"));
     EXPECT_EQ(cadra::mpd::titleFromUri("song"), QStringLiteral("song"));
     EXPECT_EQ(cadra::mpd::titleFromUri("dir.x/.hidden"), QStringLiteral(".hidden"));
 }

@@ -12,7 +12,7 @@ namespace {
 
 std::shared_ptr<LCiTunesPlaylist> libraryWith(const ITLibMediaItemList &items)
 {
-    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings{});
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
     library->setTracks(items);
     return library;
 }
@@ -39,31 +39,31 @@ TEST(ArtistOrder, LettersFirstThenDigitsPunctuationAndSymbols)
 {
     Factory f;
     ITLibMediaItemList items;
-    for (const char *name : {"10 Years", "(Parenthesis)", "Zebra", "The Lanterns", "$ign",
-                             "\xc3\x89lan", "a band apart", "Band", "\xe5\xa4\x9c", "Abba"})
-        items << f.make({QString::fromUtf8(name), "X", 1, 1});
+    for (const char *name : { "10 Years", "(Parenthesis)", "Zebra", "The Lanterns", "$ign",
+                              "\xc3\x89lan", "a band apart", "Band", "\xe5\xa4\x9c", "Abba" })
+        items << f.make({ QString::fromUtf8(name), "X", 1, 1 });
     auto library = libraryWith(items);
     library->sortTracksByArtist();
     // Letters (and anything outside the symbol sets, such as CJK) first, article-free and
     // accent-free; then the rest among themselves the same way.
     EXPECT_EQ(artistNamesOfTracks(library->tracks()),
-              QStringList({"Abba", "Band", "a band apart", "\xc3\x89lan", "The Lanterns",
-                           "Zebra", "\xe5\xa4\x9c", "$ign", "(Parenthesis)", "10 Years"}));
+              QStringList({ "Abba", "Band", "a band apart", "\xc3\x89lan", "The Lanterns", "Zebra",
+                            "\xe5\xa4\x9c", "$ign", "(Parenthesis)", "10 Years" }));
 }
 
 TEST(ArtistOrder, EqualNamesKeepPlaylistOrder)
 {
     Factory f;
     ITLibMediaItemList items;
-    items << f.make({"Lanterns", "one", 1, 1}) << f.make({"Zed", "z", 1, 1})
-          << f.make({"The Lanterns", "two", 1, 1}) << f.make({"lanterns", "three", 1, 1})
-          << f.make({"LANTERNS", "four", 1, 1});
+    items << f.make({ "Lanterns", "one", 1, 1 }) << f.make({ "Zed", "z", 1, 1 })
+          << f.make({ "The Lanterns", "two", 1, 1 }) << f.make({ "lanterns", "three", 1, 1 })
+          << f.make({ "LANTERNS", "four", 1, 1 });
     auto library = libraryWith(items);
     library->sortTracksByArtist();
     QStringList albums;
     for (const auto &item : library->tracks())
         albums << item->albumTitle();
-    EXPECT_EQ(albums, QStringList({"one", "two", "three", "four", "z"}));
+    EXPECT_EQ(albums, QStringList({ "one", "two", "three", "four", "z" }));
 }
 
 TEST(ArtistOrder, KeysCompareAsDescribed)
@@ -75,7 +75,7 @@ TEST(ArtistOrder, KeysCompareAsDescribed)
     };
     EXPECT_EQ(cmp("\xc3\x89lan", "Elan"), 0);
     EXPECT_EQ(cmp("The Lanterns", "lanterns"), 0);
-    EXPECT_LT(cmp("", "A"), 0);   // no name: not in the symbol sets, and empty sorts first
+    EXPECT_LT(cmp("", "A"), 0); // no name: not in the symbol sets, and empty sorts first
     EXPECT_GT(cmp("1", "Zz"), 0);
     EXPECT_LT(cmp("Zz", "_x"), 0);
     // Only the first UTF-16 code unit decides: a surrogate pair (here a musical symbol) is
@@ -87,8 +87,8 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
 {
     Factory f;
     ITLibMediaItemList items;
-    items << f.album("Five", "Only", 5);           // dropped with its album
-    items << f.album("Six Untitled", "", 6);       // kept, no albums
+    items << f.album("Five", "Only", 5); // dropped with its album
+    items << f.album("Six Untitled", "", 6); // kept, no albums
     // 'Élan' and 'Elan' sort as equal; interleaved they form runs judged one by one.
     items << f.album("\xc3\x89lan", "A", 4) << f.album("Elan", "B", 6)
           << f.album("\xc3\x89lan", "C", 2);
@@ -100,7 +100,7 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
     library->sortTracksIntoArtistsAndAlbums();
 
     EXPECT_EQ(names(library->artists()),
-              QStringList({"Elan", "Lanterns", "The Lanterns", "Six Untitled"}));
+              QStringList({ "Elan", "Lanterns", "The Lanterns", "Six Untitled" }));
     EXPECT_EQ(library->tracks().size(), items.size());
     const auto artists = library->artists();
     EXPECT_EQ(artists[1]->tracks().size(), 6);
@@ -111,7 +111,7 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
     QStringList albumTitles;
     for (const auto &album : library->albums())
         albumTitles << album->title();
-    EXPECT_EQ(albumTitles, QStringList({"B", "Low", "High", "Harbour"}));
+    EXPECT_EQ(albumTitles, QStringList({ "B", "Low", "High", "Harbour" }));
     qsizetype albumTracks = 0;
     for (const auto &album : library->albums())
         albumTracks += album->tracks().size();
@@ -127,7 +127,7 @@ TEST(Grouping, ItemsWithoutArtistDoNotSplitAnArtist)
 {
     Factory f;
     ITLibMediaItemList items = f.album("Band", "One", 3);
-    items << f.make({"", "Orphans", 1, 1}) << f.make({"", "Orphans", 1, 2});
+    items << f.make({ "", "Orphans", 1, 1 }) << f.make({ "", "Orphans", 1, 2 });
     items << f.album("Band", "Two", 3);
     auto library = libraryWith(items);
     // Grouping alone, on the list as it stands: the nameless items sit inside the run.
@@ -139,9 +139,7 @@ TEST(Grouping, ItemsWithoutArtistDoNotSplitAnArtist)
 
 TEST(Grouping, ArtistFactoryMakesTheRecords)
 {
-    struct Special : LCiTunesArtist
-    {
-    };
+    struct Special : LCiTunesArtist { };
     Factory f;
     auto library = libraryWith(f.album("Band", "One", 6));
     library->setArtistClass([] { return std::make_shared<Special>(); });

@@ -1,5 +1,5 @@
-#include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdConnection.h"
+#include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdLibraryReader.h"
 
 #include "testsupport/MpdFixture.h"
@@ -21,15 +21,15 @@ using cadra::mpd::ConnectionSettings;
 namespace {
 
 // Sets environment variables for one scope and puts the old values back.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     void set(const char *name, const char *value)
     {
         if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name)
-                                     ? std::optional<QByteArray>(qgetenv(name))
-                                     : std::nullopt);
+            m_saved.insert(name,
+                           qEnvironmentVariableIsSet(name)
+                               ? std::optional<QByteArray>(qgetenv(name))
+                               : std::nullopt);
         if (value)
             qputenv(name, value);
         else
@@ -51,8 +51,7 @@ private:
 
 TEST(ConnectionSettings, FollowTheMpdClientConventions)
 {
-    struct Case
-    {
+    struct Case {
         const char *host, *port, *timeout;
         QString expectHost;
         unsigned expectPort;
@@ -61,11 +60,11 @@ TEST(ConnectionSettings, FollowTheMpdClientConventions)
         bool unixSocket;
     };
     const Case cases[] = {
-        {"/tmp/x.sock", nullptr, nullptr, "/tmp/x.sock", 0, "", 30000, true},
-        {"secret@/tmp/x.sock", nullptr, "3", "/tmp/x.sock", 0, "secret", 3000, true},
-        {"pw@music.example", "7000", nullptr, "music.example", 7000, "pw", 30000, false},
-        {"music.example", nullptr, nullptr, "music.example", 6600, "", 30000, false},
-        {"@abstract", nullptr, nullptr, "@abstract", 0, "", 30000, true},
+        { "/tmp/x.sock", nullptr, nullptr, "/tmp/x.sock", 0, "", 30000, true },
+        { "secret@/tmp/x.sock", nullptr, "3", "/tmp/x.sock", 0, "secret", 3000, true },
+        { "pw@music.example", "7000", nullptr, "music.example", 7000, "pw", 30000, false },
+        { "music.example", nullptr, nullptr, "music.example", 6600, "", 30000, false },
+        { "@abstract", nullptr, nullptr, "@abstract", 0, "", 30000, true },
     };
     for (const Case &c : cases) {
         ScopedEnv env;
@@ -93,9 +92,10 @@ TEST(Connection, QuotesArguments)
 {
     EXPECT_EQ(cadra::mpd::Connection::quote("a\"b\\c"), QByteArray("\"a\\\"b\\\\c\""));
     bool ok = true;
-    EXPECT_EQ(cadra::mpd::Connection::commandLine({"find", "x y"}, &ok), QByteArray("find \"x y\""));
+    EXPECT_EQ(cadra::mpd::Connection::commandLine({ "find", "x y" }, &ok),
+              QByteArray("find \"x y\""));
     EXPECT_TRUE(ok);
-    (void)cadra::mpd::Connection::commandLine({"find", "x\ny"}, &ok);
+    (void)cadra::mpd::Connection::commandLine({ "find", "x\ny" }, &ok);
     EXPECT_FALSE(ok);
 }
 
@@ -106,7 +106,7 @@ TEST(Connection, SilentServerTimesOut)
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("silent")));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
+    sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
@@ -135,13 +135,13 @@ TEST(SyntheticDatabase, ServedWithoutAnUpdateAndReadInPages)
     QString error;
     ASSERT_TRUE(fixtures::writeSyntheticDatabase(db, options, &error)) << qPrintable(error);
 
-    testsupport::MpdFixture mpd({{}, db, QString::fromLatin1(fixtures::metadataToUseSetting()),
-                                 {}, false, 0});
+    testsupport::MpdFixture mpd(
+        { {}, db, QString::fromLatin1(fixtures::metadataToUseSetting()), {}, false, 0 });
     ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
 
     cadra::mpd::Connection connection(mpd.settings());
     ASSERT_TRUE(connection.open());
-    cadra::mpd::LibraryReader reader(connection, {50});
+    cadra::mpd::LibraryReader reader(connection, { 50 });
     ASSERT_TRUE(reader.prepare());
     ASSERT_EQ(reader.songCount(), 503);
     const auto items = reader.readItems();

@@ -61,13 +61,12 @@ std::shared_ptr<LCiTunesTrack> trackTitled(const LCiTunesAlbum &album, const QSt
     return nullptr;
 }
 
-class MpdLibrary : public ::testing::Test
-{
+class MpdLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_mpd = std::make_unique<MpdFixture>(
-            MpdFixture::Options{MpdFixture::sharedFixtureLibrary(), {}, {}, {}, true, 0});
+            MpdFixture::Options { MpdFixture::sharedFixtureLibrary(), {}, {}, {}, true, 0 });
         QString error;
         ASSERT_TRUE(s_mpd->start(&error)) << qPrintable(error);
     }
@@ -105,10 +104,10 @@ TEST_F(MpdLibrary, LoadsInTheBackgroundAndCompletesOnTheMainThread)
     QStringList names;
     for (const auto &artist : library->artists())
         names << artist->name();
-    EXPECT_EQ(names, QStringList({"Aurora Vale", "Bright Season", "Copper Lane", "\u00c9lan",
-                                  "Lanterns", "The Lanterns", "Live Cases", "Multi Disc",
-                                  "Odd Tags", "Same Title", "Six Untitled", "(Parenthesis)",
-                                  "10 Years"}));
+    EXPECT_EQ(names,
+              QStringList({ "Aurora Vale", "Bright Season", "Copper Lane", "\u00c9lan", "Lanterns",
+                            "The Lanterns", "Live Cases", "Multi Disc", "Odd Tags", "Same Title",
+                            "Six Untitled", "(Parenthesis)", "10 Years" }));
 
     // 'Lanterns' and 'lanterns' stood together and joined; 'Élan' kept, 'Elan' (5) not.
     EXPECT_EQ(artistNamed(*library, QStringLiteral("Lanterns"))->albums().size(), 2);
@@ -128,8 +127,9 @@ TEST_F(MpdLibrary, LoadsInTheBackgroundAndCompletesOnTheMainThread)
     QStringList order;
     for (const auto &t : twoDiscs->tracks())
         order << t->title();
-    EXPECT_EQ(order, QStringList({"Disc 1 Part 1", "Disc 1 Part 2", "Disc 1 Part 3",
-                                  "Disc 2 Part 1", "Disc 2 Part 2", "Disc 2 Part 3"}));
+    EXPECT_EQ(order,
+              QStringList({ "Disc 1 Part 1", "Disc 1 Part 2", "Disc 1 Part 3", "Disc 2 Part 1",
+                            "Disc 2 Part 2", "Disc 2 Part 3" }));
 
     // The map holds every track of every album, keyed by the URI's digest.
     qsizetype albumTracks = 0;
@@ -137,9 +137,10 @@ TEST_F(MpdLibrary, LoadsInTheBackgroundAndCompletesOnTheMainThread)
     for (const auto &album : library->albums()) {
         for (const auto &track : album->tracks()) {
             ++albumTracks;
-            const QByteArray digest = QCryptographicHash::hash(
-                track->itTrack()->uriUtf8(), QCryptographicHash::Md5);
-            EXPECT_EQ(track->itTrack()->persistentID(), digest.left(8).toHex().toULongLong(nullptr, 16));
+            const QByteArray digest
+                = QCryptographicHash::hash(track->itTrack()->uriUtf8(), QCryptographicHash::Md5);
+            EXPECT_EQ(track->itTrack()->persistentID(),
+                      digest.left(8).toHex().toULongLong(nullptr, 16));
             EXPECT_EQ(map.value(track->itTrack()->persistentID()), track);
         }
     }
@@ -165,19 +166,18 @@ TEST_F(MpdLibrary, TagsFromTheWildAreReadWithoutLoss)
     const auto album = odd->albums()[0];
     EXPECT_EQ(album->tracks().size(), 11);
 
-    struct Expect
-    {
+    struct Expect {
         QString title;
         unsigned trackNumber;
         int year;
     };
     const Expect expected[] = {
-        {QStringLiteral("Letter Track"), 0, 2011}, // Track "A1", Date "2011-05-03"
-        {QStringLiteral("Slash Track"), 3, 0},     // Track "3/12", Date ""
-        {QStringLiteral("What? Where*"), 4, 1999}, // Date "May 1999"
-        {QString::fromUtf8("\xe5\xa4\x9c\xe3\x81\xae\xe6\xad\x8c"), 5, 0},
-        {QString::fromUtf8("Clef \xf0\x9d\x84\x9e Song"), 6, 0}, // outside the BMP
-        {QStringLiteral("11 No Title Here"), 12, 0}, // no title: the file name
+        { QStringLiteral("Letter Track"), 0, 2011 }, // Track "A1", Date "2011-05-03"
+        { QStringLiteral("Slash Track"), 3, 0 }, // Track "3/12", Date ""
+        { QStringLiteral("What? Where*"), 4, 1999 }, // Date "May 1999"
+        { QString::fromUtf8("\xe5\xa4\x9c\xe3\x81\xae\xe6\xad\x8c"), 5, 0 },
+        { QString::fromUtf8("Clef \xf0\x9d\x84\x9e Song"), 6, 0 }, // outside the BMP
+        { QStringLiteral("11 No Title Here"), 12, 0 }, // no title: the file name
     };
     for (const Expect &e : expected) {
         const auto track = trackTitled(*album, e.title);
@@ -201,17 +201,16 @@ TEST_F(MpdLibrary, ArtworkComesEmbeddedOrFromTheFolder)
 {
     cadra::mpd::Connection connection(s_mpd->settings());
     ASSERT_TRUE(connection.open()) << qPrintable(connection.errorString());
-    struct Case
-    {
+    struct Case {
         const char *uri;
         qint64 format; // ITLibArtworkFormatNone: no cover at all
     };
     const Case cases[] = {
-        {"01 Aurora Vale/First/01 Track.flac", ITLibArtworkFormatJPEG},  // embedded JPEG
-        {"02 Bright Season/Only/01 Track.flac", ITLibArtworkFormatPNG},  // embedded PNG
-        {"01 Aurora Vale/Second/01 Track.flac", ITLibArtworkFormatJPEG}, // cover.jpg
-        {"03 Copper Lane/Only/01 Track.flac", ITLibArtworkFormatNone},
-        {"no/such/file.flac", ITLibArtworkFormatNone},
+        { "01 Aurora Vale/First/01 Track.flac", ITLibArtworkFormatJPEG }, // embedded JPEG
+        { "02 Bright Season/Only/01 Track.flac", ITLibArtworkFormatPNG }, // embedded PNG
+        { "01 Aurora Vale/Second/01 Track.flac", ITLibArtworkFormatJPEG }, // cover.jpg
+        { "03 Copper Lane/Only/01 Track.flac", ITLibArtworkFormatNone },
+        { "no/such/file.flac", ITLibArtworkFormatNone },
     };
     for (const Case &c : cases) {
         QString error;
@@ -227,7 +226,7 @@ TEST_F(MpdLibrary, ArtworkComesEmbeddedOrFromTheFolder)
         EXPECT_EQ(image.size(), QSize(64, 64)) << c.uri;
     }
     // The connection is still good for the next request.
-    EXPECT_TRUE(connection.command({"ping"}));
+    EXPECT_TRUE(connection.command({ "ping" }));
 }
 
 TEST_F(MpdLibrary, PagedReadIsTheSameAsOneRead)
@@ -236,7 +235,7 @@ TEST_F(MpdLibrary, PagedReadIsTheSameAsOneRead)
     cadra::mpd::Connection paged(s_mpd->settings());
     ASSERT_TRUE(one.open() && paged.open());
     cadra::mpd::LibraryReader whole(one);
-    cadra::mpd::LibraryReader inPages(paged, {7});
+    cadra::mpd::LibraryReader inPages(paged, { 7 });
     ASSERT_TRUE(whole.prepare() && inPages.prepare());
     ITLibraryTimings wholeTimings, pagedTimings, rawTimings;
     const auto a = whole.readItems(&wholeTimings);
@@ -256,30 +255,31 @@ TEST_F(MpdLibrary, ArgumentsThatCannotBeSentAreRefusedAndTheConnectionStays)
 {
     cadra::mpd::Connection connection(s_mpd->settings());
     ASSERT_TRUE(connection.open());
-    EXPECT_FALSE(connection.command({"find", "(Title == \"x\")\nclear"}));
+    EXPECT_FALSE(connection.command({ "find", "(Title == \"x\")\nclear" }));
     EXPECT_EQ(connection.errorKind(), cadra::mpd::ErrorKind::Argument);
     EXPECT_TRUE(connection.isOpen());
     // Quotes and backslashes travel inside the argument.
-    const auto found = connection.command({"find", "(Title == \"What? Where*\")"});
+    const auto found = connection.command({ "find", "(Title == \"What? Where*\")" });
     ASSERT_TRUE(found) << qPrintable(connection.errorString());
     ASSERT_FALSE(found->empty());
     EXPECT_EQ(found->front().value, QByteArray("60 Odd Tags/03 Wildcards.flac"));
     // An error answer leaves the connection usable.
-    EXPECT_FALSE(connection.command({"nosuchcommand"}));
+    EXPECT_FALSE(connection.command({ "nosuchcommand" }));
     EXPECT_EQ(connection.errorKind(), cadra::mpd::ErrorKind::Server);
-    EXPECT_TRUE(connection.command({"ping"})) << qPrintable(connection.errorString());
+    EXPECT_TRUE(connection.command({ "ping" })) << qPrintable(connection.errorString());
 }
 
 TEST(MpdPlayCounts, StickersScoreTheAlbums)
 {
-    MpdFixture mpd({MpdFixture::sharedFixtureLibrary(), {}, {}, {}, true, 0});
+    MpdFixture mpd({ MpdFixture::sharedFixtureLibrary(), {}, {}, {}, true, 0 });
     QString error;
     ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
     cadra::mpd::Connection connection(mpd.settings());
     ASSERT_TRUE(connection.open());
     // "Second" (3 tracks) stands after "First" (4 tracks) until it is played.
-    for (const char *uri : {"01 Aurora Vale/Second/01 Track.flac", "01 Aurora Vale/Second/02 Track.flac"})
-        ASSERT_TRUE(connection.command({"sticker", "set", "song", uri, "playCount", "5"}))
+    for (const char *uri :
+         { "01 Aurora Vale/Second/01 Track.flac", "01 Aurora Vale/Second/02 Track.flac" })
+        ASSERT_TRUE(connection.command({ "sticker", "set", "song", uri, "playCount", "5" }))
             << qPrintable(connection.errorString());
 
     auto library = std::make_shared<LCiTunesPlaylist>(nullptr, mpd.settings());
@@ -298,7 +298,8 @@ TEST(MpdPlayCounts, StickersScoreTheAlbums)
 TEST(MpdFailures, UnreachableMpdEndsTheLoadWithAnError)
 {
     QTemporaryDir dir;
-    auto settings = cadra::mpd::ConnectionSettings::unixSocket(dir.filePath(QStringLiteral("none")));
+    auto settings
+        = cadra::mpd::ConnectionSettings::unixSocket(dir.filePath(QStringLiteral("none")));
     settings.timeoutMs = 2000;
     QString error;
     EXPECT_FALSE(ITLibrary::libraryWithAPIVersion(QStringLiteral("1.0"), &error, settings));
@@ -322,7 +323,8 @@ TEST(MpdFailures, UnreachableMpdEndsTheLoadWithAnError)
 
 TEST(MpdFailures, OnlyTheRightPasswordReadsTheLibrary)
 {
-    MpdFixture mpd({MpdFixture::sharedFixtureLibrary(), {}, {}, QStringLiteral("right"), false, 0});
+    MpdFixture mpd(
+        { MpdFixture::sharedFixtureLibrary(), {}, {}, QStringLiteral("right"), false, 0 });
     QString error;
     ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
 
@@ -351,13 +353,13 @@ TEST(MpdFailures, ConnectionClosedMidLoadLeavesNothingBehind)
 {
     // MPD drops a client whose reply outgrows its output buffer. With a small buffer the
     // page holding the 64 KB title is too big: MPD closes the connection part-way through.
-    MpdFixture mpd({MpdFixture::sharedFixtureLibrary(), {}, {}, {}, false, 32});
+    MpdFixture mpd({ MpdFixture::sharedFixtureLibrary(), {}, {}, {}, false, 32 });
     QString error;
     ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
 
     cadra::mpd::Connection connection(mpd.settings());
     ASSERT_TRUE(connection.open());
-    cadra::mpd::LibraryReader reader(connection, {10});
+    cadra::mpd::LibraryReader reader(connection, { 10 });
     ASSERT_TRUE(reader.prepare());
     EXPECT_FALSE(reader.readItems());
     EXPECT_EQ(connection.errorKind(), cadra::mpd::ErrorKind::Closed);

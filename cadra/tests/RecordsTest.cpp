@@ -15,10 +15,9 @@ using testitems::Spec;
 
 namespace {
 
-struct ArtistWithLibrary
-{
+struct ArtistWithLibrary {
     std::shared_ptr<LCiTunesPlaylist> library
-        = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings{});
+        = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
     std::shared_ptr<LCiTunesArtist> artist = std::make_shared<LCiTunesArtist>();
 
     explicit ArtistWithLibrary(const ITLibMediaItemList &items)
@@ -42,11 +41,12 @@ TEST(AlbumBuilding, ExactTitlesDiscsAndUntitledItems)
     Factory f;
     ITLibMediaItemList items;
     // Stored out of order on purpose: disc 2 first, tracks descending.
-    for (unsigned disc : {2u, 1u})
-        for (unsigned track : {3u, 2u, 1u})
-            items << f.make({"A", "Double", disc, track, QStringLiteral("d%1t%2").arg(disc).arg(track)});
-    items << f.make({"A", "Live", 1, 1}) << f.make({"A", "live", 1, 1});
-    items << f.make({"A", "", 0, 1}) << f.make({"A", "", 0, 2});
+    for (unsigned disc : { 2u, 1u })
+        for (unsigned track : { 3u, 2u, 1u })
+            items << f.make(
+                { "A", "Double", disc, track, QStringLiteral("d%1t%2").arg(disc).arg(track) });
+    items << f.make({ "A", "Live", 1, 1 }) << f.make({ "A", "live", 1, 1 });
+    items << f.make({ "A", "", 0, 1 }) << f.make({ "A", "", 0, 2 });
     ArtistWithLibrary a(items);
 
     const auto albums = a.artist->albums();
@@ -59,7 +59,7 @@ TEST(AlbumBuilding, ExactTitlesDiscsAndUntitledItems)
     QStringList order;
     for (const auto &t : doubleAlbum->tracks())
         order << t->title();
-    EXPECT_EQ(order, (QStringList{"d1t1", "d1t2", "d1t3", "d2t1", "d2t2", "d2t3"}));
+    EXPECT_EQ(order, (QStringList { "d1t1", "d1t2", "d1t3", "d2t1", "d2t2", "d2t3" }));
     EXPECT_EQ(doubleAlbum->itAlbum()->discNumber(), 1u);
     EXPECT_EQ(doubleAlbum->artist(), a.artist);
     for (const auto &t : doubleAlbum->tracks())
@@ -73,9 +73,9 @@ TEST(AlbumBuilding, OneTitleOnTwoPlatformAlbumsIsOneAlbum)
     Factory f;
     ITLibMediaItemList items;
     for (unsigned t = 1; t <= 3; ++t)
-        items << f.make({"A", "Greatest Hits", 2, t, "x", 0, 0, "A/Hits A"});
+        items << f.make({ "A", "Greatest Hits", 2, t, "x", 0, 0, "A/Hits A" });
     for (unsigned t = 1; t <= 3; ++t)
-        items << f.make({"A", "Greatest Hits", 1, t, "y", 0, 0, "A/Hits B"});
+        items << f.make({ "A", "Greatest Hits", 1, t, "y", 0, 0, "A/Hits B" });
     ArtistWithLibrary a(items);
     const auto albums = a.artist->albums();
     ASSERT_EQ(albums.size(), 1);
@@ -99,16 +99,16 @@ TEST(AlbumOrder, ScoreThenArtworkThenTrackCount)
     Factory f;
     ITLibMediaItemList items;
     // "Pair": 3 + 5 plays over 2 tracks scores 8 * 8 / 2 = 32.
-    items << f.make({"A", "Pair", 1, 1, "p1", 3}) << f.make({"A", "Pair", 1, 2, "p2", 5});
+    items << f.make({ "A", "Pair", 1, 1, "p1", 3 }) << f.make({ "A", "Pair", 1, 2, "p2", 5 });
     // "Four": 2 plays each over 4 tracks also sums to 8 and scores 16.
     for (unsigned t = 1; t <= 4; ++t)
-        items << f.make({"A", "Four", 1, t, "f", 2});
+        items << f.make({ "A", "Four", 1, t, "f", 2 });
     // Unplayed albums: two of 3 tracks, one of 1; the artwork decides between equals.
     for (unsigned t = 1; t <= 3; ++t)
-        items << f.make({"A", "Zero Three", 1, t});
+        items << f.make({ "A", "Zero Three", 1, t });
     for (unsigned t = 1; t <= 3; ++t)
-        items << f.make({"A", "Zero Art", 1, t});
-    items << f.make({"A", "Zero One", 1, 1});
+        items << f.make({ "A", "Zero Art", 1, t });
+    items << f.make({ "A", "Zero One", 1, 1 });
     ArtistWithLibrary a(items);
     auto albums = a.artist->albums();
     ASSERT_EQ(albums.size(), 5);
@@ -118,14 +118,14 @@ TEST(AlbumOrder, ScoreThenArtworkThenTrackCount)
     EXPECT_EQ(a.artist->albumWithTitle(QStringLiteral("Four"))->playCount(), 8u);
     // Built in descending title order; equal keys keep that order (the sort is stable).
     EXPECT_EQ(titles(albums),
-              (QStringList{"Pair", "Four", "Zero Three", "Zero Art", "Zero One"}));
+              (QStringList { "Pair", "Four", "Zero Three", "Zero Art", "Zero One" }));
 
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::green);
     a.artist->albumWithTitle(QStringLiteral("Zero Art"))->dataImage()->setImage(image);
     a.artist->_sortAlbums();
     EXPECT_EQ(titles(a.artist->albums()),
-              (QStringList{"Pair", "Four", "Zero Art", "Zero Three", "Zero One"}));
+              (QStringList { "Pair", "Four", "Zero Art", "Zero Three", "Zero One" }));
 }
 
 TEST(AlbumCaches, PlayCountAndYearAreKeptButZeroYearIsAskedAgain)
@@ -141,10 +141,10 @@ TEST(AlbumCaches, PlayCountAndYearAreKeptButZeroYearIsAskedAgain)
     EXPECT_EQ(other->playCount(), 0u);
 
     auto fresh = std::make_shared<LCiTunesAlbum>();
-    fresh->setTracks({std::make_shared<LCiTunesTrack>(f.make({"A", "B", 1, 1, "t", 4, 0}))});
+    fresh->setTracks({ std::make_shared<LCiTunesTrack>(f.make({ "A", "B", 1, 1, "t", 4, 0 })) });
     EXPECT_EQ(fresh->releaseYear(), 0);
     // The year was 0, so it is read again and found now.
-    fresh->setTracks({std::make_shared<LCiTunesTrack>(f.make({"A", "B", 1, 1, "t", 4, 1987}))});
+    fresh->setTracks({ std::make_shared<LCiTunesTrack>(f.make({ "A", "B", 1, 1, "t", 4, 1987 })) });
     EXPECT_EQ(fresh->releaseYear(), 1987);
     fresh->setReleaseYear(2001);
     EXPECT_EQ(fresh->releaseYear(), 2001);
@@ -158,7 +158,8 @@ TEST(AlbumLookups, TrackWithTitleAndPersistentIdRegistration)
 {
     Factory f;
     ITLibMediaItemList items;
-    items << f.make({"A", "B", 1, 1, "What? Where*"}) << f.make({"A", "B", 1, 2, "Harbour Lights"});
+    items << f.make({ "A", "B", 1, 1, "What? Where*" })
+          << f.make({ "A", "B", 1, 2, "Harbour Lights" });
     ArtistWithLibrary a(items);
     const auto album = a.artist->albums().value(0);
     ASSERT_TRUE(album);
@@ -173,7 +174,7 @@ TEST(AlbumLookups, TrackWithTitleAndPersistentIdRegistration)
 
     // A later entry for the same identifier replaces the earlier one.
     auto again = std::make_shared<LCiTunesTrack>(items[0], album);
-    a.library->registerTracks({again});
+    a.library->registerTracks({ again });
     EXPECT_EQ(a.library->ourTracksForPersistentIDs().value(items[0]->persistentID()), again);
     EXPECT_EQ(a.library->ourTracksForPersistentIDs().size(), 2);
 }
@@ -181,17 +182,17 @@ TEST(AlbumLookups, TrackWithTitleAndPersistentIdRegistration)
 TEST(TrackRecords, EqualWhenTheyStandForTheSameItem)
 {
     Factory f;
-    const auto item = f.make({"A", "B", 1, 1, "t"});
-    const auto otherItem = f.make({"A", "B", 1, 2, "u"});
+    const auto item = f.make({ "A", "B", 1, 1, "t" });
+    const auto otherItem = f.make({ "A", "B", 1, 2, "u" });
     LCiTunesTrack a(item), b(item), c(otherItem);
     EXPECT_TRUE(a.isEqual(b));
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a.isEqual(c));
-    const LCiTunesTrackList list{std::make_shared<LCiTunesTrack>(otherItem),
-                                 std::make_shared<LCiTunesTrack>(item)};
+    const LCiTunesTrackList list { std::make_shared<LCiTunesTrack>(otherItem),
+                                   std::make_shared<LCiTunesTrack>(item) };
     EXPECT_EQ(indexOfObject(list, a), 1);
     EXPECT_TRUE(containsObject(list, b));
-    EXPECT_FALSE(containsObject(list, LCiTunesTrack(f.make({"A", "B", 1, 3, "v"}))));
+    EXPECT_FALSE(containsObject(list, LCiTunesTrack(f.make({ "A", "B", 1, 3, "v" }))));
 }
 
 TEST(RecordFields, WritersOnOtherThreadsAndReadersSeeWholeValues)
@@ -200,7 +201,7 @@ TEST(RecordFields, WritersOnOtherThreadsAndReadersSeeWholeValues)
     // shows any field read or written without its lock.
     auto artist = std::make_shared<LCiTunesArtist>();
     auto album = std::make_shared<LCiTunesAlbum>();
-    std::atomic<int> finished{0};
+    std::atomic<int> finished { 0 };
     std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {

@@ -9,8 +9,7 @@
 
 namespace testitems {
 
-struct Spec
-{
+struct Spec {
     QString artist;
     QString album;
     unsigned disc = 0;
@@ -22,8 +21,7 @@ struct Spec
 };
 
 // Items of one factory share their artist and album objects as the real reader does.
-class Factory
-{
+class Factory {
 public:
     std::shared_ptr<const ITLibMediaItem> make(const Spec &s)
     {
@@ -52,8 +50,8 @@ public:
     {
         ITLibMediaItemList items;
         for (int i = 1; i <= n; ++i)
-            items.append(make({artist, album, 1, unsigned(i),
-                               QStringLiteral("%1 %2").arg(album).arg(i), playCount}));
+            items.append(make({ artist, album, 1, unsigned(i),
+                                QStringLiteral("%1 %2").arg(album).arg(i), playCount }));
         return items;
     }
 

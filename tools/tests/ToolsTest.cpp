@@ -44,7 +44,7 @@ TEST(FixtureLibrary, SameSeedSameFilesOtherSeedOtherContent)
     EXPECT_EQ(da, digests(b.path()));
     const auto dc = digests(c.path());
     EXPECT_EQ(da.keys(), dc.keys()); // the same layout ...
-    EXPECT_NE(da, dc);               // ... with other titles and covers
+    EXPECT_NE(da, dc); // ... with other titles and covers
     EXPECT_TRUE(da.contains(QStringLiteral("/01 Aurora Vale/Second/cover.jpg")));
 }
 
@@ -67,20 +67,18 @@ TEST(FixtureLibrary, OptionalAlbums)
     EXPECT_EQ(colours.size(), 25); // every cover album looks different
 }
 
-class LibraryTool : public ::testing::Test
-{
+class LibraryTool : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_mpd = std::make_unique<testsupport::MpdFixture>(testsupport::MpdFixture::Options{
-            testsupport::MpdFixture::sharedFixtureLibrary(), {}, {}, {}, false, 0});
+        s_mpd = std::make_unique<testsupport::MpdFixture>(testsupport::MpdFixture::Options {
+            testsupport::MpdFixture::sharedFixtureLibrary(), {}, {}, {}, false, 0 });
         QString error;
         ASSERT_TRUE(s_mpd->start(&error)) << qPrintable(error);
     }
     static void TearDownTestSuite() { s_mpd.reset(); }
 
-    struct Run
-    {
+    struct Run {
         int exitCode = -1;
         QByteArray out, err;
     };
@@ -93,7 +91,8 @@ protected:
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(QUIVEN_LIBRARY_TOOL), args);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        return { process.exitCode(), process.readAllStandardOutput(),
+                 process.readAllStandardError() };
     }
 
     static std::unique_ptr<testsupport::MpdFixture> s_mpd;
@@ -102,7 +101,7 @@ std::unique_ptr<testsupport::MpdFixture> LibraryTool::s_mpd;
 
 TEST_F(LibraryTool, ListPrintsTheLibraryAsJson)
 {
-    const Run r = run({QStringLiteral("list"), QStringLiteral("--json")}, s_mpd->socketPath());
+    const Run r = run({ QStringLiteral("list"), QStringLiteral("--json") }, s_mpd->socketPath());
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     QJsonParseError parseError;
     const QJsonObject root = QJsonDocument::fromJson(r.out, &parseError).object();
@@ -126,7 +125,8 @@ TEST_F(LibraryTool, ListPrintsTheLibraryAsJson)
             EXPECT_TRUE(album.contains(QStringLiteral("year")));
             for (const auto &trackValue : album[QStringLiteral("tracks")].toArray()) {
                 const QJsonObject track = trackValue.toObject();
-                EXPECT_TRUE(hex16.match(track[QStringLiteral("persistentID")].toString()).hasMatch());
+                EXPECT_TRUE(
+                    hex16.match(track[QStringLiteral("persistentID")].toString()).hasMatch());
                 EXPECT_TRUE(track.contains(QStringLiteral("trackNumber")));
                 EXPECT_TRUE(track.contains(QStringLiteral("title")));
             }
@@ -135,7 +135,8 @@ TEST_F(LibraryTool, ListPrintsTheLibraryAsJson)
     // The multi-disc album lists its tracks in album order.
     const QJsonObject multi = artists[7].toObject();
     ASSERT_EQ(multi[QStringLiteral("name")].toString(), QStringLiteral("Multi Disc"));
-    const QJsonArray tracks = multi[QStringLiteral("albums")][0][QStringLiteral("tracks")].toArray();
+    const QJsonArray tracks
+        = multi[QStringLiteral("albums")][0][QStringLiteral("tracks")].toArray();
     ASSERT_EQ(tracks.size(), 6);
     EXPECT_EQ(tracks[3][QStringLiteral("title")].toString(), QStringLiteral("Disc 2 Part 1"));
     EXPECT_TRUE(root.value(QStringLiteral("timings"))[QStringLiteral("total")].isDouble());
@@ -143,12 +144,12 @@ TEST_F(LibraryTool, ListPrintsTheLibraryAsJson)
 
 TEST_F(LibraryTool, BenchEndsWithItsFigures)
 {
-    const Run r = run({QStringLiteral("bench"), QStringLiteral("--runs"), QStringLiteral("1")},
+    const Run r = run({ QStringLiteral("bench"), QStringLiteral("--runs"), QStringLiteral("1") },
                       s_mpd->socketPath());
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_GE(lines.size(), 4);
-    const QStringList keys{"raw_receive_s", "load_s", "ratio", "model_bytes_per_track"};
+    const QStringList keys { "raw_receive_s", "load_s", "ratio", "model_bytes_per_track" };
     for (int i = 0; i < 4; ++i) {
         const QByteArray line = lines[lines.size() - 4 + i];
         EXPECT_TRUE(line.startsWith(QByteArray(keys[i].toLatin1() + ": "))) << line.constData();
@@ -161,7 +162,7 @@ TEST_F(LibraryTool, BenchEndsWithItsFigures)
 TEST_F(LibraryTool, UnreachableMpdGivesAnErrorLine)
 {
     QTemporaryDir dir;
-    const Run r = run({QStringLiteral("list"), QStringLiteral("--json")},
+    const Run r = run({ QStringLiteral("list"), QStringLiteral("--json") },
                       dir.filePath(QStringLiteral("nothing-here")));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
