@@ -57,7 +57,7 @@ void drawImageInRect(QPainter &painter, const QImage &image, const QRectF &targe
 
 QSizeF imagePointSize(const QImage &image)
 {
-    return image.isNull() ? QSizeF() : image.deviceIndependentSize();
+    return image.isNull() ? QSizeF(0, 0) : image.deviceIndependentSize();
 }
 
 QImage tintedOrPlain(const QImage &image, const QColor &color)

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quiven {
@@ -13,6 +14,7 @@ namespace quiven {
 namespace {
 
 constexpr const char *kFloatValueProperty = "quivenSliderFloatValue";
+constexpr const char *kFilterName = "quivenSliderScrollWheel";
 
 class SliderWheelFilter final : public QObject
 {
@@ -98,10 +100,13 @@ void scrollWheel(QAbstractSlider *slider, const QWheelEvent *event)
 
 void installSliderScrollWheel(QCoreApplication *application)
 {
-    if (!application || application->findChild<SliderWheelFilter *>(QString(),
-                                                                     Qt::FindDirectChildrenOnly))
+    if (!application
+        || application->findChild<QObject *>(QString::fromLatin1(kFilterName),
+                                             Qt::FindDirectChildrenOnly))
         return;
-    application->installEventFilter(new SliderWheelFilter(application));
+    auto *filter = new SliderWheelFilter(application);
+    filter->setObjectName(QString::fromLatin1(kFilterName));
+    application->installEventFilter(filter);
 }
 
 } // namespace quiven
