@@ -21,6 +21,7 @@
 #include "views/LCShadowTextFieldCell.h"
 #include "views/PFVerticallyCenteredTextFieldCell.h"
 
+#include <hollin/HVFonts.h>
 #include <platform/Geometry.h>
 
 #include <QApplication>
@@ -103,7 +104,7 @@ public:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         const QFont titleFont = quiven::designFont(QStringLiteral("HelveticaNeue-Medium"), 13);
-        const QFont captionFont = quiven::systemFontOfSize(10);
+        const QFont captionFont = hollin::systemFontOfSize(10);
         quiven::drawTextAt(p, QPointF(kMargin, m_y), title, titleFont, m_text);
         const double top = m_y + 22;
         double x = kMargin;

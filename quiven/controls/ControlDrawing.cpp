@@ -2,9 +2,9 @@
 
 #include "theme/TBThemeFile.h"
 
+#include <hollin/HVFonts.h>
 #include <hollin/HVImageExtensions.h>
 #include <platform/NotificationCenter.h>
-#include <varnel/HVFont.h>
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -14,16 +14,11 @@
 
 namespace quiven {
 
-QFont systemFontOfSize(double size)
-{
-    return HVFont::makeFont(QStringLiteral("System"), size).value_or(QGuiApplication::font());
-}
-
 QFont designFont(const QString &name, double size)
 {
-    if (auto font = HVFont::makeFont(name, size))
+    if (auto font = hollin::fontNamed(name, size))
         return *font;
-    return systemFontOfSize(size);
+    return hollin::systemFontOfSize(size);
 }
 
 QColor themeColor(const char *name)

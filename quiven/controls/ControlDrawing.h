@@ -12,9 +12,8 @@ class QWidget;
 
 namespace quiven {
 
-// The platform's system font at a size in points (device-independent pixels).
-[[nodiscard]] QFont systemFontOfSize(double size);
-// A design font ("HelveticaNeue", ...) at a size; the system font when the name is unknown.
+// A design font ("HelveticaNeue", ...) at a size in points; the system font at that size when
+// the name is unknown, so a missing face never leaves a control without a title.
 [[nodiscard]] QFont designFont(const QString &name, double size);
 
 // A theme colour by constant name; invalid when the theme has none (then nothing is drawn).

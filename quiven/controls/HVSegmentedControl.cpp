@@ -3,6 +3,7 @@
 #include "ControlDrawing.h"
 #include "views/CellText.h"
 
+#include <hollin/HVFonts.h>
 #include <platform/Geometry.h>
 
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ double HVSegmentedCell::theWidthForSegment(int segment, const HVSegmentedControl
 HVSegmentedCell::AttributedTitle
 HVSegmentedCell::attrTitleForSegment(int segment, const HVSegmentedControl &control) const
 {
-    return {control.labelForSegment(segment), quiven::systemFontOfSize(12),
+    return {control.labelForSegment(segment), hollin::systemFontOfSize(12),
             quiven::themeColor(control.isSelectedForSegment(segment)
                                    ? "TOOLBARITEM_ACTIVE_COLOR"
                                    : "TOOLBARITEM_INACTIVE_COLOR")};

@@ -3,6 +3,7 @@
 #include "ControlDrawing.h"
 #include "views/CellText.h"
 
+#include <hollin/HVFonts.h>
 #include <hollin/HVPathExtensions.h>
 #include <platform/Geometry.h>
 
@@ -17,7 +18,7 @@ LCBackButton::LCBackButton(QWidget *parent)
 {
     setFlat(true);
     setText(QStringLiteral("Back"));
-    setFont(quiven::systemFontOfSize(12));
+    setFont(hollin::systemFontOfSize(12));
     quiven::repaintOnThemeChange(this);
 }
 

@@ -3,6 +3,7 @@
 #include "ControlDrawing.h"
 #include "views/CellText.h"
 
+#include <hollin/HVFonts.h>
 #include <hollin/HVPathExtensions.h>
 #include <platform/Geometry.h>
 
@@ -15,7 +16,7 @@ LCPictureTextButton::LCPictureTextButton(QWidget *parent)
 {
     setFlat(true);
     setCheckable(true);
-    setFont(quiven::systemFontOfSize(14));
+    setFont(hollin::systemFontOfSize(14));
     quiven::repaintOnThemeChange(this);
 }
 

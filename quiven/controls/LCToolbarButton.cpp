@@ -3,6 +3,7 @@
 #include "ControlDrawing.h"
 #include "views/CellText.h"
 
+#include <hollin/HVFonts.h>
 #include <platform/Geometry.h>
 
 #include <QPainter>
@@ -25,7 +26,7 @@ void LCToolbarButton::setImage(const QImage &image)
 
 QFont LCToolbarButton::titleFont()
 {
-    return quiven::systemFontOfSize(11);
+    return hollin::systemFontOfSize(11);
 }
 
 QRectF LCToolbarButton::imageRect(const QRectF &bounds, const QSizeF &imageSize)

@@ -10,6 +10,7 @@
 #include "controls/LCToolbarButton.h"
 #include "controls/SliderScrollWheel.h"
 
+#include <hollin/HVFonts.h>
 #include <hollin/HVTextMeasure.h>
 
 #include <QApplication>
@@ -222,7 +223,7 @@ TEST(HVSegmentedControl, FittedWidthsInIconAndTextMode)
 
     tabs.setIconMode(false);
     tabs.sizeToFit();
-    const QFont font = quiven::systemFontOfSize(12);
+    const QFont font = hollin::systemFontOfSize(12);
     double total = 0;
     for (int i = 0; i < 3; ++i) {
         const double title = hollin::widthOfTextForHeight(labels[i], font, hollin::kUnboundedExtent);
