@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr double kScale = 2;       // sheets are drawn at 2x for a sharp look
+constexpr double kScale = 2; // sheets are drawn at 2x for a sharp look
 constexpr double kSheetWidth = 900; // points
 constexpr double kMargin = 16;
 
@@ -68,8 +68,7 @@ QImage playImage(bool pause)
 }
 
 // One theme's sheet: rows of labelled states.
-class Sheet
-{
+class Sheet {
 public:
     explicit Sheet(bool dark)
         : m_dark(dark)
@@ -90,8 +89,7 @@ public:
         m_y = kMargin + 36;
     }
 
-    struct State
-    {
+    struct State {
         QString caption;
         QWidget *widget;
     };
@@ -173,31 +171,32 @@ QImage renderSheet(bool dark)
             inside ? b->mouseEntered() : b->mouseExited();
             b->setDown(down);
             b->setEnabled(enabled);
-            return Sheet::State{QString::fromLatin1(caption), b};
+            return Sheet::State { QString::fromLatin1(caption), b };
         };
         sheet.addRow(QStringLiteral("HVHoverButton"),
-                     {hover("normal", false, false, true), hover("hover", true, false, true),
-                      hover("pressed", true, true, true), hover("disabled", false, false, false)});
+                     { hover("normal", false, false, true), hover("hover", true, false, true),
+                       hover("pressed", true, true, true),
+                       hover("disabled", false, false, false) });
     }
     {
         auto back = [&](const char *caption, bool inside, bool down) {
             auto *b = make(new LCMenubarBackButton, QSize(170, 30));
             inside ? b->mouseEntered() : b->mouseExited();
             b->setDown(down);
-            return Sheet::State{QString::fromLatin1(caption), b};
+            return Sheet::State { QString::fromLatin1(caption), b };
         };
         sheet.addRow(QStringLiteral("LCMenubarBackButton (the menubar is black in both themes)"),
-                     {back("normal (veiled)", false, false), back("hover", true, false),
-                      back("pressed", true, true)});
+                     { back("normal (veiled)", false, false), back("hover", true, false),
+                       back("pressed", true, true) });
     }
     {
         auto back = [&](const char *caption, bool down) {
             auto *b = make(new LCBackButton, QSize(120, 52));
             b->setDown(down);
-            return Sheet::State{QString::fromLatin1(caption), b};
+            return Sheet::State { QString::fromLatin1(caption), b };
         };
-        sheet.addRow(QStringLiteral("LCBackButton"), {back("normal", false), back("pressed", true)},
-                     true);
+        sheet.addRow(QStringLiteral("LCBackButton"),
+                     { back("normal", false), back("pressed", true) }, true);
     }
     {
         auto tool = [&](const char *caption, bool down) {
@@ -208,10 +207,10 @@ QImage renderSheet(bool dark)
                                               quiven::themeColor("TOOLBARITEM_ICON_COLOR")));
             b->setYOffset(2);
             b->setDown(down);
-            return Sheet::State{QString::fromLatin1(caption), b};
+            return Sheet::State { QString::fromLatin1(caption), b };
         };
-        sheet.addRow(QStringLiteral("LCToolbarButton"), {tool("normal", false), tool("pressed", true)},
-                     true);
+        sheet.addRow(QStringLiteral("LCToolbarButton"),
+                     { tool("normal", false), tool("pressed", true) }, true);
     }
     {
         auto pill = [&](const char *caption, bool on, bool down) {
@@ -219,11 +218,11 @@ QImage renderSheet(bool dark)
             b->setText(QStringLiteral("Lyrics"));
             b->setChecked(on);
             b->setDown(down);
-            return Sheet::State{QString::fromLatin1(caption), b};
+            return Sheet::State { QString::fromLatin1(caption), b };
         };
         sheet.addRow(QStringLiteral("LCPictureTextButton"),
-                     {pill("off", false, false), pill("on", true, false),
-                      pill("off, pressed", false, true)},
+                     { pill("off", false, false), pill("on", true, false),
+                       pill("off, pressed", false, true) },
                      true);
     }
     {
@@ -232,17 +231,17 @@ QImage renderSheet(bool dark)
             b->setImage(playImage(false));
             b->setAlternateImage(playImage(true));
             b->setDown(down);
-            return Sheet::State{QString::fromLatin1(caption), b};
+            return Sheet::State { QString::fromLatin1(caption), b };
         };
         // Over a stand-in for album art, where the play button sits.
         sheet.addRow(QStringLiteral("LCButton (over a cover)"),
-                     {play("normal", false), play("pressed", true)}, false, QColor(96, 84, 120));
+                     { play("normal", false), play("pressed", true) }, false, QColor(96, 84, 120));
     }
     {
-        const QString labels[] = {QStringLiteral("Albums"), QStringLiteral("Artists"),
-                                  QStringLiteral("Tracks"), QStringLiteral("Collections")};
-        const QString images[] = {QStringLiteral("records21"), QStringLiteral("artists21"),
-                                  QStringLiteral("tracks21"), QStringLiteral("collections21")};
+        const QString labels[] = { QStringLiteral("Albums"), QStringLiteral("Artists"),
+                                   QStringLiteral("Tracks"), QStringLiteral("Collections") };
+        const QString images[] = { QStringLiteral("records21"), QStringLiteral("artists21"),
+                                   QStringLiteral("tracks21"), QStringLiteral("collections21") };
         auto tabs = [&](bool iconMode, int selected) {
             auto *c = make(new HVSegmentedControl, QSize(10, iconMode ? 52 : 30));
             c->setIconMode(iconMode);
@@ -255,7 +254,7 @@ QImage renderSheet(bool dark)
             c->sizeToFit();
             if (iconMode) {
                 // Sized as the main toolbar sizes its view-mode tabs after fitting.
-                const double factors[] = {0.95, 0.95, 0.86, 1.4};
+                const double factors[] = { 0.95, 0.95, 0.86, 1.4 };
                 double total = 0;
                 for (int i = 0; i < 4; ++i) {
                     c->setWidth(platform::R(c->widthForSegment(i) * factors[i]), i);
@@ -263,12 +262,12 @@ QImage renderSheet(bool dark)
                 }
                 c->resize(int(platform::R(total * 1.05)), c->height());
             }
-            return Sheet::State{QStringLiteral("selected: ") + labels[selected], c};
+            return Sheet::State { QStringLiteral("selected: ") + labels[selected], c };
         };
         sheet.addRow(QStringLiteral("HVSegmentedControl, icon mode"),
-                     {tabs(true, 0), tabs(true, 1), tabs(true, 3)}, true);
+                     { tabs(true, 0), tabs(true, 1), tabs(true, 3) }, true);
         sheet.addRow(QStringLiteral("HVSegmentedControl, text mode"),
-                     {tabs(false, 0), tabs(false, 2)}, true);
+                     { tabs(false, 0), tabs(false, 2) }, true);
     }
     {
         auto slider = [&](const char *caption, int value, bool enabled) {
@@ -276,11 +275,11 @@ QImage renderSheet(bool dark)
             s->setRange(0, 100);
             s->setValue(value);
             s->setEnabled(enabled);
-            return Sheet::State{QString::fromLatin1(caption), s};
+            return Sheet::State { QString::fromLatin1(caption), s };
         };
         sheet.addRow(QStringLiteral("LCMonochromeSlider"),
-                     {slider("0", 0, true), slider("35", 35, true), slider("100", 100, true),
-                      slider("disabled", 60, false)},
+                     { slider("0", 0, true), slider("35", 35, true), slider("100", 100, true),
+                       slider("disabled", 60, false) },
                      true);
     }
 
@@ -288,11 +287,11 @@ QImage renderSheet(bool dark)
     // on under the last row.
     auto *model = new QStandardItemModel(3, 3, &host);
     model->setHorizontalHeaderLabels(
-        {QStringLiteral("Track"), QStringLiteral("Artist"), QStringLiteral("Album")});
-    const char *rows[3][3] = {{"Blue in Green", "Miles Davis", "Kind of Blue"},
-                              {"So What", "Miles Davis", "Kind of Blue"},
-                              {"A very long title that has to wrap onto a second line",
-                               "Bill Evans Trio", "Sunday at the Village Vanguard"}};
+        { QStringLiteral("Track"), QStringLiteral("Artist"), QStringLiteral("Album") });
+    const char *rows[3][3] = { { "Blue in Green", "Miles Davis", "Kind of Blue" },
+                               { "So What", "Miles Davis", "Kind of Blue" },
+                               { "A very long title that has to wrap onto a second line",
+                                 "Bill Evans Trio", "Sunday at the Village Vanguard" } };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             model->setItem(r, c, new QStandardItem(QString::fromUtf8(rows[r][c])));
@@ -314,11 +313,10 @@ QImage renderSheet(bool dark)
     table->selectRow(1);
     sheet.addRow(QStringLiteral("HVInterfaceTableView with LCDarkTableHeaderCell and "
                                 "HVVerticallyCenteredTextFieldCell (row 1 selected)"),
-                 {{QStringLiteral("3 rows; the stripes continue below"), table}});
+                 { { QStringLiteral("3 rows; the stripes continue below"), table } });
 
     // Text cells drawn straight into small canvases.
-    class CellCanvas final : public QWidget
-    {
+    class CellCanvas final : public QWidget {
     public:
         std::function<void(QPainter &)> draw;
 
@@ -363,13 +361,14 @@ QImage renderSheet(bool dark)
         HVVerticallyCenteredTextFieldCell::drawInteriorWithFrame(&p, QRectF(0, 0, 120, 36),
                                                                  hvSelected);
     });
-    sheet.addRow(QStringLiteral("PFVerticallyCenteredTextFieldCell, HVVerticallyCenteredTextFieldCell"),
-                 {{QStringLiteral("PF (7 points down)"), pf},
-                  {QStringLiteral("HV"), hv},
-                  {QStringLiteral("HV highlighted"), hvSel}});
+    sheet.addRow(
+        QStringLiteral("PFVerticallyCenteredTextFieldCell, HVVerticallyCenteredTextFieldCell"),
+        { { QStringLiteral("PF (7 points down)"), pf },
+          { QStringLiteral("HV"), hv },
+          { QStringLiteral("HV highlighted"), hvSel } });
 
     LCShadowTextFieldCell shadowCell;
-    shadowCell.setShadow(LCTextShadow{QColor(0, 0, 0, 200), QPointF(0, 1), 4});
+    shadowCell.setShadow(LCTextShadow { QColor(0, 0, 0, 200), QPointF(0, 1), 4 });
     auto shadowContent = content;
     shadowContent.text = QStringLiteral("Kind of Blue");
     shadowContent.textColor = Qt::white;
@@ -391,9 +390,9 @@ QImage renderSheet(bool dark)
     });
     auto *placard = make(new LCPlacardView, QSize(120, 30));
     sheet.addRow(QStringLiteral("LCShadowTextFieldCell, LCPlacardView"),
-                 {{QStringLiteral("with shadow"), shadow},
-                  {QStringLiteral("without"), plain},
-                  {QStringLiteral("placard"), placard}});
+                 { { QStringLiteral("with shadow"), shadow },
+                   { QStringLiteral("without"), plain },
+                   { QStringLiteral("placard"), placard } });
     return sheet.finished();
 }
 
@@ -431,9 +430,9 @@ int main(int argc, char **argv)
         p.drawImage(white.width(), 0, black);
     }
     bool ok = true;
-    for (const auto &[name, image] : {std::pair{QStringLiteral("gallery-white.png"), white},
-                                      std::pair{QStringLiteral("gallery-black.png"), black},
-                                      std::pair{QStringLiteral("gallery-both.png"), both}}) {
+    for (const auto &[name, image] : { std::pair { QStringLiteral("gallery-white.png"), white },
+                                       std::pair { QStringLiteral("gallery-black.png"), black },
+                                       std::pair { QStringLiteral("gallery-both.png"), both } }) {
         const QString path = dir.filePath(name);
         if (!image.save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

@@ -19,7 +19,7 @@ namespace {
 bool save(const QDir &dir, const QString &name, const QSizeF &points,
           const std::function<void(QPainter &)> &draw)
 {
-    for (int scale : {1, 2}) {
+    for (int scale : { 1, 2 }) {
         QImage image((points * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {

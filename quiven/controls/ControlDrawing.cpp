@@ -68,8 +68,7 @@ void repaintOnThemeChange(QWidget *widget)
 {
     QPointer<QWidget> guard(widget);
     platform::NotificationCenter::defaultCenter().addObserver(
-        QVThemeChanged_NotificationNameK, nullptr, widget,
-        [guard](const platform::Notification &) {
+        QVThemeChanged_NotificationNameK, nullptr, widget, [guard](const platform::Notification &) {
             if (guard)
                 guard->update();
         });

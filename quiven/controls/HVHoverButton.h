@@ -5,8 +5,7 @@
 // A button that knows whether the mouse is over it. Besides the enter and leave events it
 // checks the pointer itself whenever it moves, resizes or shows, so that mouseInside is right
 // even when the button slides under a mouse that stands still. Draws as a plain button.
-class HVHoverButton : public QPushButton
-{
+class HVHoverButton : public QPushButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HVHoverButton)
 

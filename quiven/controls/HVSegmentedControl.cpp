@@ -27,10 +27,10 @@ double HVSegmentedCell::theWidthForSegment(int segment, const HVSegmentedControl
 HVSegmentedCell::AttributedTitle
 HVSegmentedCell::attrTitleForSegment(int segment, const HVSegmentedControl &control) const
 {
-    return {control.labelForSegment(segment), hollin::systemFontOfSize(12),
-            quiven::themeColor(control.isSelectedForSegment(segment)
-                                   ? "TOOLBARITEM_ACTIVE_COLOR"
-                                   : "TOOLBARITEM_INACTIVE_COLOR")};
+    return { control.labelForSegment(segment), hollin::systemFontOfSize(12),
+             quiven::themeColor(control.isSelectedForSegment(segment)
+                                    ? "TOOLBARITEM_ACTIVE_COLOR"
+                                    : "TOOLBARITEM_INACTIVE_COLOR") };
 }
 
 void HVSegmentedCell::drawWithFrame(QPainter &painter, const QRectF &frame,
@@ -54,9 +54,8 @@ HVSegmentedCell::SegmentLayout HVSegmentedCell::layoutSegment(const QRectF &f,
 {
     SegmentLayout out;
     if (iconMode) {
-        const double width = imageSize.isEmpty()
-            ? 0
-            : imageSize.width() * kIconHeight / imageSize.height();
+        const double width
+            = imageSize.isEmpty() ? 0 : imageSize.width() * kIconHeight / imageSize.height();
         if (!imageSize.isEmpty())
             out.image = QRectF(f.x() + R(f.width() * 0.5 - width * 0.5), 0, width, kIconHeight);
         out.title = QRectF(f.x() + R(f.width() * 0.5 - titleSize.width() * 0.5),
@@ -77,9 +76,9 @@ void HVSegmentedCell::drawSegment(int segment, const QRectF &frame, QPainter &pa
         control.imageForSegment(segment),
         quiven::themeColor(selected ? "TOOLBARITEM_ACTIVE_COLOR" : "TOOLBARITEM_ICON_COLOR"));
     const AttributedTitle title = attrTitleForSegment(segment, control);
-    const SegmentLayout layout =
-        layoutSegment(frame, quiven::imagePointSize(image),
-                      quiven::naturalTextSize(title.text, title.font), control.iconMode());
+    const SegmentLayout layout
+        = layoutSegment(frame, quiven::imagePointSize(image),
+                        quiven::naturalTextSize(title.text, title.font), control.iconMode());
     quiven::drawImageInRect(painter, image, layout.image, selected ? 1.0 : kUnselectedOpacity);
     quiven::drawTextAt(painter, layout.title.topLeft(), title.text, title.font, title.color);
 }

@@ -16,13 +16,11 @@ class QPainter;
 // the selected one, the icon colour at 76% for the others) with its title, in one of two
 // arrangements: icon mode (image over title, fixed-width segments) or text mode (image
 // beside title).
-class HVSegmentedCell final
-{
+class HVSegmentedCell final {
 public:
     // A segment's title as drawn: 12-point system font, "TOOLBARITEM_ACTIVE_COLOR" when
     // selected, "TOOLBARITEM_INACTIVE_COLOR" otherwise.
-    struct AttributedTitle
-    {
+    struct AttributedTitle {
         QString text;
         QFont font;
         QColor color;
@@ -44,8 +42,7 @@ public:
                      const HVSegmentedControl &control) const;
 
     // Where a segment's image and title go within its frame f.
-    struct SegmentLayout
-    {
+    struct SegmentLayout {
         QRectF image;
         QRectF title;
     };
@@ -55,8 +52,7 @@ public:
 
 // The view-mode tabs: segments side by side, one selected at a time. A click on a segment
 // selects it and emits segmentClicked, the control's action.
-class HVSegmentedControl final : public QWidget
-{
+class HVSegmentedControl final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HVSegmentedControl)
 
@@ -103,8 +99,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    struct Segment
-    {
+    struct Segment {
         QString label;
         QImage image;
         double width = 0;

@@ -48,8 +48,8 @@ void LCButton::paintEvent(QPaintEvent *)
         return;
     }
     const QSizeF title = quiven::naturalTextSize(text(), font());
-    quiven::drawTextAt(painter,
-                       QPointF(bounds.center().x() - title.width() / 2,
-                               bounds.center().y() - title.height() / 2),
-                       text(), font(), palette().color(QPalette::ButtonText));
+    quiven::drawTextAt(
+        painter,
+        QPointF(bounds.center().x() - title.width() / 2, bounds.center().y() - title.height() / 2),
+        text(), font(), palette().color(QPalette::ButtonText));
 }

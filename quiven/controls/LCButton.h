@@ -5,8 +5,7 @@
 
 // A borderless momentary button (the album cover's play/pause): its image, or its alternate
 // image while pressed, centred, the whole button at 86% opacity.
-class LCButton final : public QPushButton
-{
+class LCButton final : public QPushButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCButton)
 

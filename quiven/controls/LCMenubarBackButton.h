@@ -7,8 +7,7 @@
 // The item panes' "BACK" button in the menubar: white title between a back triangle and an
 // "esc" key cap, on black. At rest it sits under an 86% black veil; under the mouse the veil
 // lifts and the title and both images turn blue.
-class LCMenubarBackButton final : public HVHoverButton
-{
+class LCMenubarBackButton final : public HVHoverButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCMenubarBackButton)
 

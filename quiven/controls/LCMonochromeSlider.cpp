@@ -28,7 +28,7 @@ void LCMonochromeSlider::applyThemeColors()
     const QPalette plain;
     auto set = [&pal, &plain](QPalette::ColorRole role, const char *constant, bool disabledToo) {
         const QColor color = quiven::themeColor(constant);
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
             if (group == QPalette::Disabled && !disabledToo)
                 continue;
             pal.setColor(group, role, color.isValid() ? color : plain.color(group, role));

@@ -9,8 +9,7 @@ class QPainter;
 // wheel behaviour, drawn by the style but in the theme's greys: the filled part of the groove
 // takes "TOOLBARITEM_ICON_COLOR" instead of the desktop's accent, the rest and the knob
 // "METALWINDOW_INACTIVECOLOR", following theme changes.
-class LCMonochromeSlider final : public QSlider
-{
+class LCMonochromeSlider final : public QSlider {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCMonochromeSlider)
 

@@ -47,8 +47,8 @@ void LCPictureTextButton::paintEvent(QPaintEvent *)
         titleColor = icon;
     }
     const QSizeF title = quiven::naturalTextSize(text(), font());
-    quiven::drawTextAt(painter,
-                       QPointF(R(width() * 0.5 - title.width() * 0.5),
-                               R(height() * 0.5 - title.height() * 0.5)),
-                       text(), font(), titleColor);
+    quiven::drawTextAt(
+        painter,
+        QPointF(R(width() * 0.5 - title.width() * 0.5), R(height() * 0.5 - title.height() * 0.5)),
+        text(), font(), titleColor);
 }

@@ -6,8 +6,7 @@
 // A pill-shaped toggle with a text label (the record's "Lyrics" switch): filled in
 // "TOOLBARITEM_ICON_COLOR" with the title in "METALTOOLBAR_COLOR" when on, outlined in the
 // icon colour with the title in it when off.
-class LCPictureTextButton final : public QPushButton
-{
+class LCPictureTextButton final : public QPushButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCPictureTextButton)
 

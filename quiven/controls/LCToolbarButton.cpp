@@ -48,8 +48,8 @@ void LCToolbarButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    quiven::drawImageInRect(painter, m_image,
-                            imageRect(bounds, quiven::imagePointSize(m_image)), kImageOpacity);
+    quiven::drawImageInRect(painter, m_image, imageRect(bounds, quiven::imagePointSize(m_image)),
+                            kImageOpacity);
     const QFont font = titleFont();
     const QSizeF title = quiven::naturalTextSize(text(), font);
     quiven::drawTextAt(painter, titleRect(bounds, title).topLeft(), text(), font,

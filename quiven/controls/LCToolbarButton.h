@@ -7,8 +7,7 @@
 // A toolbar button with its image over its title: the image scaled to 22 points high and
 // centred at the top, slightly see-through; the 11-point title centred along the bottom in
 // "TOOLBARITEM_INACTIVE_COLOR".
-class LCToolbarButton final : public QPushButton
-{
+class LCToolbarButton final : public QPushButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCToolbarButton)
 

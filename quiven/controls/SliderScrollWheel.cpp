@@ -16,8 +16,7 @@ namespace {
 constexpr const char *kFloatValueProperty = "quivenSliderFloatValue";
 constexpr const char *kFilterName = "quivenSliderScrollWheel";
 
-class SliderWheelFilter final : public QObject
-{
+class SliderWheelFilter final : public QObject {
 public:
     using QObject::QObject;
 
@@ -86,9 +85,9 @@ void setSliderFloatValue(QAbstractSlider *slider, float value)
 
 void scrollWheel(QAbstractSlider *slider, double deltaY)
 {
-    const float value = sliderValueAfterScroll(slider->minimum(), slider->maximum(),
-                                               sliderFloatValue(slider), deltaY,
-                                               isCircularSlider(slider));
+    const float value
+        = sliderValueAfterScroll(slider->minimum(), slider->maximum(), sliderFloatValue(slider),
+                                 deltaY, isCircularSlider(slider));
     setSliderFloatValue(slider, value);
 }
 

@@ -48,12 +48,13 @@ QColor windowColor()
 // judged on the channel where the two differ most.
 double towards(QRgb pixel, const QColor &background, const QColor &color)
 {
-    const int channels[3][3] = {{qRed(pixel), background.red(), color.red()},
-                                {qGreen(pixel), background.green(), color.green()},
-                                {qBlue(pixel), background.blue(), color.blue()}};
+    const int channels[3][3] = { { qRed(pixel), background.red(), color.red() },
+                                 { qGreen(pixel), background.green(), color.green() },
+                                 { qBlue(pixel), background.blue(), color.blue() } };
     int best = 0;
     for (int i = 1; i < 3; ++i)
-        if (std::abs(channels[i][2] - channels[i][1]) > std::abs(channels[best][2] - channels[best][1]))
+        if (std::abs(channels[i][2] - channels[i][1])
+            > std::abs(channels[best][2] - channels[best][1]))
             best = i;
     const int span = channels[best][2] - channels[best][1];
     if (span == 0)
@@ -89,8 +90,7 @@ void sendWheel(QWidget *target, int angleDeltaY)
 
 TEST(SliderScrollWheel, StepsAreAHundredthOfTheRangeAndCircularSlidersWrap)
 {
-    struct Case
-    {
+    struct Case {
         double min, max;
         float value;
         double deltaY;
@@ -99,24 +99,25 @@ TEST(SliderScrollWheel, StepsAreAHundredthOfTheRangeAndCircularSlidersWrap)
     };
     const Case cases[] = {
         // 0 to 100: one unit of scroll is one step, upwards for a negative delta.
-        {0, 100, 50, -1, false, 51},
-        {0, 100, 50, 1, false, 49},
-        {0, 100, 50, -2.5, false, 52.5f},
-        {0, 100, 50, 0, false, 50},
+        { 0, 100, 50, -1, false, 51 },
+        { 0, 100, 50, 1, false, 49 },
+        { 0, 100, 50, -2.5, false, 52.5f },
+        { 0, 100, 50, 0, false, 50 },
         // Other ranges scale the step.
-        {0, 1, 0.5f, -10, false, 0.6f},
-        {-50, 50, 0, 4, false, -4},
+        { 0, 1, 0.5f, -10, false, 0.6f },
+        { -50, 50, 0, 4, false, -4 },
         // A linear slider is handed the value past its end as it is.
-        {0, 100, 99.5f, -1, false, 100.5f},
-        {0, 100, 0.5f, 1, false, -0.5f},
+        { 0, 100, 99.5f, -1, false, 100.5f },
+        { 0, 100, 0.5f, 1, false, -0.5f },
         // A circular one wraps to the far end, less the step.
-        {0, 100, 99.5f, -1, true, 1},
-        {0, 100, 0.5f, 1, true, 99},
-        {0, 360, 359, -2, true, 7.2f},
-        {0, 100, 50, -1, true, 51},
+        { 0, 100, 99.5f, -1, true, 1 },
+        { 0, 100, 0.5f, 1, true, 99 },
+        { 0, 360, 359, -2, true, 7.2f },
+        { 0, 100, 50, -1, true, 51 },
     };
     for (const Case &c : cases) {
-        const float got = quiven::sliderValueAfterScroll(c.min, c.max, c.value, c.deltaY, c.circular);
+        const float got
+            = quiven::sliderValueAfterScroll(c.min, c.max, c.value, c.deltaY, c.circular);
         EXPECT_FLOAT_EQ(got, c.expected)
             << c.min << ".." << c.max << " value " << c.value << " delta " << c.deltaY
             << (c.circular ? " circular" : "");
@@ -137,8 +138,8 @@ TEST(SliderScrollWheel, WheelMovesTheSliderAndSendsItsAction)
 
     sendWheel(&slider, -120); // one notch towards the user
     EXPECT_EQ(slider.value(), 51);
-    EXPECT_EQ(actions, std::vector<int>{int(QAbstractSlider::SliderMove)});
-    EXPECT_EQ(values, std::vector<int>{51});
+    EXPECT_EQ(actions, std::vector<int> { int(QAbstractSlider::SliderMove) });
+    EXPECT_EQ(values, std::vector<int> { 51 });
 
     sendWheel(&slider, 120);
     EXPECT_EQ(slider.value(), 50);
@@ -161,7 +162,7 @@ TEST(SliderScrollWheel, WheelMovesTheSliderAndSendsItsAction)
     values.clear();
     sendWheel(&slider, -120);
     EXPECT_EQ(slider.value(), 21);
-    EXPECT_EQ(values, std::vector<int>{21});
+    EXPECT_EQ(values, std::vector<int> { 21 });
 
     slider.setEnabled(false);
     sendWheel(&slider, -120);
@@ -204,9 +205,9 @@ TEST(HVSegmentedControl, FittedWidthsInIconAndTextMode)
     HVSegmentedControl tabs;
     tabs.resize(10, 36);
     tabs.setSegmentCount(3);
-    const QString labels[] = {QStringLiteral("Albums"), QStringLiteral("Artists"),
-                              QStringLiteral("Tracks")};
-    const int imageWidths[] = {16, 20, 0}; // the last segment has no image
+    const QString labels[]
+        = { QStringLiteral("Albums"), QStringLiteral("Artists"), QStringLiteral("Tracks") };
+    const int imageWidths[] = { 16, 20, 0 }; // the last segment has no image
     for (int i = 0; i < 3; ++i) {
         tabs.setLabel(labels[i], i);
         if (imageWidths[i] > 0)
@@ -226,7 +227,8 @@ TEST(HVSegmentedControl, FittedWidthsInIconAndTextMode)
     const QFont font = hollin::systemFontOfSize(12);
     double total = 0;
     for (int i = 0; i < 3; ++i) {
-        const double title = hollin::widthOfTextForHeight(labels[i], font, hollin::kUnboundedExtent);
+        const double title
+            = hollin::widthOfTextForHeight(labels[i], font, hollin::kUnboundedExtent);
         const double expected = imageWidths[i] + 3 + title + 14 - (i == 1 ? 3 : 0);
         EXPECT_DOUBLE_EQ(tabs.widthForSegment(i), expected) << i;
         total += expected;
@@ -241,7 +243,8 @@ TEST(HVSegmentedControl, SelectedSegmentTakesTheAccentOthersTheQuietColours)
         ScopedTheme theme(dark);
         const QColor active = TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_ACTIVE_COLOR"));
         const QColor icon = TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_ICON_COLOR"));
-        const QColor inactive = TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_INACTIVE_COLOR"));
+        const QColor inactive
+            = TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_INACTIVE_COLOR"));
 
         HVSegmentedControl tabs;
         tabs.resize(10, 52);
@@ -294,12 +297,12 @@ TEST(HVSegmentedControl, ClickSelectsTheSegmentAndSendsTheAction)
     };
     click(QPointF(58 + 55 + 10, 10), QPointF(58 + 55 + 12, 12)); // segment 2
     EXPECT_EQ(tabs.selectedSegment(), 2);
-    EXPECT_EQ(clicked, std::vector<int>{2});
+    EXPECT_EQ(clicked, std::vector<int> { 2 });
 
     // Pressed on one segment and released on another: no click.
     click(QPointF(5, 10), QPointF(70, 10));
     EXPECT_EQ(tabs.selectedSegment(), 2);
-    EXPECT_EQ(clicked, std::vector<int>{2});
+    EXPECT_EQ(clicked, std::vector<int> { 2 });
 }
 
 // --- buttons -------------------------------------------------------------------------------------
@@ -399,8 +402,8 @@ TEST(LCMenubarBackButton, RestsUnderABlackVeilAndLightsUpBlueUnderTheMouse)
         int brightest = 0;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 170; ++x)
-                brightest = std::max({brightest, qRed(rest.pixel(x, y)), qGreen(rest.pixel(x, y)),
-                                      qBlue(rest.pixel(x, y))});
+                brightest = std::max({ brightest, qRed(rest.pixel(x, y)), qGreen(rest.pixel(x, y)),
+                                       qBlue(rest.pixel(x, y)) });
         // White under an 86% black veil is at most 14% bright; the title does show through.
         EXPECT_LE(brightest, 37) << themeLabel(dark);
         EXPECT_GE(brightest, 30) << themeLabel(dark);
@@ -420,7 +423,8 @@ TEST(LCMenubarBackButton, RestsUnderABlackVeilAndLightsUpBlueUnderTheMouse)
         EXPECT_TRUE(blueIn(int(title.left()), int(title.right()))) << "title, " << themeLabel(dark);
         // The triangle ends 9 points left of the title, the key cap starts 9 points right.
         EXPECT_TRUE(blueIn(int(title.left()) - 9 - 10, int(title.left()) - 9)) << themeLabel(dark);
-        EXPECT_TRUE(blueIn(int(title.right()) + 9, int(title.right()) + 9 + 30)) << themeLabel(dark);
+        EXPECT_TRUE(blueIn(int(title.right()) + 9, int(title.right()) + 9 + 30))
+            << themeLabel(dark);
         EXPECT_FALSE(blueIn(int(title.left()) - 8, int(title.left()))) << themeLabel(dark);
         EXPECT_EQ(lit.pixel(1, 1), qRgb(0, 0, 0));
     }

@@ -10,8 +10,7 @@ namespace {
 
 // Stands in for the records view controller and the application controller, which are built
 // elsewhere: it writes down every call in order.
-class RecordingHandlers final : public LCTypeToSelectKeyHandler, public LCApplicationKeyHandler
-{
+class RecordingHandlers final : public LCTypeToSelectKeyHandler, public LCApplicationKeyHandler {
 public:
     QStringList calls;
     QString buffer;
@@ -21,7 +20,8 @@ public:
     QString keyDownBuffer() const override { return buffer; }
     void arrowKeyIncrementCol(int column, int row, QKeyEvent *event) override
     {
-        calls << QStringLiteral("arrow %1 %2 %3").arg(column).arg(row).arg(event ? "event" : "none");
+        calls
+            << QStringLiteral("arrow %1 %2 %3").arg(column).arg(row).arg(event ? "event" : "none");
     }
     void moreCharactersForTypeToSelect(const QString &characters) override
     {
@@ -31,8 +31,7 @@ public:
     void playPause() override { calls << QStringLiteral("playPause"); }
 };
 
-struct Sent
-{
+struct Sent {
     QStringList calls;
     bool accepted;
 };
@@ -44,7 +43,7 @@ Sent press(LCView &view, RecordingHandlers &handlers, int key, const QString &te
     QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
     event.setAccepted(false);
     QApplication::sendEvent(&view, &event);
-    return {handlers.calls, event.isAccepted()};
+    return { handlers.calls, event.isAccepted() };
 }
 
 } // namespace
@@ -56,8 +55,7 @@ TEST(LCView, KeysBecomeNavigationSearchPaneClosingAndPlayPause)
     view.setKeyHandlers(&handlers, &handlers);
     EXPECT_EQ(view.focusPolicy(), Qt::StrongFocus);
 
-    struct Case
-    {
+    struct Case {
         const char *what;
         int key;
         QString text;
@@ -67,22 +65,34 @@ TEST(LCView, KeysBecomeNavigationSearchPaneClosingAndPlayPause)
     };
     const QString none;
     const Case cases[] = {
-        {"up", Qt::Key_Up, none, "", {"cancel", "begin", "arrow 0 -1 event"}, true},
-        {"down", Qt::Key_Down, none, "", {"cancel", "begin", "arrow 0 1 event"}, true},
-        {"left", Qt::Key_Left, none, "ab", {"cancel", "begin", "arrow -1 0 event"}, true},
-        {"right", Qt::Key_Right, none, "", {"cancel", "begin", "arrow 1 0 event"}, true},
-        {"escape", Qt::Key_Escape, QStringLiteral("\x1b"), "ab", {"cancel", "close"}, true},
-        {"space, nothing typed", Qt::Key_Space, QStringLiteral(" "), "",
-         {"cancel", "playPause"}, true},
-        {"space after typing", Qt::Key_Space, QStringLiteral(" "), "mil",
-         {"cancel", "begin", "type [ ]"}, true},
-        {"a letter", Qt::Key_M, QStringLiteral("m"), "", {"cancel", "begin", "type [m]"}, true},
-        {"an accented letter", Qt::Key_unknown, QStringLiteral("é"), "b",
-         {"cancel", "begin", "type [é]"}, true},
-        {"return types nothing", Qt::Key_Return, QStringLiteral("\r"), "ab", {}, false},
-        {"backspace types nothing", Qt::Key_Backspace, QStringLiteral("\b"), "ab", {}, false},
-        {"a lone modifier", Qt::Key_Shift, none, "", {}, false},
-        {"a function key", Qt::Key_F5, none, "", {}, false},
+        { "up", Qt::Key_Up, none, "", { "cancel", "begin", "arrow 0 -1 event" }, true },
+        { "down", Qt::Key_Down, none, "", { "cancel", "begin", "arrow 0 1 event" }, true },
+        { "left", Qt::Key_Left, none, "ab", { "cancel", "begin", "arrow -1 0 event" }, true },
+        { "right", Qt::Key_Right, none, "", { "cancel", "begin", "arrow 1 0 event" }, true },
+        { "escape", Qt::Key_Escape, QStringLiteral("\x1b"), "ab", { "cancel", "close" }, true },
+        { "space, nothing typed",
+          Qt::Key_Space,
+          QStringLiteral(" "),
+          "",
+          { "cancel", "playPause" },
+          true },
+        { "space after typing",
+          Qt::Key_Space,
+          QStringLiteral(" "),
+          "mil",
+          { "cancel", "begin", "type [ ]" },
+          true },
+        { "a letter", Qt::Key_M, QStringLiteral("m"), "", { "cancel", "begin", "type [m]" }, true },
+        { "an accented letter",
+          Qt::Key_unknown,
+          QStringLiteral("é"),
+          "b",
+          { "cancel", "begin", "type [é]" },
+          true },
+        { "return types nothing", Qt::Key_Return, QStringLiteral("\r"), "ab", {}, false },
+        { "backspace types nothing", Qt::Key_Backspace, QStringLiteral("\b"), "ab", {}, false },
+        { "a lone modifier", Qt::Key_Shift, none, "", {}, false },
+        { "a function key", Qt::Key_F5, none, "", {}, false },
     };
     for (const Case &c : cases) {
         handlers.buffer = QString::fromUtf8(c.buffer);
@@ -102,12 +112,12 @@ TEST(LCView, UsesTheSharedHandlersUnlessGivenItsOwn)
     special.setKeyHandlers(&own, &own);
 
     EXPECT_EQ(press(plain, shared, Qt::Key_Space, QStringLiteral(" ")).calls,
-              (QStringList{"cancel", "playPause"}));
+              (QStringList { "cancel", "playPause" }));
     own.calls.clear();
     shared.calls.clear();
     QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(&special, &x);
-    EXPECT_EQ(own.calls, (QStringList{"cancel", "begin", "type [x]"}));
+    EXPECT_EQ(own.calls, (QStringList { "cancel", "begin", "type [x]" }));
     EXPECT_TRUE(shared.calls.isEmpty());
 
     // With no controller registered, keys are taken but lead nowhere.

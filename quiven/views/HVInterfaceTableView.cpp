@@ -22,7 +22,8 @@ std::vector<QRectF> stripeRectsInClip(const QRectF &clip, const TableStripeGeome
         }
     }
     double rowH = geometry.rowHeight;
-    if (geometry.gridStyleMask & (TableGridStyle::SolidHorizontal | TableGridStyle::DashedHorizontal))
+    if (geometry.gridStyleMask
+        & (TableGridStyle::SolidHorizontal | TableGridStyle::DashedHorizontal))
         rowH += 2;
     // A zero pitch would never reach the clip's end.
     if (rowH <= 0)
@@ -93,7 +94,7 @@ void HVInterfaceTableView::applyPalette()
     // clear; this table paints both itself. Without a stripe colour, Qt's stripes stay.
     m_applyingPalette = true;
     QPalette pal = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         pal.setColor(group, QPalette::Highlight, Qt::transparent);
         if (m_alternatingColor.isValid())
             pal.setColor(group, QPalette::AlternateBase, Qt::transparent);
@@ -129,8 +130,8 @@ quiven::TableStripeGeometry HVInterfaceTableView::stripeGeometry() const
     g.rectOfRow = [this, offset](int row) {
         return QRectF(0, rowViewportPosition(row) + offset, viewport()->width(), rowHeight(row));
     };
-    g.rowsInRect = [this, offset, rows = g.numberOfRows, rectOfRow = g.rectOfRow](
-                       const QRectF &rect) {
+    g.rowsInRect = [this, offset, rows = g.numberOfRows,
+                    rectOfRow = g.rectOfRow](const QRectF &rect) {
         if (rows == 0)
             return std::pair<int, int>(0, 0);
         const double contentBottom = rectOfRow(rows - 1).bottom();

@@ -9,8 +9,7 @@ class QKeyEvent;
 // LCView::setSharedKeyHandlers when it is made.
 
 // Type-to-select and arrow-key navigation of the records view.
-class LCTypeToSelectKeyHandler
-{
+class LCTypeToSelectKeyHandler {
 public:
     virtual ~LCTypeToSelectKeyHandler() = default;
 
@@ -29,8 +28,7 @@ protected:
 };
 
 // The few keys that act on the whole program.
-class LCApplicationKeyHandler
-{
+class LCApplicationKeyHandler {
 public:
     virtual ~LCApplicationKeyHandler() = default;
 

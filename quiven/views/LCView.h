@@ -7,8 +7,7 @@
 // The root view of the browsing screens: it draws its background colour and turns keys into
 // type-to-select, arrow navigation, closing the front pane (Escape) and play/pause (Space
 // when nothing is typed). It takes keyboard focus.
-class LCView final : public PFBackgroundColorView
-{
+class LCView final : public PFBackgroundColorView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCView)
 
