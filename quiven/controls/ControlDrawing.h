@@ -12,6 +12,13 @@ class QWidget;
 
 namespace quiven {
 
+// A title as a control draws it: text, font and colour.
+struct AttributedTitle {
+    QString text;
+    QFont font;
+    QColor color;
+};
+
 // A design font ("HelveticaNeue", ...) at a size in points; the system font at that size when
 // the name is unknown, so a missing face never leaves a control without a title.
 [[nodiscard]] QFont designFont(const QString &name, double size);

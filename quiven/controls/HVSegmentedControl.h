@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlDrawing.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>

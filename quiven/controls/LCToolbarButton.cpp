@@ -14,7 +14,7 @@ LCToolbarButton::LCToolbarButton(QWidget *parent)
     : QPushButton(parent)
 {
     setFlat(true);
-    setFont(titleFont());
+    setFont(hollin::systemFontOfSize(11));
     quiven::repaintOnThemeChange(this);
 }
 
@@ -24,9 +24,10 @@ void LCToolbarButton::setImage(const QImage &image)
     update();
 }
 
-QFont LCToolbarButton::titleFont()
+quiven::AttributedTitle LCToolbarButton::attrTitle() const
 {
-    return hollin::systemFontOfSize(11);
+    return { text(), hollin::systemFontOfSize(11),
+             quiven::themeColor("TOOLBARITEM_INACTIVE_COLOR") };
 }
 
 QRectF LCToolbarButton::imageRect(const QRectF &bounds, const QSizeF &imageSize)
@@ -50,8 +51,8 @@ void LCToolbarButton::paintEvent(QPaintEvent *)
     const QRectF bounds(rect());
     quiven::drawImageInRect(painter, m_image, imageRect(bounds, quiven::imagePointSize(m_image)),
                             kImageOpacity);
-    const QFont font = titleFont();
-    const QSizeF title = quiven::naturalTextSize(text(), font);
-    quiven::drawTextAt(painter, titleRect(bounds, title).topLeft(), text(), font,
-                       quiven::themeColor("TOOLBARITEM_INACTIVE_COLOR"));
+    const quiven::AttributedTitle title = attrTitle();
+    const QSizeF size = quiven::naturalTextSize(title.text, title.font);
+    quiven::drawTextAt(painter, titleRect(bounds, size).topLeft(), title.text, title.font,
+                       title.color);
 }

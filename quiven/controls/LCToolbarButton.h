@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlDrawing.h"
+
 #include <QImage>
 #include <QPushButton>
 #include <QRectF>
@@ -27,7 +29,8 @@ public:
     [[nodiscard]] float fontSize() const { return m_fontSize; }
     void setFontSize(float size) { m_fontSize = size; }
 
-    [[nodiscard]] static QFont titleFont();
+    // The title in the 11-point system font coloured "TOOLBARITEM_INACTIVE_COLOR".
+    [[nodiscard]] quiven::AttributedTitle attrTitle() const;
     // Where the image and the title go in bounds.
     [[nodiscard]] static QRectF imageRect(const QRectF &bounds, const QSizeF &imageSize);
     [[nodiscard]] static QRectF titleRect(const QRectF &bounds, const QSizeF &titleSize);

@@ -442,3 +442,38 @@ TEST(BezierPathConversion, ClosesOpenPathsOnceAndGivesNoneForEmpty)
     EXPECT_EQ(curved->elementAt(1).type, QPainterPath::CurveToElement);
     EXPECT_EQ(closes(*curved), 1);
 }
+
+TEST(HVInterfaceTableView, RowsTakeTheThemesColoursAndFollowAThemeChange)
+{
+    ScopedTheme theme(true);
+    bool dark = true;
+    TBThemeFile::setAppearanceIsDarkProvider([&dark] { return dark; });
+
+    QStandardItemModel model(4, 1);
+    HVInterfaceTableView table;
+    table.setModel(&model);
+    table.horizontalHeader()->hide();
+    table.setFrameShape(QFrame::NoFrame);
+    table.verticalHeader()->setDefaultSectionSize(20);
+    table.setAlternatingRowColors(true);
+    table.resize(100, 80);
+    table.show();
+
+    auto rowColours = [&] {
+        const QImage image = grab(table);
+        return std::pair<QRgb, QRgb>(image.pixel(50, 10), image.pixel(50, 30));
+    };
+    auto themed
+        = [](const char *name) { return TBThemeFile::colorNamed(QString::fromLatin1(name)).rgb(); };
+    auto [plain, alternate] = rowColours();
+    EXPECT_EQ(plain, themed("WINDOW_PITCH_WHITE_BGCOLOR"));
+    EXPECT_EQ(alternate, themed("WINDOWVIEW_ALTERNATEITEM_COLOR"));
+    EXPECT_EQ(table.palette().color(QPalette::Text).rgb(), themed("WINDOW_TEXTCOLOR"));
+
+    dark = false;
+    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
+    std::tie(plain, alternate) = rowColours();
+    EXPECT_EQ(plain, qRgb(255, 255, 255));
+    EXPECT_EQ(alternate, themed("WINDOWVIEW_ALTERNATEITEM_COLOR"));
+    EXPECT_NE(alternate, plain);
+}

@@ -482,6 +482,14 @@ TEST(LCToolbarButton, ImageScaledToTwentyTwoHighOverTheTitle)
     EXPECT_EQ(image.pixel(23, 11), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(46, 11), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(35, 23), qRgb(255, 255, 255)); // below the image, above the title
+    // The title sits on the bottom edge in the inactive colour.
+    const quiven::AttributedTitle title = button.attrTitle();
+    EXPECT_EQ(title.color, TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_INACTIVE_COLOR")));
+    bool titleSeen = false;
+    for (int y = 28; y < 40 && !titleSeen; ++y)
+        for (int x = 0; x < 70 && !titleSeen; ++x)
+            titleSeen = towards(image.pixel(x, y), Qt::white, title.color) > 0.8;
+    EXPECT_TRUE(titleSeen);
 }
 
 TEST(LCButton, ShowsItsAlternateImageWhilePressedAtEightySixPerCent)

@@ -40,7 +40,8 @@ struct TableStripeGeometry {
 
 // The program's list table: it paints its own selection (a plain fill in the system's
 // selection colour under the row's cells) and, with an alternatingBackgroundColor, its own
-// stripes on odd rows that continue into the empty area under the last row.
+// stripes on odd rows that continue into the empty area under the last row. Its row and text
+// colours follow the theme.
 class HVInterfaceTableView : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HVInterfaceTableView)
