@@ -47,27 +47,26 @@ void LCBackButton::paintEvent(QPaintEvent *)
     if (!color.isValid())
         return;
     const Outline o = outlineForHeight(height());
-
-    // The outline is drawn on a layer of its own so that clearing the body's left side
-    // clears only the outline, never what lies under the button.
-    const qreal dpr = devicePixelRatioF();
-    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(color, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(bodyPath(o.body));
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.fillRect(o.clearStrip, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawLine(o.arrowTop, o.arrowPoint);
-        p.drawLine(o.arrowPoint, o.arrowBottom);
-    }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+
+    // The body is stroked with the strip clipped away, which is what clearing the strip
+    // after stroking comes to, but leaves whatever lies under the button alone and stays
+    // sharp at any pixel density.
+    QPainterPath outsideStrip;
+    outsideStrip.addRect(QRectF(rect()).united(o.body.adjusted(-1, -1, 1, 1)));
+    QPainterPath strip;
+    strip.addRect(o.clearStrip);
+    painter.save();
+    painter.setClipPath(outsideStrip.subtracted(strip));
+    painter.drawPath(bodyPath(o.body));
+    painter.restore();
+
+    painter.drawLine(o.arrowTop, o.arrowPoint);
+    painter.drawLine(o.arrowPoint, o.arrowBottom);
+
     const QSizeF title = quiven::naturalTextSize(text(), font());
     quiven::drawTextAt(painter, QPointF(18, R(height() * 0.5 - title.height() * 0.5)), text(),
                        font(), color);
