@@ -3,6 +3,8 @@
 #include "ControlDrawing.h"
 #include "views/CellText.h"
 
+#include <hollin/HVViewExtensions.h>
+
 #include <QPainter>
 
 LCButton::LCButton(QWidget *parent)
@@ -51,5 +53,5 @@ void LCButton::paintEvent(QPaintEvent *)
     quiven::drawTextAt(
         painter,
         QPointF(bounds.center().x() - title.width() / 2, bounds.center().y() - title.height() / 2),
-        text(), font(), palette().color(QPalette::ButtonText));
+        text(), font(), textColor(this));
 }

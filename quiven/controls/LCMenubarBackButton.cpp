@@ -4,6 +4,7 @@
 #include "app/ApplicationResources.h"
 #include "views/CellText.h"
 
+#include <hollin/HVViewExtensions.h>
 #include <platform/Geometry.h>
 
 #include <QPaintEvent>
@@ -17,9 +18,7 @@ LCMenubarBackButton::LCMenubarBackButton(QWidget *parent)
     setFlat(true);
     setText(QStringLiteral("BACK"));
     setFont(quiven::designFont(QStringLiteral("HelveticaNeue"), 19));
-    QPalette pal = palette();
-    pal.setColor(QPalette::ButtonText, QColor::fromRgbF(1, 1, 1, 1));
-    setPalette(pal);
+    setTextColor(this, QColor::fromRgbF(1, 1, 1, 1));
 }
 
 QRectF LCMenubarBackButton::titleRect() const
@@ -41,7 +40,7 @@ void LCMenubarBackButton::paintEvent(QPaintEvent *event)
 
     QImage triangle = quiven::bundleImageNamed(QStringLiteral("backTri.png"));
     QImage esc = quiven::bundleImageNamed(QStringLiteral("esc2.png"));
-    QColor titleColor = palette().color(QPalette::ButtonText);
+    QColor titleColor = textColor(this);
     if (mouseInside()) {
         triangle = quiven::tintedOrPlain(triangle, hoverColor());
         esc = quiven::tintedOrPlain(esc, hoverColor());
