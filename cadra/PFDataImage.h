@@ -6,8 +6,7 @@
 
 // An artwork together with the encoded bytes it came from. Filled by artwork workers while
 // views read it, so every field is read and written whole under a lock.
-class PFDataImage final
-{
+class PFDataImage final {
 public:
     PFDataImage() = default;
     PFDataImage(const PFDataImage &) = delete;

@@ -28,7 +28,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption plain(QStringLiteral("plain"),
                                    QStringLiteral("Leave out the awkward names and tags."));
-    parser.addOptions({out, seed, longAlbum, covers, plain});
+    parser.addOptions({ out, seed, longAlbum, covers, plain });
     parser.process(app);
     if (!parser.isSet(out)) {
         std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");

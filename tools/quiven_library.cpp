@@ -24,9 +24,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quiven-library [--music-dir DIR [--null-output]] list --json\n"
-                         "       quiven-library [--music-dir DIR [--null-output]] play HEX16\n"
-                         "       quiven-library bench [--runs N]\n");
+    std::fprintf(stderr,
+                 "usage: quiven-library [--music-dir DIR [--null-output]] list --json\n"
+                 "       quiven-library [--music-dir DIR [--null-output]] play HEX16\n"
+                 "       quiven-library bench [--runs N]\n");
     return 2;
 }
 
@@ -85,7 +86,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "quiven-library: %s\n", qPrintable(library->loadError()));
             return 1;
         }
-        const QByteArray json = QJsonDocument(tools::libraryJson(*library)).toJson(QJsonDocument::Indented);
+        const QByteArray json
+            = QJsonDocument(tools::libraryJson(*library)).toJson(QJsonDocument::Indented);
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         return 0;
     }
@@ -112,7 +114,8 @@ int main(int argc, char **argv)
         std::printf("raw_receive_s: %.4f\n", result.rawReceiveSeconds);
         std::printf("load_s: %.4f\n", result.loadSeconds);
         std::printf("ratio: %.3f\n",
-                    result.rawReceiveSeconds > 0 ? result.loadSeconds / result.rawReceiveSeconds : 0.0);
+                    result.rawReceiveSeconds > 0 ? result.loadSeconds / result.rawReceiveSeconds
+                                                 : 0.0);
         std::printf("model_bytes_per_track: %.0f\n", result.modelBytesPerTrack);
         return 0;
     }
