@@ -95,7 +95,7 @@ void LCTrackPlayer::playerItemDidReachEnd()
 bool LCTrackPlayer::isPlaying() const
 {
     return m_player && m_player->playbackState() == QMediaPlayer::PlayingState
-           && m_player->playbackRate() >= 1.0;
+        && m_player->playbackRate() >= 1.0;
 }
 
 void LCTrackPlayer::playPause()

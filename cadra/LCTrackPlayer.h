@@ -11,8 +11,7 @@ class LCiTunesTrack;
 
 // Plays a library item's file in process, without the player application. One item at a
 // time; a new one replaces it. Main thread only.
-class LCTrackPlayer final : public QObject
-{
+class LCTrackPlayer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCTrackPlayer)
 
@@ -46,6 +45,6 @@ public:
 private:
     QPointer<QObject> m_delegate;
     Action m_trackEndedAction;
-    QMediaPlayer *m_player = nullptr;   // child of this object
+    QMediaPlayer *m_player = nullptr; // child of this object
     QAudioOutput *m_audioOutput = nullptr; // child of m_player
 };

@@ -66,8 +66,8 @@ std::shared_ptr<PlayerPlaylist> LCiTunesPlaylist::applescriptITunesPlaylist()
     const auto sources = player->sources();
     QStringList described;
     for (const auto &source : sources)
-        described << QStringLiteral("%1 ('%2')").arg(source->name(),
-                                                      cadra::mpd::fourCharString(source->kind()));
+        described << QStringLiteral("%1 ('%2')")
+                         .arg(source->name(), cadra::mpd::fourCharString(source->kind()));
     qInfo("_iTunes.sources %s", qUtf8Printable(u'(' + described.join(QStringLiteral(", ")) + u')'));
 
     std::shared_ptr<PlayerSource> library;
@@ -92,7 +92,8 @@ std::shared_ptr<PlayerPlaylist> LCiTunesPlaylist::applescriptITunesPlaylist()
 }
 
 std::optional<PlayerTrack>
-LCiTunesPlaylist::scriptingBridgeTrackForITLibMediaItem(const ITLibMediaItem &item, bool debug) const
+LCiTunesPlaylist::scriptingBridgeTrackForITLibMediaItem(const ITLibMediaItem &item,
+                                                        bool debug) const
 {
     // The identifier as an unsigned number in upper-case hexadecimal without leading zeros
     // first; the player writes all 16 digits, so a miss is tried again padded.

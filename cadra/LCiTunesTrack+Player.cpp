@@ -42,8 +42,7 @@ bool LCiTunesTrack::iTunesPlay()
     std::optional<cadra::mpd::PlayerTrack> track;
     if (m_itTrack)
         track = library->scriptingBridgeTrackForITLibMediaItem(*m_itTrack, true);
-    qInfo("iTunesTrack: %s",
-          track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
+    qInfo("iTunesTrack: %s", track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
     if (!track)
         return false;
 

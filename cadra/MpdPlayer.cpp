@@ -47,9 +47,8 @@ constexpr int kAckNotPlaying = 55;
 
 // One termination notification per player, whoever notices first (the private MPD's
 // process watch on the main thread or the idle listener's thread).
-struct TerminationState
-{
-    std::atomic<bool> posted{false};
+struct TerminationState {
+    std::atomic<bool> posted { false };
     const void *sender = nullptr;
 
     void post(const QString &reason)
@@ -59,14 +58,14 @@ struct TerminationState
         qWarning("player terminated: %s", qUtf8Printable(reason));
         platform::runOnMainThread([sender = sender, reason] {
             platform::NotificationCenter::defaultCenter().post(
-                kPlayerTerminatedNotification, sender, {{QStringLiteral("Reason"), reason}});
+                kPlayerTerminatedNotification, sender, { { QStringLiteral("Reason"), reason } });
         });
     }
 };
 
 QString fourCharString(std::uint32_t code)
 {
-    const char text[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+    const char text[4] = { char(code >> 24), char(code >> 16), char(code >> 8), char(code) };
     return QString::fromLatin1(text, 4);
 }
 
@@ -99,7 +98,8 @@ SongTags songTagsFrom(const Pairs &song)
 
 // ---- PlayerTrack ----
 
-PlayerTrack::PlayerTrack(std::shared_ptr<Player> player, QByteArray uri, std::optional<SongTags> known)
+PlayerTrack::PlayerTrack(std::shared_ptr<Player> player, QByteArray uri,
+                         std::optional<SongTags> known)
     : m_player(std::move(player))
     , m_uri(std::move(uri))
     , m_known(known ? std::make_shared<const SongTags>(std::move(*known)) : nullptr)
@@ -166,9 +166,9 @@ bool PlayerTrack::playOnce(bool once) const
 
 const QStringList &PlayerTrack::propertyNames()
 {
-    static const QStringList names{QStringLiteral("name"),        QStringLiteral("artist"),
-                                   QStringLiteral("album"),       QStringLiteral("persistentID"),
-                                   QStringLiteral("duration"),    QStringLiteral("trackNumber")};
+    static const QStringList names { QStringLiteral("name"),     QStringLiteral("artist"),
+                                     QStringLiteral("album"),    QStringLiteral("persistentID"),
+                                     QStringLiteral("duration"), QStringLiteral("trackNumber") };
     return names;
 }
 
@@ -235,7 +235,8 @@ PlayerTrack PlayerTrackList::at(qsizetype i) const
     return PlayerTrack(m_player, m_uris[i]);
 }
 
-PlayerPlaylist::PlayerPlaylist(std::shared_ptr<Player> player, QString name, std::uint32_t specialKind)
+PlayerPlaylist::PlayerPlaylist(std::shared_ptr<Player> player, QString name,
+                               std::uint32_t specialKind)
     : m_player(std::move(player))
     , m_name(std::move(name))
     , m_specialKind(specialKind)
@@ -264,16 +265,15 @@ QList<std::shared_ptr<PlayerPlaylist>> PlayerSource::playlists() const
     if (m_kind != kSourceKindLibrary)
         return {};
     // MPD's database is the library; its one Music playlist holds every song.
-    return {std::make_shared<PlayerPlaylist>(m_player, QStringLiteral("Music"),
-                                             kPlaylistSpecialKindMusic)};
+    return { std::make_shared<PlayerPlaylist>(m_player, QStringLiteral("Music"),
+                                              kPlaylistSpecialKindMusic) };
 }
 
 // ---- Player ----
 
 // Tells the listener that a request runs, so it posts nothing of the states MPD passes
 // through on the way; the answer (when asked for) goes out when the request ends.
-class Player::RequestScope
-{
+class Player::RequestScope {
 public:
     RequestScope(PlayerInfoListener *listener, bool answer)
         : m_listener(listener)
@@ -315,22 +315,30 @@ ConnectionSettings commandSettings(const PlayerOptions &options, const PrivateMp
 
 std::shared_ptr<Player> Player::create(Options options)
 {
-    return std::make_shared<Player>(Passkey{}, std::move(options));
+    return std::make_shared<Player>(Passkey {}, std::move(options));
 }
+
+namespace {
+
+std::shared_ptr<TerminationState> makeTermination(const void *sender)
+{
+    auto termination = std::make_shared<TerminationState>();
+    termination->sender = sender;
+    return termination;
+}
+
+} // namespace
 
 Player::Player(Passkey, Options options)
     : m_options(std::move(options))
-    , m_private(m_options.usePrivateMpd ? std::make_unique<PrivateMpd>(m_options.privateMpd) : nullptr)
+    , m_termination(makeTermination(this))
+    , m_private(
+          m_options.usePrivateMpd ? std::make_unique<PrivateMpd>(
+              m_options.privateMpd,
+              [termination = m_termination](const QString &reason) { termination->post(reason); })
+                                  : nullptr)
     , m_connection(commandSettings(m_options, m_private.get()))
-    , m_termination(std::make_shared<TerminationState>())
 {
-    m_termination->sender = this;
-    if (m_private) {
-        QObject::connect(m_private.get(), &PrivateMpd::exitedUnexpectedly, m_private.get(),
-                         [termination = m_termination](const QString &reason) {
-                             termination->post(reason);
-                         });
-    }
 }
 
 Player::~Player()
@@ -415,7 +423,7 @@ bool Player::isRunning()
     std::lock_guard lock(m_mutex);
     if (m_shutDown)
         return false;
-    if (m_connection.isOpen() && m_connection.command({"ping"}))
+    if (m_connection.isOpen() && m_connection.command({ "ping" }))
         return true;
     return openLocked();
 }
@@ -434,7 +442,7 @@ bool Player::run()
     std::lock_guard lock(m_mutex);
     if (openLocked())
         return true;
-    for (const int delay : {250, 750}) {
+    for (const int delay : { 250, 750 }) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         if (openLocked())
             return true;
@@ -474,28 +482,28 @@ QList<std::shared_ptr<PlayerSource>> Player::sources()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!requestLocked({"ping"}))
+        if (!requestLocked({ "ping" }))
             return {};
     }
-    return {std::make_shared<PlayerSource>(shared_from_this(), QStringLiteral("Library"),
-                                           kSourceKindLibrary)};
+    return { std::make_shared<PlayerSource>(shared_from_this(), QStringLiteral("Library"),
+                                            kSourceKindLibrary) };
 }
 
 PlayerTrack Player::currentTrack()
 {
     std::lock_guard lock(m_mutex);
-    const auto status = requestLocked({"status"});
+    const auto status = requestLocked({ "status" });
     if (!status)
         return {};
     const QByteArray state = valueOf(*status, "state");
     if (state != "play" && state != "pause")
-        return PlayerTrack(shared_from_this(), {}, SongTags{});
-    const auto song = requestLocked({"currentsong"});
+        return PlayerTrack(shared_from_this(), {}, SongTags {});
+    const auto song = requestLocked({ "currentsong" });
     if (!song)
         return {};
     const QByteArray uri = valueOf(*song, "file");
     if (uri.isEmpty())
-        return PlayerTrack(shared_from_this(), {}, SongTags{});
+        return PlayerTrack(shared_from_this(), {}, SongTags {});
     return PlayerTrack(shared_from_this(), uri, songTagsFrom(*song));
 }
 
@@ -505,7 +513,7 @@ bool Player::nextTrack()
     if (!m_connection.isOpen() && !openLocked())
         return false;
     RequestScope scope(m_listener.get(), false);
-    if (requestLocked({"next"}, true))
+    if (requestLocked({ "next" }, true))
         return true;
     if (m_connection.errorKind() == ErrorKind::Server && m_connection.ackCode() != kAckNotPlaying)
         qWarning("player: next: %s", qUtf8Printable(m_connection.errorString()));
@@ -515,7 +523,7 @@ bool Player::nextTrack()
 std::uint32_t Player::playerState()
 {
     std::lock_guard lock(m_mutex);
-    const auto status = requestLocked({"status"});
+    const auto status = requestLocked({ "status" });
     const QByteArray state = status ? valueOf(*status, "state") : QByteArray();
     if (state == "play")
         return kPlayerStatePlaying;
@@ -527,7 +535,7 @@ std::uint32_t Player::playerState()
 int Player::soundVolume()
 {
     std::lock_guard lock(m_mutex);
-    const auto status = requestLocked({"status"});
+    const auto status = requestLocked({ "status" });
     if (!status)
         return 0;
     // Without a mixer MPD reports -1 or leaves the line out.
@@ -542,7 +550,7 @@ void Player::setSoundVolume(int volume)
     if (!m_connection.isOpen() && !openLocked())
         return;
     RequestScope scope(m_listener.get(), false);
-    if (requestLocked({"setvol", QByteArray::number(qBound(0, volume, 100))}, true))
+    if (requestLocked({ "setvol", QByteArray::number(qBound(0, volume, 100)) }, true))
         return;
     if (m_connection.errorKind() == ErrorKind::Server) {
         qInfo("player: the volume stays as it is (%s)", qUtf8Printable(m_connection.errorString()));
@@ -555,15 +563,15 @@ bool Player::playpause()
     if (!m_connection.isOpen() && !openLocked())
         return false;
     RequestScope scope(m_listener.get(), false);
-    const auto status = requestLocked({"status"});
+    const auto status = requestLocked({ "status" });
     if (!status)
         return false;
     const QByteArray state = valueOf(*status, "state");
     if (state == "play")
-        return scope.succeeded(requestLocked({"pause", "1"}).has_value());
+        return scope.succeeded(requestLocked({ "pause", "1" }).has_value());
     if (state == "pause")
-        return scope.succeeded(requestLocked({"pause", "0"}).has_value());
-    return scope.succeeded(requestLocked({"play"}).has_value());
+        return scope.succeeded(requestLocked({ "pause", "0" }).has_value());
+    return scope.succeeded(requestLocked({ "play" }).has_value());
 }
 
 bool Player::stop()
@@ -572,7 +580,7 @@ bool Player::stop()
     if (!m_connection.isOpen() && !openLocked())
         return false;
     RequestScope scope(m_listener.get(), true);
-    return scope.succeeded(requestLocked({"stop"}).has_value());
+    return scope.succeeded(requestLocked({ "stop" }).has_value());
 }
 
 bool Player::playOnce(const QByteArray &uri, bool once)
@@ -581,30 +589,30 @@ bool Player::playOnce(const QByteArray &uri, bool once)
     if (!m_connection.isOpen() && !openLocked())
         return false;
     RequestScope scope(m_listener.get(), true);
-    const auto status = requestLocked({"status"});
+    const auto status = requestLocked({ "status" });
     if (!status)
         return false;
     const qint64 length = valueOf(*status, "playlistlength").toLongLong();
     // Added in front first, so a song MPD does not know leaves the queue as it was.
-    const auto added = requestLocked({"addid", uri, "0"});
+    const auto added = requestLocked({ "addid", uri, "0" });
     if (!added)
         return false;
     const QByteArray id = valueOf(*added, "Id");
     bool ok = true;
     if (length > 0)
-        ok = ok && requestLocked({"delete", "1:" + QByteArray::number(length + 1)}).has_value();
-    ok = ok && requestLocked({"repeat", "0"}).has_value();
-    ok = ok && requestLocked({"random", "0"}).has_value();
-    ok = ok && requestLocked({"single", once ? "1" : "0"}).has_value();
-    ok = ok && requestLocked({"consume", "0"}).has_value();
-    ok = ok && requestLocked({"playid", id}).has_value();
+        ok = ok && requestLocked({ "delete", "1:" + QByteArray::number(length + 1) }).has_value();
+    ok = ok && requestLocked({ "repeat", "0" }).has_value();
+    ok = ok && requestLocked({ "random", "0" }).has_value();
+    ok = ok && requestLocked({ "single", once ? "1" : "0" }).has_value();
+    ok = ok && requestLocked({ "consume", "0" }).has_value();
+    ok = ok && requestLocked({ "playid", id }).has_value();
     return scope.succeeded(ok);
 }
 
 std::optional<SongTags> Player::songTags(const QByteArray &uri)
 {
     std::lock_guard lock(m_mutex);
-    const auto song = requestLocked({"lsinfo", uri}, true);
+    const auto song = requestLocked({ "lsinfo", uri }, true);
     if (!song || valueOf(*song, "file").isEmpty())
         return std::nullopt;
     return songTagsFrom(*song);
@@ -620,7 +628,7 @@ std::optional<QList<QByteArray>> Player::allSongUris() const
         return std::nullopt;
     }
     // Only the URIs are wanted; with no tags at all each song is one line.
-    if (!connection.command({"tagtypes", "clear"}) && !connection.isOpen())
+    if (!connection.command({ "tagtypes", "clear" }) && !connection.isOpen())
         return std::nullopt;
 
     // Pages, as for the library: MPD drops a client whose reply outgrows its output buffer.

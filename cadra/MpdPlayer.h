@@ -29,8 +29,9 @@ struct TerminationState;
 // The player's scripting interface answers with four-character codes.
 [[nodiscard]] constexpr std::uint32_t fourCharCode(const char (&code)[5])
 {
-    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
-           | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
+    return (std::uint32_t(std::uint8_t(code[0])) << 24)
+        | (std::uint32_t(std::uint8_t(code[1])) << 16) | (std::uint32_t(std::uint8_t(code[2])) << 8)
+        | std::uint32_t(std::uint8_t(code[3]));
 }
 [[nodiscard]] QString fourCharString(std::uint32_t code);
 
@@ -51,8 +52,7 @@ inline const QString kPlayerInfoNotification = QStringLiteral("com.apple.iTunes.
 inline const QString kPlayerTerminatedNotification = QStringLiteral("player terminated");
 
 // What a song of the player answers about itself.
-struct SongTags
-{
+struct SongTags {
     QString name; // the Title tag, else the file name without its extension
     QString artist;
     QString album;
@@ -63,8 +63,7 @@ struct SongTags
 
 // One track of the player, by reference: its properties are read from MPD when asked (each
 // a round trip), except for the current track, whose properties arrive with it.
-class PlayerTrack final
-{
+class PlayerTrack final {
 public:
     PlayerTrack() = default;
     PlayerTrack(std::shared_ptr<Player> player, QByteArray uri,
@@ -107,8 +106,7 @@ private:
 };
 
 // Every track of the player's Music playlist with their identifiers, taken in one sweep.
-class PlayerTrackList final
-{
+class PlayerTrackList final {
 public:
     PlayerTrackList() = default;
     // Identifiers worked out from the URIs.
@@ -130,8 +128,7 @@ private:
     QStringList m_ids;
 };
 
-class PlayerPlaylist final
-{
+class PlayerPlaylist final {
 public:
     PlayerPlaylist(std::shared_ptr<Player> player, QString name, std::uint32_t specialKind);
     [[nodiscard]] const QString &name() const { return m_name; }
@@ -148,8 +145,7 @@ private:
     std::uint32_t m_specialKind = 0;
 };
 
-class PlayerSource final
-{
+class PlayerSource final {
 public:
     PlayerSource(std::shared_ptr<Player> player, QString name, std::uint32_t kind);
     [[nodiscard]] const QString &name() const { return m_name; }
@@ -162,8 +158,7 @@ private:
     std::uint32_t m_kind = 0;
 };
 
-struct PlayerOptions
-{
+struct PlayerOptions {
     // The MPD to drive when no private one is used.
     ConnectionSettings settings;
     // Launch and use our own MPD (the default when MPD_HOST and MPD_PORT are unset).
@@ -174,18 +169,15 @@ struct PlayerOptions
     int requestTimeoutMs = 5000;
     // Waits between the idle listener's reconnect attempts after the connection was lost;
     // when the last one fails too, a configured MPD counts as terminated.
-    QList<int> reconnectDelaysMs{250, 500, 1000, 2000, 4000};
+    QList<int> reconnectDelaysMs { 250, 500, 1000, 2000, 4000 };
 };
 
 // The player application. Requests block the caller until MPD answers, never longer than
 // the request timeout; a connection found lost is opened again once before a request fails.
-// Made and driven on the main thread (the private MPD's process belongs to it); the track
-// sweep may run on another thread.
-class Player final : public std::enable_shared_from_this<Player>
-{
-    struct Passkey
-    {
-    };
+// Driven from one thread (the main thread in the program); the track sweep and the wait for
+// the database may run on another.
+class Player final : public std::enable_shared_from_this<Player> {
+    struct Passkey { };
 
 public:
     using Options = PlayerOptions;
@@ -194,7 +186,8 @@ public:
     // The conventions of every MPD client: MPD_HOST and MPD_PORT name the MPD. With neither
     // set, our private MPD on `musicDirectory` (empty: the stored setting, else the XDG
     // music folder).
-    [[nodiscard]] static std::shared_ptr<Player> fromEnvironment(const QString &musicDirectory = {});
+    [[nodiscard]] static std::shared_ptr<Player> fromEnvironment(const QString &musicDirectory
+                                                                 = {});
     [[nodiscard]] static bool environmentNamesMpd();
 
     // The process-wide player (null until set); it is shut down when the application object
@@ -245,8 +238,7 @@ public:
     // While a hold lives, no player-information notification is posted; when it ends the
     // state is looked at again (and posted if it changed). A play request made during a
     // hold is answered when the hold ends, so a sequence of requests reads as one.
-    class NotificationHold final
-    {
+    class NotificationHold final {
     public:
         explicit NotificationHold(std::shared_ptr<Player> player);
         ~NotificationHold();
@@ -273,13 +265,13 @@ private:
     void ensureListener();
 
     const Options m_options;
+    const std::shared_ptr<TerminationState> m_termination;
     std::unique_ptr<PrivateMpd> m_private;
     mutable std::mutex m_mutex; // the command connection and the listener pointer
     Connection m_connection;
     std::unique_ptr<PlayerInfoListener> m_listener;
-    const std::shared_ptr<TerminationState> m_termination;
-    std::atomic<bool> m_privateReady{false};
-    std::atomic<bool> m_shutDown{false};
+    std::atomic<bool> m_privateReady { false };
+    std::atomic<bool> m_shutDown { false };
 };
 
 } // namespace cadra::mpd

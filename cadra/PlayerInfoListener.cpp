@@ -30,14 +30,15 @@ QByteArray valueOf(const Pairs &pairs, const char *name)
 bool PlayerInfo::operator==(const PlayerInfo &other) const
 {
     return state == other.state && uri == other.uri && tags.name == other.tags.name
-           && tags.artist == other.tags.artist && tags.album == other.tags.album;
+        && tags.artist == other.tags.artist && tags.album == other.tags.album;
 }
 
 QVariantMap PlayerInfo::userInfo() const
 {
-    QVariantMap info{{QStringLiteral("Player State"), state}};
+    QVariantMap info { { QStringLiteral("Player State"), state } };
     if (!uri.isEmpty()) {
-        info.insert(QStringLiteral("PersistentID"), QVariant::fromValue<quint64>(persistentIDForUri(uri)));
+        info.insert(QStringLiteral("PersistentID"),
+                    QVariant::fromValue<quint64>(persistentIDForUri(uri)));
         info.insert(QStringLiteral("Name"), tags.name);
         info.insert(QStringLiteral("Artist"), tags.artist);
         info.insert(QStringLiteral("Album"), tags.album);
@@ -120,15 +121,13 @@ void PlayerInfoListener::wake()
     if (m_wakeFd < 0)
         return;
     const std::uint64_t one = 1;
-    while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
 }
 
 void PlayerInfoListener::drainWake()
 {
     std::uint64_t count = 0;
-    while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) { }
 }
 
 bool PlayerInfoListener::quitRequested()
@@ -139,7 +138,7 @@ bool PlayerInfoListener::quitRequested()
 
 bool PlayerInfoListener::pause(int ms)
 {
-    pollfd p{m_wakeFd, POLLIN, 0};
+    pollfd p { m_wakeFd, POLLIN, 0 };
     if (::poll(&p, 1, ms) > 0)
         drainWake();
     return !quitRequested();
@@ -170,8 +169,7 @@ void PlayerInfoListener::run()
                 if (m_onGiveUp)
                     m_onGiveUp(reason);
                 // Nothing more to follow; wait to be told to quit.
-                while (pause(-1)) {
-                }
+                while (pause(-1)) { }
                 break;
             }
             if (!m_lastPosted) {
@@ -188,7 +186,7 @@ void PlayerInfoListener::run()
         if (!m_connection.isOpen() || !m_connection.sendCommandLine("idle player mixer"))
             continue;
 
-        pollfd fds[2] = {{m_connection.socketDescriptor(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        pollfd fds[2] = { { m_connection.socketDescriptor(), POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
         int rc;
         do {
             rc = ::poll(fds, 2, -1);
@@ -214,10 +212,10 @@ void PlayerInfoListener::run()
 
 std::optional<PlayerInfo> PlayerInfoListener::readInfo()
 {
-    const auto status = m_connection.command({"status"});
+    const auto status = m_connection.command({ "status" });
     if (!status)
         return std::nullopt;
-    const auto song = m_connection.command({"currentsong"});
+    const auto song = m_connection.command({ "currentsong" });
     if (!song)
         return std::nullopt;
     return playerInfoFrom(*status, *song);
@@ -261,7 +259,8 @@ void PlayerInfoListener::handlePending()
 void PlayerInfoListener::post(const PlayerInfo &info)
 {
     platform::runOnMainThread([sender = m_options.sender, userInfo = info.userInfo()] {
-        platform::NotificationCenter::defaultCenter().post(kPlayerInfoNotification, sender, userInfo);
+        platform::NotificationCenter::defaultCenter().post(kPlayerInfoNotification, sender,
+                                                           userInfo);
     });
 }
 

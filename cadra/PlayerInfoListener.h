@@ -15,8 +15,7 @@
 namespace cadra::mpd {
 
 // What the player-information notification tells, read from MPD's status and current song.
-struct PlayerInfo
-{
+struct PlayerInfo {
     QString state; // "Playing", "Paused" or "Stopped"
     QByteArray uri; // the current song; empty when none (always when stopped)
     SongTags tags;
@@ -35,11 +34,9 @@ struct PlayerInfo
 // that asks for it is answered with exactly one notification when it ends. After a play
 // request's answer the "Playing" state is always posted again, so callers see the answer,
 // then "Playing", then "Stopped" when the song ends.
-class PlayerInfoListener final
-{
+class PlayerInfoListener final {
 public:
-    struct Options
-    {
+    struct Options {
         ConnectionSettings settings;
         QList<int> reconnectDelaysMs;
         const void *sender = nullptr; // the notifications' object

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -17,14 +16,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace cadra::mpd {
 
@@ -56,8 +61,8 @@ QString PrivateMpd::musicDirectoryFor(const QString &option)
 {
     if (!option.isEmpty())
         return QDir::cleanPath(QDir(option).absolutePath());
-    const QString stored = platform::UserDefaults::standardUserDefaults().stringForKey(
-        kMusicDirectoryKey);
+    const QString stored
+        = platform::UserDefaults::standardUserDefaults().stringForKey(kMusicDirectoryKey);
     if (!stored.isEmpty())
         return QDir::cleanPath(QDir(stored).absolutePath());
     return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
@@ -88,7 +93,7 @@ bool PrivateMpd::preparePrivateDirectory(const QString &path, QString *error)
             return failWith(QStringLiteral("cannot make %1: %2")
                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    struct stat st{};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return failWith(QStringLiteral("cannot read %1").arg(path));
     if (!S_ISDIR(st.st_mode))
@@ -137,16 +142,28 @@ bool PrivateMpd::databaseIsStale(const QString &databaseFile, const QString &mus
     return false;
 }
 
-PrivateMpd::PrivateMpd(PrivateMpdOptions options, QObject *parent)
-    : QObject(parent)
-    , m_options(std::move(options))
+// The launched MPD. Its own thread waits for it to exit, so an exit is noticed at once
+// without an event loop, and the child is always reaped.
+struct PrivateMpd::Child {
+    pid_t pid = 0;
+    std::thread watcher;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool exited = false;
+    bool stopping = false;
+    int status = 0;
+};
+
+PrivateMpd::PrivateMpd(PrivateMpdOptions options, ExitHandler onUnexpectedExit)
+    : m_options(std::move(options))
+    , m_onUnexpectedExit(std::move(onUnexpectedExit))
     , m_musicDirectory(musicDirectoryFor(m_options.musicDirectory))
     , m_runtimeDirectory(m_options.runtimeDirectory.isEmpty()
                              ? defaultRuntimeDirectory()
                              : QDir::cleanPath(QDir(m_options.runtimeDirectory).absolutePath()))
     , m_dataDirectory(m_options.dataDirectory.isEmpty()
                           ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                + QStringLiteral("/quiven/mpd")
+                              + QStringLiteral("/quiven/mpd")
                           : QDir::cleanPath(QDir(m_options.dataDirectory).absolutePath()))
 {
 }
@@ -183,24 +200,23 @@ ConnectionSettings PrivateMpd::settings() const
 
 std::optional<QString> PrivateMpd::configText() const
 {
-    struct Entry
-    {
+    struct Entry {
         const char *name;
         QString value;
     };
     const Entry entries[] = {
-        {"music_directory", m_musicDirectory},
-        {"db_file", databasePath()},
-        {"state_file", m_dataDirectory + QStringLiteral("/state")},
-        {"sticker_file", m_dataDirectory + QStringLiteral("/sticker.sql")},
-        {"log_file", logPath()},
+        { "music_directory", m_musicDirectory },
+        { "db_file", databasePath() },
+        { "state_file", m_dataDirectory + QStringLiteral("/state") },
+        { "sticker_file", m_dataDirectory + QStringLiteral("/sticker.sql") },
+        { "log_file", logPath() },
         // A socket only: no TCP port is ever opened.
-        {"bind_to_address", socketPath()},
-        {"zeroconf_enabled", QStringLiteral("no")},
+        { "bind_to_address", socketPath() },
+        { "zeroconf_enabled", QStringLiteral("no") },
         // Updates are started by us, when the folder changed since the database was written.
-        {"auto_update", QStringLiteral("no")},
+        { "auto_update", QStringLiteral("no") },
         // The state file brings back the queue; starting the program must not start music.
-        {"restore_paused", QStringLiteral("yes")},
+        { "restore_paused", QStringLiteral("yes") },
     };
     QString text = QStringLiteral("# Written by Quiven at every start; changes are lost.\n");
     for (const Entry &entry : entries) {
@@ -242,7 +258,8 @@ bool PrivateMpd::start(QString *error)
         return true;
     const QFileInfo music(m_musicDirectory);
     if (m_musicDirectory.isEmpty() || !music.isDir())
-        return fail(error, QStringLiteral("the music folder %1 does not exist").arg(m_musicDirectory));
+        return fail(error,
+                    QStringLiteral("the music folder %1 does not exist").arg(m_musicDirectory));
     QString dirError;
     if (!preparePrivateDirectory(m_runtimeDirectory, &dirError)
         || !preparePrivateDirectory(m_dataDirectory, &dirError))
@@ -257,7 +274,7 @@ bool PrivateMpd::start(QString *error)
     probeSettings.timeoutMs = 2000;
     Connection probe(probeSettings);
     bool adopted = false;
-    struct stat st{};
+    struct stat st { };
     if (::lstat(QFile::encodeName(socketPath()).constData(), &st) == 0) {
         if (probe.open()) {
             adopted = true; // already ours, started by another instance of the program
@@ -269,8 +286,9 @@ bool PrivateMpd::start(QString *error)
     if (!adopted) {
         const auto text = configText();
         if (!text)
-            return fail(error, QStringLiteral("a folder name holds a line break; MPD's "
-                                              "configuration cannot name it"));
+            return fail(error,
+                        QStringLiteral("a folder name holds a line break; MPD's "
+                                       "configuration cannot name it"));
         QSaveFile config(configPath());
         if (!config.open(QIODevice::WriteOnly) || config.write(text->toUtf8()) < 0
             || !config.commit())
@@ -283,42 +301,22 @@ bool PrivateMpd::start(QString *error)
         if (program.isEmpty())
             return fail(error, QStringLiteral("mpd is not installed"));
 
-        QFile::remove(stderrPath(m_dataDirectory));
-        m_stopping = false;
-        m_process = new QProcess(this);
-        m_process->setProgram(program);
-        m_process->setArguments({QStringLiteral("--no-daemon"), configPath()});
-        m_process->setStandardOutputFile(QProcess::nullDevice());
-        m_process->setStandardErrorFile(stderrPath(m_dataDirectory));
-        // Should we die without stopping it, the kernel stops MPD for us.
-        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
-            if (!m_stopping)
-                Q_EMIT exitedUnexpectedly(QStringLiteral("the private MPD exited (code %1)").arg(code));
-        });
-        m_process->start();
-        if (!m_process->waitForStarted(5000)) {
-            const QString why = m_process->errorString();
-            delete m_process;
-            m_process = nullptr;
-            return fail(error, QStringLiteral("mpd did not start: %1").arg(why));
-        }
+        if (!launch(program, error))
+            return false;
 
         QElapsedTimer clock;
         clock.start();
         while (!probe.open()) {
-            // Also the pause between attempts; it notices at once when MPD gives up.
-            if (m_process->waitForFinished(25)) {
+            if (!isRunning()) {
                 const QString tail = errorTail();
-                m_stopping = true;
-                delete m_process;
-                m_process = nullptr;
+                stop();
                 return fail(error, QStringLiteral("mpd exited at start: %1").arg(tail));
             }
             if (clock.elapsed() > m_options.startTimeoutMs) {
                 stop();
                 return fail(error, QStringLiteral("mpd does not answer on %1").arg(socketPath()));
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         m_started = true;
         qInfo("private MPD: pid %lld, music folder %s", static_cast<long long>(processId()),
@@ -326,7 +324,7 @@ bool PrivateMpd::start(QString *error)
     }
 
     if (stale) {
-        if (probe.command({"update"})) {
+        if (probe.command({ "update" })) {
             m_updateRequested = true;
             m_updateReported = false;
             qInfo("private MPD: the database is older than the music folder; updating");
@@ -337,31 +335,104 @@ bool PrivateMpd::start(QString *error)
     return true;
 }
 
+bool PrivateMpd::launch(const QString &program, QString *error)
+{
+    // fork and exec rather than QProcess: QProcess starts children in a way ThreadSanitizer
+    // cannot follow, and everything here can be prepared before the fork, so the child only
+    // makes system calls before exec.
+    const std::string path = QFile::encodeName(program).toStdString();
+    const std::string config = QFile::encodeName(configPath()).toStdString();
+    const char *argv[] = { path.c_str(), "--no-daemon", config.c_str(), nullptr };
+    const std::string errPath = QFile::encodeName(stderrPath(m_dataDirectory)).toStdString();
+    // What MPD prints before it opens its log goes to a file of ours, shown when it fails.
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Should we die without stopping it, the kernel stops MPD for us.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+        if (nullFd >= 0) {
+            ::dup2(nullFd, STDIN_FILENO);
+            ::dup2(nullFd, STDOUT_FILENO);
+        }
+        if (errFd >= 0)
+            ::dup2(errFd, STDERR_FILENO);
+        ::execv(argv[0], const_cast<char *const *>(argv));
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    if (errFd >= 0)
+        ::close(errFd);
+    if (nullFd >= 0)
+        ::close(nullFd);
+    if (pid < 0)
+        return fail(error,
+                    QStringLiteral("cannot start mpd: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(forkError))));
+
+    auto child = std::make_shared<Child>();
+    child->pid = pid;
+    child->watcher = std::thread([child = child.get(), onExit = m_onUnexpectedExit] {
+        int status = 0;
+        pid_t reaped;
+        do {
+            reaped = ::waitpid(child->pid, &status, 0);
+        } while (reaped < 0 && errno == EINTR);
+        bool stopping;
+        {
+            std::lock_guard lock(child->mutex);
+            child->exited = true;
+            child->status = status;
+            stopping = child->stopping;
+        }
+        child->changed.notify_all();
+        if (!stopping && onExit) {
+            const QString how = WIFSIGNALED(status)
+                ? QStringLiteral("signal %1").arg(WTERMSIG(status))
+                : QStringLiteral("code %1").arg(WEXITSTATUS(status));
+            onExit(QStringLiteral("the private MPD exited (%1)").arg(how));
+        }
+    });
+    m_child = std::move(child);
+    return true;
+}
+
 void PrivateMpd::stop()
 {
-    if (!m_process)
+    if (!m_child)
         return;
-    m_stopping = true;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(10000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
+    Child &child = *m_child;
+    {
+        std::unique_lock lock(child.mutex);
+        child.stopping = true;
+        if (!child.exited) {
+            ::kill(child.pid, SIGTERM);
+            if (!child.changed.wait_for(lock, std::chrono::seconds(10),
+                                        [&] { return child.exited; })) {
+                ::kill(child.pid, SIGKILL);
+                child.changed.wait(lock, [&] { return child.exited; });
+            }
         }
     }
-    delete m_process;
-    m_process = nullptr;
+    child.watcher.join();
+    m_child.reset();
     m_started = false;
 }
 
 bool PrivateMpd::isRunning() const
 {
-    return m_process && m_process->state() != QProcess::NotRunning;
+    if (!m_child)
+        return false;
+    std::lock_guard lock(m_child->mutex);
+    return !m_child->exited;
 }
 
 qint64 PrivateMpd::processId() const
 {
-    return m_process ? m_process->processId() : 0;
+    return m_child ? qint64(m_child->pid) : 0;
 }
 
 bool PrivateMpd::waitForDatabase(int pollMs)
@@ -376,13 +447,13 @@ bool PrivateMpd::waitForDatabase(int pollMs)
         platform::runOnMainThread([object, songs, finished] {
             platform::NotificationCenter::defaultCenter().post(
                 kPlayerDatabaseUpdateNotification, object,
-                {{QStringLiteral("Songs"), songs}, {QStringLiteral("Finished"), finished}});
+                { { QStringLiteral("Songs"), songs }, { QStringLiteral("Finished"), finished } });
         });
     };
     auto songsSoFar = [&connection]() -> qint64 {
         // Counts what the update has put in the database so far; "stats" only changes when
         // the update is over.
-        const auto counted = connection.command({"count", "(base '')"});
+        const auto counted = connection.command({ "count", "(base '')" });
         if (!counted)
             return -1;
         for (const Pair &p : *counted) {
@@ -394,7 +465,7 @@ bool PrivateMpd::waitForDatabase(int pollMs)
 
     bool reported = false;
     for (;;) {
-        const auto status = connection.command({"status"});
+        const auto status = connection.command({ "status" });
         if (!status)
             return false;
         bool updating = false;

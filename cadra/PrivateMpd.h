@@ -6,14 +6,12 @@
 
 #include "cadra/MpdConnection.h"
 
-#include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
-
-class QProcess;
 
 namespace cadra::mpd {
 
@@ -21,8 +19,7 @@ namespace cadra::mpd {
 // far) and "Finished" (bool). The object is the PrivateMpd.
 inline const QString kPlayerDatabaseUpdateNotification = QStringLiteral("player database update");
 
-struct PrivateMpdOptions
-{
+struct PrivateMpdOptions {
     // Empty: the stored setting (kMusicDirectoryKey), else the XDG music folder.
     QString musicDirectory;
     // Empty: $XDG_RUNTIME_DIR/quiven, or a private folder under the temporary folder when
@@ -38,12 +35,11 @@ struct PrivateMpdOptions
     int startTimeoutMs = 15000;
 };
 
-class PrivateMpd final : public QObject
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PrivateMpd)
-
+class PrivateMpd final {
 public:
+    // Told, on a thread of its own, that MPD exited while we did not ask it to.
+    using ExitHandler = std::function<void(const QString &reason)>;
+
     // The settings key of the music folder the user chose.
     static inline const QString kMusicDirectoryKey = QStringLiteral("MPDMusicDirectory");
 
@@ -62,8 +58,10 @@ public:
     [[nodiscard]] static bool databaseIsStale(const QString &databaseFile,
                                               const QString &musicDirectory);
 
-    explicit PrivateMpd(PrivateMpdOptions options, QObject *parent = nullptr);
-    ~PrivateMpd() override;
+    explicit PrivateMpd(PrivateMpdOptions options, ExitHandler onUnexpectedExit = {});
+    ~PrivateMpd();
+    PrivateMpd(const PrivateMpd &) = delete;
+    PrivateMpd &operator=(const PrivateMpd &) = delete;
 
     // Writes the configuration, launches `mpd --no-daemon <config>` (an argument list, no
     // shell) and waits until it answers on its socket; then asks for a database update when
@@ -93,24 +91,23 @@ public:
     // The generated configuration; nullopt when a path cannot be written into it safely.
     [[nodiscard]] std::optional<QString> configText() const;
 
-Q_SIGNALS:
-    // MPD exited while we did not ask it to.
-    void exitedUnexpectedly(const QString &reason);
-
 private:
+    struct Child;
+
+    bool launch(const QString &program, QString *error);
     bool fail(QString *error, const QString &text);
     [[nodiscard]] QString errorTail() const;
 
     const PrivateMpdOptions m_options;
+    const ExitHandler m_onUnexpectedExit;
     QString m_musicDirectory;
     QString m_runtimeDirectory;
     QString m_dataDirectory;
-    QProcess *m_process = nullptr; // child of this object
+    std::shared_ptr<Child> m_child; // the MPD we launched, watched by a thread of its own
     bool m_started = false;
-    bool m_stopping = false;
     // Read by the loading thread in waitForDatabase().
-    std::atomic<bool> m_updateRequested{false};
-    std::atomic<bool> m_updateReported{false};
+    std::atomic<bool> m_updateRequested { false };
+    std::atomic<bool> m_updateReported { false };
 };
 
 } // namespace cadra::mpd

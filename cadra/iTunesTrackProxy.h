@@ -9,8 +9,7 @@
 // Stands for a player track and answers its property reads from a cache: each property is
 // read from the player once (a round trip each) and then kept, under its name, until the
 // cache discards it. Values are never invalidated otherwise.
-class iTunesTrackProxy final
-{
+class iTunesTrackProxy final {
 public:
     explicit iTunesTrackProxy(cadra::mpd::PlayerTrack track);
 
@@ -38,5 +37,5 @@ public:
 
 private:
     const cadra::mpd::PlayerTrack m_track;
-    QCache<QString, QVariant> m_cache{kCacheEntries};
+    QCache<QString, QVariant> m_cache { kCacheEntries };
 };

@@ -28,7 +28,7 @@ public:
         // MPD drop a client whose reply is larger.
         int maxOutputBufferKiB = 0;
         // The null output's "mixer_type"; empty: none, so MPD has no volume at all.
-        QString mixerType;
+        QString mixerType = {};
     };
 
     explicit MpdFixture(Options options);

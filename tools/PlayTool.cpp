@@ -33,7 +33,8 @@ std::optional<std::uint64_t> parsePersistentID(const QString &text)
         return std::nullopt;
     bool ok = false;
     const qulonglong id = text.toULongLong(&ok, 16);
-    if (!ok || text.startsWith(u'-') || text.startsWith(u'+') || text.contains(u'x', Qt::CaseInsensitive))
+    if (!ok || text.startsWith(u'-') || text.startsWith(u'+')
+        || text.contains(u'x', Qt::CaseInsensitive))
         return std::nullopt;
     return id;
 }
@@ -42,7 +43,8 @@ int runPlay(const QString &hexID, int timeoutMs)
 {
     const auto id = parsePersistentID(hexID);
     if (!id) {
-        std::fprintf(stderr, "quiven-library: not a persistent identifier: %s\n", qUtf8Printable(hexID));
+        std::fprintf(stderr, "quiven-library: not a persistent identifier: %s\n",
+                     qUtf8Printable(hexID));
         return 2;
     }
     const auto library = LCiTunesPlaylist::sharediTunes();

@@ -15,16 +15,17 @@ using playertest::waitUntil;
 
 namespace {
 
-class LCTrackPlayerTest : public ::testing::Test
-{
+class LCTrackPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(playertest::writeSongs(m_root.path(), {
-            {QStringLiteral("Artist/Album/01 Short.flac"), "Short", "Artist", "Album", 1.0},
-            {QStringLiteral("Artist/Album/02 Long.flac"), "Long", "Artist", "Album", 20.0},
-        }));
+        ASSERT_TRUE(playertest::writeSongs(
+            m_root.path(),
+            {
+                { QStringLiteral("Artist/Album/01 Short.flac"), "Short", "Artist", "Album", 1.0 },
+                { QStringLiteral("Artist/Album/02 Long.flac"), "Long", "Artist", "Album", 20.0 },
+            }));
     }
 
     // A track record for a file of the music folder (or for `musicDirectory` when given).
@@ -33,7 +34,7 @@ protected:
         const auto root = std::make_shared<const QString>(musicDirectory.isNull() ? m_root.path()
                                                                                   : musicDirectory);
         ITLibMediaItem::Fields fields;
-        fields.title = QString::fromUtf8(uri);
+        fields.title = uri;
         fields.uri = uri;
         fields.persistentID = cadra::mpd::persistentIDForUri(uri);
         fields.album = std::make_shared<const ITLibAlbum>(QStringLiteral("Album"), 0, QByteArray(),
@@ -86,19 +87,19 @@ TEST_F(LCTrackPlayerTest, TracksWithoutAReadableFileOfTheLibraryPlayNothing)
 
     QFile unreadable(m_root.filePath(QStringLiteral("Artist/Album/01 Short.flac")));
     ASSERT_TRUE(unreadable.setPermissions(QFileDevice::WriteOwner));
-    const bool canStillRead = unreadable.open(QIODevice::ReadOnly); // as root, permissions do not bind
+    const bool canStillRead
+        = unreadable.open(QIODevice::ReadOnly); // as root, permissions do not bind
     unreadable.close();
 
-    const struct
-    {
+    const struct {
         const char *what;
         QByteArray uri;
         QString musicDirectory;
     } cases[] = {
-        {"missing file", "Artist/Album/09 Gone.flac", {}},
-        {"no file on this machine", "Artist/Album/02 Long.flac", QStringLiteral("-")},
-        {"climbs out of the music folder", "../outside.flac", {}},
-        {"unreadable file", "Artist/Album/01 Short.flac", {}},
+        { "missing file", "Artist/Album/09 Gone.flac", {} },
+        { "no file on this machine", "Artist/Album/02 Long.flac", QStringLiteral("-") },
+        { "climbs out of the music folder", "../outside.flac", {} },
+        { "unreadable file", "Artist/Album/01 Short.flac", {} },
     };
     for (const auto &c : cases) {
         if (QByteArrayView(c.what) == "unreadable file" && canStillRead)

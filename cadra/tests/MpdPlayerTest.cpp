@@ -23,7 +23,8 @@ namespace {
 
 const QByteArray kTwoSecondsUri = "Test Artist/Test Album/01 Two Seconds.flac";
 const QByteArray kLongUri = "Test Artist/Test Album/02 Long Song.flac";
-const QList<QByteArray> kQueueUris{"Queue/01 Alpha.flac", "Queue/02 Beta.flac", "Queue/03 Gamma.flac"};
+const QList<QByteArray> kQueueUris { "Queue/01 Alpha.flac", "Queue/02 Beta.flac",
+                                     "Queue/03 Gamma.flac" };
 
 QByteArray valueOf(const Pairs &pairs, const char *name)
 {
@@ -34,8 +35,7 @@ QByteArray valueOf(const Pairs &pairs, const char *name)
     return {};
 }
 
-class PlayerTest : public ::testing::Test
-{
+class PlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -45,14 +45,14 @@ protected:
         const QString topBit = playertest::fileNameWithIdentifier(
             QStringLiteral("Hex"), [](std::uint64_t id) { return (id >> 63) == 1; });
         const QByteArray artist = "Test Artist", album = "Test Album";
-        const QList<playertest::Song> songs{
-            {QString::fromUtf8(kTwoSecondsUri), "Two Seconds", artist, album, 2.0},
-            {QString::fromUtf8(kLongUri), "Long Song", artist, album, 30.0},
-            {QString::fromUtf8(kQueueUris[0]), "Alpha", "Queue Artist", "Queue", 30.0},
-            {QString::fromUtf8(kQueueUris[1]), "Beta", "Queue Artist", "Queue", 30.0},
-            {QString::fromUtf8(kQueueUris[2]), "Gamma", "Queue Artist", "Queue", 30.0},
-            {QStringLiteral("Hex/") + zeroLead, "Zero Lead", "Hex Artist", "Hex", 1.0},
-            {QStringLiteral("Hex/") + topBit, "Top Bit", "Hex Artist", "Hex", 1.0},
+        const QList<playertest::Song> songs {
+            { QString::fromUtf8(kTwoSecondsUri), "Two Seconds", artist, album, 2.0 },
+            { QString::fromUtf8(kLongUri), "Long Song", artist, album, 30.0 },
+            { QString::fromUtf8(kQueueUris[0]), "Alpha", "Queue Artist", "Queue", 30.0 },
+            { QString::fromUtf8(kQueueUris[1]), "Beta", "Queue Artist", "Queue", 30.0 },
+            { QString::fromUtf8(kQueueUris[2]), "Gamma", "Queue Artist", "Queue", 30.0 },
+            { QStringLiteral("Hex/") + zeroLead, "Zero Lead", "Hex Artist", "Hex", 1.0 },
+            { QStringLiteral("Hex/") + topBit, "Top Bit", "Hex Artist", "Hex", 1.0 },
         };
         ASSERT_TRUE(playertest::writeSongs(s_music->path(), songs));
         MpdFixture::Options options;
@@ -75,11 +75,15 @@ protected:
     {
         ASSERT_TRUE(s_mpd && s_mpd->isRunning());
         // Each test starts from a quiet MPD: nothing queued, no play modes.
-        for (const QList<QByteArray> &command :
-             QList<QList<QByteArray>>{{"stop"}, {"clear"}, {"repeat", "0"}, {"single", "0"},
-                                      {"random", "0"}, {"consume", "0"}, {"setvol", "100"}})
+        for (const QList<QByteArray> &command : QList<QList<QByteArray>> { { "stop" },
+                                                                           { "clear" },
+                                                                           { "repeat", "0" },
+                                                                           { "single", "0" },
+                                                                           { "random", "0" },
+                                                                           { "consume", "0" },
+                                                                           { "setvol", "100" } })
             ASSERT_TRUE(admin(command)) << command.first().constData();
-        m_player = makePlayer({50, 100, 200});
+        m_player = makePlayer({ 50, 100, 200 });
         Player::setShared(m_player);
         ASSERT_TRUE(LCiTunesPlaylist::iTunesRunning());
     }
@@ -112,8 +116,8 @@ protected:
     static void queueAndPlay(const QList<QByteArray> &uris)
     {
         for (const QByteArray &uri : uris)
-            ASSERT_TRUE(admin({"add", uri}));
-        ASSERT_TRUE(admin({"play", "0"}));
+            ASSERT_TRUE(admin({ "add", uri }));
+        ASSERT_TRUE(admin({ "play", "0" }));
     }
 
     // The library over the test MPD with the player's lookup lists filled.
@@ -178,7 +182,8 @@ TEST_F(PlayerTest, PlayingATwoSecondTrackIsAnsweredThenPlaysThenStopsAtItsEnd)
     spinFor(500); // nothing else follows
     ASSERT_EQ(info.count(), 3) << qPrintable(info.states().join(u','));
     EXPECT_TRUE(info.received()[0].contains(QStringLiteral("Player State")));
-    EXPECT_EQ(info.states().mid(1), QStringList({QStringLiteral("Playing"), QStringLiteral("Stopped")}));
+    EXPECT_EQ(info.states().mid(1),
+              QStringList({ QStringLiteral("Playing"), QStringLiteral("Stopped") }));
 
     const QVariantMap &playing = info.received()[1];
     EXPECT_EQ(playing.value(QStringLiteral("PersistentID")).toULongLong(), item->persistentID());
@@ -189,7 +194,7 @@ TEST_F(PlayerTest, PlayingATwoSecondTrackIsAnsweredThenPlaysThenStopsAtItsEnd)
     EXPECT_GE(info.elapsedAt(2) - info.elapsedAt(1), 1500);
 
     // MPD stopped by itself: one song queued and played once.
-    const auto status = admin({"status"});
+    const auto status = admin({ "status" });
     ASSERT_TRUE(status);
     EXPECT_EQ(valueOf(*status, "state"), "stop");
     EXPECT_EQ(valueOf(*status, "playlistlength"), "1");
@@ -201,17 +206,17 @@ TEST_F(PlayerTest, ATrackThePlayerLacksIsNotPlayedAndMpdIsLeftAsItWas)
 {
     const auto library = loadLibrary();
     library->setClock([] { return 5000.0; });
-    queueAndPlay({kQueueUris[0], kQueueUris[1]});
-    ASSERT_TRUE(admin({"next"}));
-    ASSERT_TRUE(admin({"pause", "1"}));
-    const auto before = admin({"status"});
-    const auto queueBefore = admin({"playlistinfo"});
+    queueAndPlay({ kQueueUris[0], kQueueUris[1] });
+    ASSERT_TRUE(admin({ "next" }));
+    ASSERT_TRUE(admin({ "pause", "1" }));
+    const auto before = admin({ "status" });
+    const auto queueBefore = admin({ "playlistinfo" });
     ASSERT_TRUE(before && queueBefore);
     spinFor(300); // the changes above are told before we listen
 
     NotificationRecorder info(kPlayerInfoNotification, m_player.get());
     ITLibMediaItem::Fields fields;
-    fields.title = QStringLiteral("Ghost");
+    fields.title = "Ghost";
     fields.uri = "Nowhere/Ghost.flac";
     fields.persistentID = persistentIDForUri(fields.uri);
     LCiTunesTrack ghost(std::make_shared<const ITLibMediaItem>(fields));
@@ -221,11 +226,12 @@ TEST_F(PlayerTest, ATrackThePlayerLacksIsNotPlayedAndMpdIsLeftAsItWas)
     // The request time is kept all the same.
     EXPECT_EQ(library->playbackInitiated_webPlayStreaming___start_time(), 5000.0);
 
-    const auto after = admin({"status"});
+    const auto after = admin({ "status" });
     ASSERT_TRUE(after);
-    for (const char *key : {"state", "song", "songid", "playlist", "playlistlength", "repeat", "single"})
+    for (const char *key :
+         { "state", "song", "songid", "playlist", "playlistlength", "repeat", "single" })
         EXPECT_EQ(valueOf(*after, key), valueOf(*before, key)) << key;
-    const auto queueAfter = admin({"playlistinfo"});
+    const auto queueAfter = admin({ "playlistinfo" });
     ASSERT_TRUE(queueAfter);
     EXPECT_EQ(queueAfter->size(), queueBefore->size());
     spinFor(300);
@@ -240,20 +246,24 @@ TEST_F(PlayerTest, PlayPauseTogglesAndStopIsAnsweredOnce)
     EXPECT_EQ(m_player->playerState(), kPlayerStatePlaying);
     EXPECT_EQ(m_player->currentTrack().name(), QStringLiteral("Long Song"));
 
-    struct Step
-    {
+    struct Step {
         const char *what;
         std::function<bool()> act;
         std::uint32_t state;
         QString notified;
     };
     const Step steps[] = {
-        {"pause", [&] { return m_player->playpause(); }, kPlayerStatePaused, QStringLiteral("Paused")},
-        {"resume", [&] { return m_player->playpause(); }, kPlayerStatePlaying, QStringLiteral("Playing")},
-        {"stop", [&] { return m_player->stop(); }, kPlayerStateStopped, QStringLiteral("Stopped")},
+        { "pause", [&] { return m_player->playpause(); }, kPlayerStatePaused,
+          QStringLiteral("Paused") },
+        { "resume", [&] { return m_player->playpause(); }, kPlayerStatePlaying,
+          QStringLiteral("Playing") },
+        { "stop", [&] { return m_player->stop(); }, kPlayerStateStopped,
+          QStringLiteral("Stopped") },
         // MPD says nothing when it is stopped again; the request is answered all the same.
-        {"stop again", [&] { return m_player->stop(); }, kPlayerStateStopped, QStringLiteral("Stopped")},
-        {"play from stopped", [&] { return m_player->playpause(); }, kPlayerStatePlaying, QStringLiteral("Playing")},
+        { "stop again", [&] { return m_player->stop(); }, kPlayerStateStopped,
+          QStringLiteral("Stopped") },
+        { "play from stopped", [&] { return m_player->playpause(); }, kPlayerStatePlaying,
+          QStringLiteral("Playing") },
     };
     for (const Step &step : steps) {
         info.clear();
@@ -261,7 +271,7 @@ TEST_F(PlayerTest, PlayPauseTogglesAndStopIsAnsweredOnce)
         EXPECT_EQ(fourCharString(m_player->playerState()), fourCharString(step.state)) << step.what;
         waitUntil([&] { return info.count() >= 1; }, 3000);
         spinFor(200);
-        EXPECT_EQ(info.states(), QStringList{step.notified}) << step.what;
+        EXPECT_EQ(info.states(), QStringList { step.notified }) << step.what;
     }
     EXPECT_TRUE(m_player->stop());
     EXPECT_EQ(m_player->currentTrack().name(), QString()); // stopped: nothing current
@@ -271,7 +281,7 @@ TEST_F(PlayerTest, NextTrackWalksTheQueueUntilNothingIsCurrent)
 {
     queueAndPlay(kQueueUris);
     EXPECT_EQ(m_player->currentTrack().name(), QStringLiteral("Alpha"));
-    for (const QString &next : {QStringLiteral("Beta"), QStringLiteral("Gamma"), QString()}) {
+    for (const QString &next : { QStringLiteral("Beta"), QStringLiteral("Gamma"), QString() }) {
         EXPECT_TRUE(m_player->nextTrack());
         const PlayerTrack current = m_player->currentTrack();
         EXPECT_EQ(current.name(), next);
@@ -284,9 +294,9 @@ TEST_F(PlayerTest, NextTrackWalksTheQueueUntilNothingIsCurrent)
 TEST_F(PlayerTest, ClearUpNextEmptiesTheQueueAndGivesUpOnARepeatingOne)
 {
     const LCiTunesTrack anyTrack(nullptr);
-    for (const bool repeat : {false, true}) {
-        ASSERT_TRUE(admin({"clear"}));
-        ASSERT_TRUE(admin({"repeat", repeat ? "1" : "0"}));
+    for (const bool repeat : { false, true }) {
+        ASSERT_TRUE(admin({ "clear" }));
+        ASSERT_TRUE(admin({ "repeat", repeat ? "1" : "0" }));
         queueAndPlay(kQueueUris);
         anyTrack.clear_upNext();
         // A repeating queue never runs dry: the bound on the skips ends the loop, and
@@ -299,14 +309,13 @@ TEST_F(PlayerTest, ClearUpNextEmptiesTheQueueAndGivesUpOnARepeatingOne)
 TEST_F(PlayerTest, PlayerTracksAreFoundForIdentifiersWithLeadingZerosOrTheTopBitSet)
 {
     const auto library = loadLibrary();
-    struct Case
-    {
+    struct Case {
         QString title;
         std::function<bool(std::uint64_t)> identifierIs;
     };
     const Case cases[] = {
-        {QStringLiteral("Zero Lead"), [](std::uint64_t id) { return (id >> 56) == 0; }},
-        {QStringLiteral("Top Bit"), [](std::uint64_t id) { return (id >> 63) == 1; }},
+        { QStringLiteral("Zero Lead"), [](std::uint64_t id) { return (id >> 56) == 0; } },
+        { QStringLiteral("Top Bit"), [](std::uint64_t id) { return (id >> 63) == 1; } },
     };
     for (const Case &c : cases) {
         const auto item = itemTitled(*library, c.title);
@@ -321,11 +330,10 @@ TEST_F(PlayerTest, PlayerTracksAreFoundForIdentifiersWithLeadingZerosOrTheTopBit
 
 TEST_F(PlayerTest, SoundVolumeReadsBackWhatWasSetWithinItsRange)
 {
-    const struct
-    {
+    const struct {
         int set;
         int read;
-    } cases[] = {{40, 40}, {0, 0}, {73, 73}, {150, 100}, {-5, 0}};
+    } cases[] = { { 40, 40 }, { 0, 0 }, { 73, 73 }, { 150, 100 }, { -5, 0 } };
     for (const auto &c : cases) {
         m_player->setSoundVolume(c.set);
         EXPECT_EQ(m_player->soundVolume(), c.read) << "set " << c.set;
@@ -357,9 +365,9 @@ TEST_F(PlayerTest, ARestartedMpdIsReachedAgainAndFollowedAgain)
     // Slow enough reconnects to outlast MPD's restart.
     Player::setShared(nullptr);
     m_player->shutdown();
-    m_player = makePlayer({200, 400, 800, 1600, 3200});
+    m_player = makePlayer({ 200, 400, 800, 1600, 3200 });
     Player::setShared(m_player);
-    ASSERT_TRUE(m_player->request({"ping"}));
+    ASSERT_TRUE(m_player->request({ "ping" }));
     NotificationRecorder info(kPlayerInfoNotification, m_player.get());
     NotificationRecorder terminated(kPlayerTerminatedNotification, m_player.get());
 
@@ -367,7 +375,7 @@ TEST_F(PlayerTest, ARestartedMpdIsReachedAgainAndFollowedAgain)
     QString error;
     ASSERT_TRUE(s_mpd->start(&error)) << qPrintable(error);
 
-    EXPECT_TRUE(m_player->request({"ping"})); // a new connection, made by the request
+    EXPECT_TRUE(m_player->request({ "ping" })); // a new connection, made by the request
     ASSERT_TRUE(PlayerTrack(m_player, kLongUri).playOnce());
     EXPECT_TRUE(waitUntil([&] { return info.states().contains(QStringLiteral("Playing")); }, 10000))
         << qPrintable(info.states().join(u','));
@@ -384,7 +392,7 @@ TEST(PlayerTerminationTest, AConfiguredMpdThatStaysAwayEndsThePlayerOnce)
 
     PlayerOptions playerOptions;
     playerOptions.settings = mpd.settings();
-    playerOptions.reconnectDelaysMs = {50, 100};
+    playerOptions.reconnectDelaysMs = { 50, 100 };
     const auto player = Player::create(playerOptions);
     ASSERT_TRUE(player->isRunning());
     NotificationRecorder terminated(kPlayerTerminatedNotification, player.get());
@@ -396,13 +404,13 @@ TEST(PlayerTerminationTest, AConfiguredMpdThatStaysAwayEndsThePlayerOnce)
     const QString reason = terminated.received()[0].value(QStringLiteral("Reason")).toString();
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_FALSE(reason.contains(options.password));
-    EXPECT_FALSE(player->request({"ping"}).has_value());
+    EXPECT_FALSE(player->request({ "ping" }).has_value());
     player->shutdown();
 }
 
 TEST(PlayerNoMixerTest, AnOutputWithoutMixerReadsZeroAndIgnoresWrites)
 {
-    MpdFixture mpd(MpdFixture::Options{});
+    MpdFixture mpd(MpdFixture::Options {});
     QString error;
     ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
     PlayerOptions options;
@@ -413,7 +421,7 @@ TEST(PlayerNoMixerTest, AnOutputWithoutMixerReadsZeroAndIgnoresWrites)
     EXPECT_EQ(player->soundVolume(), 0);
     player->setSoundVolume(60);
     EXPECT_EQ(player->soundVolume(), 0);
-    EXPECT_TRUE(player->request({"ping"})); // the refused write left the connection usable
+    EXPECT_TRUE(player->request({ "ping" })); // the refused write left the connection usable
     player->shutdown();
 }
 

@@ -14,23 +14,20 @@ namespace {
 
 std::shared_ptr<LCiTunesPlaylist> bareLibrary()
 {
-    return std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings{});
+    return std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
 }
 
 TEST(PlaybackGracePeriodTest, PlaybackCountsAsStartedOnlyAfterTwelveSeconds)
 {
-    const struct
-    {
+    const struct {
         double start; // 0: no play request yet
         double now;
         bool elapsed;
     } cases[] = {
-        {0, 5, true},            // nothing was asked to play
-        {1000, 1000, false},     // just asked
-        {1000, 1011.9, false},
-        {1000, 1012, false},     // exactly 12 s: still within
-        {1000, 1012.001, true},
-        {1000, 2000, true},
+        { 0, 5, true }, // nothing was asked to play
+        { 1000, 1000, false }, // just asked
+        { 1000, 1011.9, false },  { 1000, 1012, false }, // exactly 12 s: still within
+        { 1000, 1012.001, true }, { 1000, 2000, true },
     };
     const auto library = bareLibrary();
     double now = 0;
@@ -54,24 +51,35 @@ TEST(PlaybackGracePeriodTest, TheSystemClockCountsFromTheReferenceDate)
 TEST(PlayerTrackLookupTest, TheShortFormIsTriedFirstThenThePaddedOne)
 {
     const auto library = bareLibrary();
-    const QList<QByteArray> uris{"a.flac", "b.flac", "c.flac"};
-    const struct
-    {
+    const QList<QByteArray> uris { "a.flac", "b.flac", "c.flac" };
+    const struct {
         const char *what;
         std::uint64_t id;
         QStringList ids;
         qsizetype found; // -1: none
     } cases[] = {
-        {"two leading zero digits, padded to be found", 0x00A1B2C3D4E5F607ull,
-         {QStringLiteral("FFFFFFFFFFFFFFFF"), QStringLiteral("00A1B2C3D4E5F607"), QStringLiteral("1")}, 1},
-        {"the unpadded form wins when both are there", 0x00A1B2C3D4E5F607ull,
-         {QStringLiteral("00A1B2C3D4E5F607"), QStringLiteral("A1B2C3D4E5F607"), QStringLiteral("1")}, 1},
-        {"top bit set: sixteen digits as it is", 0x8000000000000001ull,
-         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("8000000000000001")}, 2},
-        {"upper case only", 0xABCDEF0123456789ull,
-         {QStringLiteral("abcdef0123456789"), QStringLiteral("2"), QStringLiteral("3")}, -1},
-        {"not there", 0x0123456789ABCDEFull,
-         {QStringLiteral("123456789ABCDEF0"), QStringLiteral("2"), QStringLiteral("3")}, -1},
+        { "two leading zero digits, padded to be found",
+          0x00A1B2C3D4E5F607ull,
+          { QStringLiteral("FFFFFFFFFFFFFFFF"), QStringLiteral("00A1B2C3D4E5F607"),
+            QStringLiteral("1") },
+          1 },
+        { "the unpadded form wins when both are there",
+          0x00A1B2C3D4E5F607ull,
+          { QStringLiteral("00A1B2C3D4E5F607"), QStringLiteral("A1B2C3D4E5F607"),
+            QStringLiteral("1") },
+          1 },
+        { "top bit set: sixteen digits as it is",
+          0x8000000000000001ull,
+          { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("8000000000000001") },
+          2 },
+        { "upper case only",
+          0xABCDEF0123456789ull,
+          { QStringLiteral("abcdef0123456789"), QStringLiteral("2"), QStringLiteral("3") },
+          -1 },
+        { "not there",
+          0x0123456789ABCDEFull,
+          { QStringLiteral("123456789ABCDEF0"), QStringLiteral("2"), QStringLiteral("3") },
+          -1 },
     };
     for (const auto &c : cases) {
         library->setSlowTracks(std::make_shared<const PlayerTrackList>(nullptr, uris, c.ids));

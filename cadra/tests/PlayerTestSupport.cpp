@@ -8,6 +8,15 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 namespace playertest {
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
@@ -78,6 +87,63 @@ bool writeSongs(const QString &root, const QList<Song> &songs)
         }
     }
     return true;
+}
+
+int runProgram(const QString &program, const QStringList &arguments, const QStringList &environment,
+               QByteArray *standardOutput, int timeoutMs)
+{
+    std::vector<std::string> argStrings { QFile::encodeName(program).toStdString() };
+    for (const QString &a : arguments)
+        argStrings.push_back(a.toStdString());
+    std::vector<std::string> envStrings;
+    for (const QString &e : environment)
+        envStrings.push_back(e.toStdString());
+    std::vector<char *> argv, envp;
+    for (auto &a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto &e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(out[0]);
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd p { out[0], POLLIN, 0 };
+        const int left = int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
+        if (::poll(&p, 1, left) == 0) {
+            timedOut = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            standardOutput->append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (timedOut || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 QString fileNameWithIdentifier(const QString &folder,

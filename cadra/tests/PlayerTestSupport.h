@@ -23,8 +23,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 void spinFor(int ms);
 
 // Every notification of one name from one sender, in order, with when it arrived.
-class NotificationRecorder final
-{
+class NotificationRecorder final {
 public:
     NotificationRecorder(const QString &name, const void *sender);
     ~NotificationRecorder();
@@ -44,8 +43,7 @@ private:
     QList<qint64> m_times;
 };
 
-struct Song
-{
+struct Song {
     QString path; // relative to the music folder
     QByteArray title, artist, album;
     double seconds = 1.0;
@@ -53,6 +51,12 @@ struct Song
 
 // Writes real FLAC files with those tags; fails the calling test on error.
 bool writeSongs(const QString &root, const QList<Song> &songs);
+
+// Runs a program to its end with that environment ("NAME=value" entries), its standard
+// output collected; the exit code, or -1 when it could not run or outlived timeoutMs (then
+// it is killed). fork and exec, not QProcess, which ThreadSanitizer cannot follow.
+int runProgram(const QString &program, const QStringList &arguments, const QStringList &environment,
+               QByteArray *standardOutput, int timeoutMs);
 
 // A file name in `folder` whose URI's persistent identifier satisfies `wanted` (found by
 // trying names in turn: the identifier is a digest of the URI).

@@ -31,7 +31,7 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);
@@ -48,24 +48,26 @@ bool anyProcessUses(const QString &configPath)
     QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         QFile cmdline(it.next() + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QFile::encodeName(configPath)))
+        if (cmdline.open(QIODevice::ReadOnly)
+            && cmdline.readAll().contains(QFile::encodeName(configPath)))
             return true;
     }
     return false;
 }
 
-class PrivateMpdTest : public ::testing::Test
-{
+class PrivateMpdTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
         m_music = m_root.filePath(QStringLiteral("music"));
-        ASSERT_TRUE(playertest::writeSongs(m_music, {
-            {QStringLiteral("Artist/First/01 One.flac"), "One", "Artist", "First", 0.5},
-            {QStringLiteral("Artist/First/02 Two.flac"), "Two", "Artist", "First", 0.5},
-            {QStringLiteral("Artist/First/03 Three.flac"), "Three", "Artist", "First", 0.5},
-        }));
+        ASSERT_TRUE(playertest::writeSongs(
+            m_music,
+            {
+                { QStringLiteral("Artist/First/01 One.flac"), "One", "Artist", "First", 0.5 },
+                { QStringLiteral("Artist/First/02 Two.flac"), "Two", "Artist", "First", 0.5 },
+                { QStringLiteral("Artist/First/03 Three.flac"), "Three", "Artist", "First", 0.5 },
+            }));
     }
 
     PlayerOptions privateOptions() const
@@ -76,7 +78,7 @@ protected:
         options.privateMpd.runtimeDirectory = m_root.filePath(QStringLiteral("run/quiven"));
         options.privateMpd.dataDirectory = m_root.filePath(QStringLiteral("data"));
         options.privateMpd.audioOutput = QStringLiteral("null");
-        options.reconnectDelaysMs = {50, 100};
+        options.reconnectDelaysMs = { 50, 100 };
         return options;
     }
 
@@ -111,10 +113,12 @@ TEST_F(PrivateMpdTest, StartsOnTheMusicFolderUpdatesItsDatabaseAndStopsWithItsOw
     EXPECT_TRUE(mpd->updateRequested()); // there was no database yet
 
     ASSERT_TRUE(player->waitForDatabase(20));
-    ASSERT_TRUE(waitUntil([&] {
-        return progress.count() > 0
-               && progress.received().last().value(QStringLiteral("Finished")).toBool();
-    }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return progress.count() > 0
+                && progress.received().last().value(QStringLiteral("Finished")).toBool();
+        },
+        5000));
     qint64 last = 0;
     for (const QVariantMap &step : progress.received()) {
         const qint64 songs = step.value(QStringLiteral("Songs")).toLongLong();
@@ -153,9 +157,11 @@ TEST_F(PrivateMpdTest, UpdatesOnlyWhenTheMusicFolderChanged)
     EXPECT_TRUE(unchanged.isEmpty());
 
     // A new album inside an artist's folder changes that folder, not the music folder.
-    ASSERT_TRUE(playertest::writeSongs(m_music, {
-        {QStringLiteral("Artist/Second/01 Four.flac"), "Four", "Artist", "Second", 0.5},
-    }));
+    ASSERT_TRUE(playertest::writeSongs(
+        m_music,
+        {
+            { QStringLiteral("Artist/Second/01 Four.flac"), "Four", "Artist", "Second", 0.5 },
+        }));
     const QList<QVariantMap> changed = runOnce(&updated);
     EXPECT_TRUE(updated);
     ASSERT_FALSE(changed.isEmpty());
@@ -188,14 +194,14 @@ TEST_F(PrivateMpdTest, ItsFoldersAreMadePrivateAndRefusedWhenNotOurs)
     const QString file = m_root.filePath(QStringLiteral("file"));
     QFile(file).open(QIODevice::WriteOnly);
 
-    const struct
-    {
+    const struct {
         QString path;
         bool accepted;
-    } cases[] = {{fresh, true}, {open, true}, {link, false}, {file, false}};
+    } cases[] = { { fresh, true }, { open, true }, { link, false }, { file, false } };
     for (const auto &c : cases) {
         QString error;
-        EXPECT_EQ(PrivateMpd::preparePrivateDirectory(c.path, &error), c.accepted) << qPrintable(c.path);
+        EXPECT_EQ(PrivateMpd::preparePrivateDirectory(c.path, &error), c.accepted)
+            << qPrintable(c.path);
         if (c.accepted)
             EXPECT_EQ(modeOf(c.path), 0700) << qPrintable(c.path);
         else
@@ -205,15 +211,14 @@ TEST_F(PrivateMpdTest, ItsFoldersAreMadePrivateAndRefusedWhenNotOurs)
 
 TEST_F(PrivateMpdTest, ConfigurationValuesCannotBreakOutOfTheirLine)
 {
-    const struct
-    {
+    const struct {
         QString text;
         std::optional<QString> value;
     } cases[] = {
-        {QStringLiteral("/music"), QStringLiteral("\"/music\"")},
-        {QStringLiteral("a\"b\\c"), QStringLiteral("\"a\\\"b\\\\c\"")},
-        {QStringLiteral("/music\"\naudio_output {"), std::nullopt},
-        {QStringLiteral("tab\there"), std::nullopt},
+        { QStringLiteral("/music"), QStringLiteral("\"/music\"") },
+        { QStringLiteral("a\"b\\c"), QStringLiteral("\"a\\\"b\\\\c\"") },
+        { QStringLiteral("/music\"\naudio_output {"), std::nullopt },
+        { QStringLiteral("tab\there"), std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(PrivateMpd::configValue(c.text), c.value) << qPrintable(c.text);
@@ -231,24 +236,29 @@ TEST_F(PrivateMpdTest, ConfigurationValuesCannotBreakOutOfTheirLine)
 
 TEST_F(PrivateMpdTest, TheToolPlaysThroughItsOwnMpdAndStopsItWhenItEnds)
 {
-    const QString tool = qEnvironmentVariable("QUIVEN_TEST_BUILD_DIR") + QStringLiteral("/tools/quiven-library");
+    const QString tool
+        = qEnvironmentVariable("QUIVEN_TEST_BUILD_DIR") + QStringLiteral("/tools/quiven-library");
     ASSERT_TRUE(QFile::exists(tool)) << qPrintable(tool);
     const QString runtime = m_root.filePath(QStringLiteral("xdg-run"));
     ASSERT_TRUE(PrivateMpd::preparePrivateDirectory(runtime, nullptr));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("MPD_HOST"));
-    env.remove(QStringLiteral("MPD_PORT"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("xdg-data")));
+    QStringList env;
+    for (const QString &entry : QProcessEnvironment::systemEnvironment().toStringList()) {
+        if (!entry.startsWith(QStringLiteral("MPD_HOST="))
+            && !entry.startsWith(QStringLiteral("MPD_PORT="))
+            && !entry.startsWith(QStringLiteral("XDG_RUNTIME_DIR="))
+            && !entry.startsWith(QStringLiteral("XDG_DATA_HOME=")))
+            env << entry;
+    }
+    env << QStringLiteral("XDG_RUNTIME_DIR=") + runtime
+        << QStringLiteral("XDG_DATA_HOME=") + m_root.filePath(QStringLiteral("xdg-data"));
     auto runTool = [&](const QString &hexID, QByteArray *out) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(tool, {QStringLiteral("--music-dir"), m_music, QStringLiteral("--null-output"),
-                             QStringLiteral("play"), hexID});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        *out = process.readAllStandardOutput();
-        return process.exitCode();
+        out->clear();
+        return playertest::runProgram(tool,
+                                      { QStringLiteral("--music-dir"), m_music,
+                                        QStringLiteral("--null-output"), QStringLiteral("play"),
+                                        hexID },
+                                      env, out, 60000);
     };
 
     const QString hexID = persistentIDString(persistentIDForUri("Artist/First/02 Two.flac"));
