@@ -275,17 +275,21 @@ QList<std::shared_ptr<PlayerPlaylist>> PlayerSource::playlists() const
 // through on the way; the answer (when asked for) goes out when the request ends.
 class Player::RequestScope {
 public:
-    RequestScope(PlayerInfoListener *listener, bool answer)
-        : m_listener(listener)
+    // Made and ended with the player's mutex held (the request's own lock).
+    RequestScope(Player &player, bool answer)
+        : m_player(player)
         , m_answer(answer)
     {
-        if (m_listener)
-            m_listener->beginRequest();
+        if (m_player.m_listener) {
+            m_player.m_listener->beginRequest();
+            m_generation = m_player.m_listenerGeneration;
+        }
     }
     ~RequestScope()
     {
-        if (m_listener)
-            m_listener->endRequest(m_answer && m_succeeded);
+        // A request that reconnected may have met a new listener, which never heard of it.
+        if (m_generation && m_player.m_listener && m_player.m_listenerGeneration == m_generation)
+            m_player.m_listener->endRequest(m_answer && m_succeeded);
     }
     RequestScope(const RequestScope &) = delete;
     RequestScope &operator=(const RequestScope &) = delete;
@@ -296,9 +300,10 @@ public:
     }
 
 private:
-    PlayerInfoListener *m_listener;
+    Player &m_player;
     bool m_answer;
     bool m_succeeded = false;
+    std::uint64_t m_generation = 0;
 };
 
 namespace {
@@ -398,6 +403,12 @@ bool Player::openLocked()
 
 void Player::ensureListener()
 {
+    // A listener that gave up on an MPD that is back (launched again, or up again) is
+    // replaced, so the notifications follow the new connection.
+    if (m_listener && m_listener->hasGivenUp()) {
+        m_listener->quit();
+        m_listener.reset();
+    }
     if (m_listener || m_shutDown)
         return;
     PlayerInfoListener::Options options;
@@ -413,6 +424,7 @@ void Player::ensureListener()
             if (!processWatched)
                 termination->post(QStringLiteral("MPD stays unreachable: %1").arg(reason));
         });
+    ++m_listenerGeneration;
     m_listener->start();
 }
 
@@ -512,7 +524,7 @@ bool Player::nextTrack()
     std::lock_guard lock(m_mutex);
     if (!m_connection.isOpen() && !openLocked())
         return false;
-    RequestScope scope(m_listener.get(), false);
+    RequestScope scope(*this, false);
     if (requestLocked({ "next" }, true))
         return true;
     if (m_connection.errorKind() == ErrorKind::Server && m_connection.ackCode() != kAckNotPlaying)
@@ -549,7 +561,7 @@ void Player::setSoundVolume(int volume)
     std::lock_guard lock(m_mutex);
     if (!m_connection.isOpen() && !openLocked())
         return;
-    RequestScope scope(m_listener.get(), false);
+    RequestScope scope(*this, false);
     if (requestLocked({ "setvol", QByteArray::number(qBound(0, volume, 100)) }, true))
         return;
     if (m_connection.errorKind() == ErrorKind::Server) {
@@ -562,7 +574,7 @@ bool Player::playpause()
     std::lock_guard lock(m_mutex);
     if (!m_connection.isOpen() && !openLocked())
         return false;
-    RequestScope scope(m_listener.get(), false);
+    RequestScope scope(*this, false);
     const auto status = requestLocked({ "status" });
     if (!status)
         return false;
@@ -579,7 +591,7 @@ bool Player::stop()
     std::lock_guard lock(m_mutex);
     if (!m_connection.isOpen() && !openLocked())
         return false;
-    RequestScope scope(m_listener.get(), true);
+    RequestScope scope(*this, true);
     return scope.succeeded(requestLocked({ "stop" }).has_value());
 }
 
@@ -588,7 +600,7 @@ bool Player::playOnce(const QByteArray &uri, bool once)
     std::lock_guard lock(m_mutex);
     if (!m_connection.isOpen() && !openLocked())
         return false;
-    RequestScope scope(m_listener.get(), true);
+    RequestScope scope(*this, true);
     const auto status = requestLocked({ "status" });
     if (!status)
         return false;
@@ -669,17 +681,17 @@ Player::NotificationHold::NotificationHold(std::shared_ptr<Player> player)
         m_player->openLocked();
     if (m_player->m_listener) {
         m_player->m_listener->beginRequest();
-        m_listener = m_player->m_listener.get();
+        m_generation = m_player->m_listenerGeneration;
     }
 }
 
 Player::NotificationHold::~NotificationHold()
 {
-    if (!m_player || !m_listener)
+    if (!m_player || !m_generation)
         return;
     std::lock_guard lock(m_player->m_mutex);
     // After a shutdown the listener is gone; there is nothing left to release.
-    if (m_player->m_listener.get() == m_listener)
+    if (m_player->m_listener && m_player->m_listenerGeneration == m_generation)
         m_player->m_listener->endRequest(false);
 }
 

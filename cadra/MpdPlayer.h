@@ -247,7 +247,7 @@ public:
 
     private:
         std::shared_ptr<Player> m_player;
-        const PlayerInfoListener *m_listener = nullptr;
+        std::uint64_t m_generation = 0; // of the listener told; 0: none
     };
 
     // For tracks and playlists.
@@ -270,6 +270,7 @@ private:
     mutable std::mutex m_mutex; // the command connection and the listener pointer
     Connection m_connection;
     std::unique_ptr<PlayerInfoListener> m_listener;
+    std::uint64_t m_listenerGeneration = 0; // counts the listeners made
     std::atomic<bool> m_privateReady { false };
     std::atomic<bool> m_shutDown { false };
 };

@@ -130,6 +130,12 @@ void PlayerInfoListener::drainWake()
     while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) { }
 }
 
+bool PlayerInfoListener::hasGivenUp()
+{
+    std::lock_guard lock(m_mutex);
+    return m_gaveUp;
+}
+
 bool PlayerInfoListener::quitRequested()
 {
     std::lock_guard lock(m_mutex);
@@ -166,6 +172,10 @@ void PlayerInfoListener::run()
             if (!connectWithRetries(&reason)) {
                 if (quitRequested())
                     break;
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_gaveUp = true;
+                }
                 if (m_onGiveUp)
                     m_onGiveUp(reason);
                 // Nothing more to follow; wait to be told to quit.

@@ -58,6 +58,9 @@ public:
     void beginRequest();
     void endRequest(bool answer);
 
+    // Every reconnect attempt failed; the listener follows nothing any more.
+    [[nodiscard]] bool hasGivenUp();
+
 private:
     void run();
     bool connectWithRetries(QString *reason);
@@ -76,6 +79,7 @@ private:
 
     std::mutex m_mutex; // the fields below, shared with the requesting thread
     bool m_quit = false;
+    bool m_gaveUp = false;
     int m_requestDepth = 0;
     int m_answersOwed = 0;
     bool m_recheck = false;
