@@ -23,7 +23,7 @@ public:
     [[nodiscard]] unsigned trackNumber() const;
 
     // Playing (LCiTunesTrack+Player.cpp).
-    // iTunesPlay().
+    // Plays through the player application: iTunesPlay().
     bool play();
     // Plays the track through the player application: the player's own track is found by
     // identifier, the library marks the program's own track change, the player's queue is

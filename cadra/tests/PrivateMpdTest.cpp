@@ -102,12 +102,15 @@ protected:
 TEST_F(PrivateMpdTest, StartsOnTheMusicFolderUpdatesItsDatabaseAndStopsWithItsOwner)
 {
     const auto player = Player::create(privateOptions());
-    EXPECT_FALSE(player->isRunning()); // launched by run() only
+    EXPECT_FALSE(player->isRunning()); // not launched yet
     PrivateMpd *mpd = player->privateMpd();
     NotificationRecorder progress(kPlayerDatabaseUpdateNotification, mpd);
 
-    ASSERT_TRUE(player->run());
+    // Reaching the player launches it.
+    Player::setShared(player);
+    EXPECT_EQ(LCiTunesPlaylist::_iTunes(), player);
     EXPECT_TRUE(player->isRunning());
+    Player::setShared(nullptr);
     EXPECT_EQ(modeOf(mpd->runtimeDirectory()), 0700);
     EXPECT_EQ(player->settings().host, mpd->socketPath());
     EXPECT_TRUE(mpd->updateRequested()); // there was no database yet
