@@ -334,10 +334,15 @@ TEST_F(PlayerTest, SoundVolumeReadsBackWhatWasSetWithinItsRange)
         int set;
         int read;
     } cases[] = { { 40, 40 }, { 0, 0 }, { 73, 73 }, { 150, 100 }, { -5, 0 } };
+    NotificationRecorder info(kPlayerInfoNotification, m_player.get());
     for (const auto &c : cases) {
         m_player->setSoundVolume(c.set);
         EXPECT_EQ(m_player->soundVolume(), c.read) << "set " << c.set;
     }
+    // A volume change is no news about what plays: a "Stopped" sent for it would read as
+    // the end of a track and start the album's next one.
+    spinFor(300);
+    EXPECT_EQ(info.count(), 0) << qPrintable(info.states().join(u','));
 }
 
 TEST_F(PlayerTest, TrackProxyAnswersRepeatedReadsFromItsCache)
