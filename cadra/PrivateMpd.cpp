@@ -151,6 +151,9 @@ struct PrivateMpd::Child {
     std::condition_variable changed;
     bool exited = false;
     bool stopping = false;
+    // It answered on its socket: from here on an exit is the player going away, before it
+    // is a failed start (told by start() itself).
+    bool announced = false;
     int status = 0;
 };
 
@@ -287,8 +290,8 @@ bool PrivateMpd::start(QString *error)
         const auto text = configText();
         if (!text)
             return fail(error,
-                        QStringLiteral("a folder name holds a line break; MPD's "
-                                       "configuration cannot name it"));
+                        QStringLiteral("a folder name holds a line break or another control "
+                                       "character; MPD's configuration cannot name it"));
         QSaveFile config(configPath());
         if (!config.open(QIODevice::WriteOnly) || config.write(text->toUtf8()) < 0
             || !config.commit())
@@ -317,6 +320,14 @@ bool PrivateMpd::start(QString *error)
                 return fail(error, QStringLiteral("mpd does not answer on %1").arg(socketPath()));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        {
+            std::lock_guard lock(m_child->mutex);
+            m_child->announced = !m_child->exited;
+        }
+        if (!isRunning()) {
+            stop();
+            return fail(error, QStringLiteral("mpd exited at start: %1").arg(errorTail()));
         }
         m_started = true;
         qInfo("private MPD: pid %lld, music folder %s", static_cast<long long>(processId()),
@@ -381,15 +392,15 @@ bool PrivateMpd::launch(const QString &program, QString *error)
         do {
             reaped = ::waitpid(child->pid, &status, 0);
         } while (reaped < 0 && errno == EINTR);
-        bool stopping;
+        bool report;
         {
             std::lock_guard lock(child->mutex);
             child->exited = true;
             child->status = status;
-            stopping = child->stopping;
+            report = child->announced && !child->stopping;
         }
         child->changed.notify_all();
-        if (!stopping && onExit) {
+        if (report && onExit) {
             const QString how = WIFSIGNALED(status)
                 ? QStringLiteral("signal %1").arg(WTERMSIG(status))
                 : QStringLiteral("code %1").arg(WEXITSTATUS(status));

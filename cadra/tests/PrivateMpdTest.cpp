@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,20 @@ TEST_F(PrivateMpdTest, ItsUnexpectedExitIsReportedOnce)
     spinFor(500); // long enough for the listener to give up as well
     EXPECT_EQ(terminated.count(), 1);
     player->shutdown();
+}
+
+TEST_F(PrivateMpdTest, AnMpdThatDiesAtStartFailsTheRunButTerminatesNothing)
+{
+    PlayerOptions options = privateOptions();
+    options.privateMpd.program = QStandardPaths::findExecutable(QStringLiteral("false"));
+    ASSERT_FALSE(options.privateMpd.program.isEmpty());
+    const auto player = Player::create(options);
+    NotificationRecorder terminated(kPlayerTerminatedNotification, player.get());
+    EXPECT_FALSE(player->run());
+    EXPECT_FALSE(player->isRunning());
+    spinFor(300);
+    // The failed start is the caller's to report; the player was never there to go away.
+    EXPECT_EQ(terminated.count(), 0);
 }
 
 TEST_F(PrivateMpdTest, ItsFoldersAreMadePrivateAndRefusedWhenNotOurs)
