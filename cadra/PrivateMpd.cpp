@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -359,38 +360,36 @@ bool PrivateMpd::launch(const QString &program, QString *error)
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Should we die without stopping it, the kernel stops MPD for us.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
-        if (nullFd >= 0) {
-            ::dup2(nullFd, STDIN_FILENO);
-            ::dup2(nullFd, STDOUT_FILENO);
-        }
-        if (errFd >= 0)
-            ::dup2(errFd, STDERR_FILENO);
-        ::execv(argv[0], const_cast<char *const *>(argv));
-        ::_exit(127);
-    }
-    const int forkError = errno;
-    if (errFd >= 0)
-        ::close(errFd);
-    if (nullFd >= 0)
-        ::close(nullFd);
-    if (pid < 0)
-        return fail(error,
-                    QStringLiteral("cannot start mpd: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(forkError))));
 
     auto child = std::make_shared<Child>();
-    child->pid = pid;
-    child->watcher = std::thread([child = child.get(), onExit = m_onUnexpectedExit] {
+    auto forked = std::make_shared<std::promise<int>>(); // the child's pid, or -errno
+    // The watcher thread forks: the kernel's parent-death signal follows the thread that
+    // forked, and this one lives exactly as long as MPD does, whoever called start().
+    child->watcher = std::thread([&, forked, child = child.get(), onExit = m_onUnexpectedExit] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Should we die without stopping it, the kernel stops MPD for us.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+            if (nullFd >= 0) {
+                ::dup2(nullFd, STDIN_FILENO);
+                ::dup2(nullFd, STDOUT_FILENO);
+            }
+            if (errFd >= 0)
+                ::dup2(errFd, STDERR_FILENO);
+            ::execv(argv[0], const_cast<char *const *>(argv));
+            ::_exit(127);
+        }
+        child->pid = pid;
+        forked->set_value(pid < 0 ? -errno : int(pid));
+        // Nothing captured by reference is touched after this point: launch() may be gone.
+        if (pid < 0)
+            return;
         int status = 0;
         pid_t reaped;
         do {
-            reaped = ::waitpid(child->pid, &status, 0);
+            reaped = ::waitpid(pid, &status, 0);
         } while (reaped < 0 && errno == EINTR);
         bool report;
         {
@@ -407,6 +406,17 @@ bool PrivateMpd::launch(const QString &program, QString *error)
             onExit(QStringLiteral("the private MPD exited (%1)").arg(how));
         }
     });
+    const int pid = forked->get_future().get();
+    if (errFd >= 0)
+        ::close(errFd);
+    if (nullFd >= 0)
+        ::close(nullFd);
+    if (pid < 0) {
+        child->watcher.join();
+        return fail(error,
+                    QStringLiteral("cannot start mpd: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(-pid))));
+    }
     m_child = std::move(child);
     return true;
 }
