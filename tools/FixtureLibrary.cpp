@@ -156,8 +156,8 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
         for (int disc : { 2, 1 }) {
             for (int i = 1; i <= 3; ++i) {
                 FixtureTrack t;
-                t.fileName = QStringLiteral("%1-%2 Part.flac").arg(3 - disc).arg(i);
-                t.title = "Disc " + num(disc) + " Part " + num(i);
+                t.fileName = QStringLiteral("%1-%2 Song.flac").arg(3 - disc).arg(i);
+                t.title = "Disc " + num(disc) + " Song " + num(i);
                 t.artist = "Multi Disc";
                 t.album = "Double";
                 t.track = num(i);

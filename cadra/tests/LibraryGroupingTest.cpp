@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using testitems::Factory;
-using testitems::Spec;
+using testitems::TestItem;
 
 namespace {
 
@@ -167,13 +167,13 @@ TEST(Grouping, ItemsWithoutArtistDoNotSplitAnArtist)
 
 TEST(Grouping, ArtistFactoryMakesTheRecords)
 {
-    struct Special : LCiTunesArtist { };
+    struct CustomArtist : LCiTunesArtist { };
     Factory f;
     auto library = libraryWith(f.album("Band", "One", 6));
-    library->setArtistClass([] { return std::make_shared<Special>(); });
+    library->setArtistClass([] { return std::make_shared<CustomArtist>(); });
     library->sortTracksIntoArtistsAndAlbums();
     ASSERT_EQ(library->artists().size(), 1);
-    EXPECT_TRUE(std::dynamic_pointer_cast<Special>(library->artists()[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CustomArtist>(library->artists()[0]));
     EXPECT_EQ(library->artists()[0]->library(), library);
 }
 
