@@ -33,14 +33,13 @@ double secondsSince(const QElapsedTimer &clock)
 
 std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunes()
 {
-    {
-        std::lock_guard lock(s_sharedMutex);
-        if (s_shared)
-            return s_shared;
-    }
+    std::lock_guard lock(s_sharedMutex);
     // The player's playlist joins the library when the player side is reached; until then
     // the library is made without it.
-    return initWithITunesPlaylist(nullptr);
+    if (!s_shared)
+        s_shared = std::make_shared<LCiTunesPlaylist>(
+            nullptr, cadra::mpd::ConnectionSettings::fromEnvironment());
+    return s_shared;
 }
 
 std::shared_ptr<LCiTunesPlaylist>
