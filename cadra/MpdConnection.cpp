@@ -40,6 +40,8 @@ ConnectionSettings ConnectionSettings::fromEnvironment()
         return s;
     if (const char *host = mpd_settings_get_host(resolved.get()))
         s.host = QString::fromUtf8(host);
+    if (s.host.isEmpty()) // MPD_HOST set but empty
+        s.host = QStringLiteral("localhost");
     s.port = mpd_settings_get_port(resolved.get());
     if (const char *password = mpd_settings_get_password(resolved.get()))
         s.password = QString::fromUtf8(password);
