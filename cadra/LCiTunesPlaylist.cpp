@@ -31,13 +31,15 @@ double secondsSince(const QElapsedTimer &clock)
 
 std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunes()
 {
-    std::lock_guard lock(s_sharedMutex);
-    // The player's playlist joins the library when the player side is reached; until then
-    // the library is made without it.
-    if (!s_shared)
-        s_shared = std::make_shared<LCiTunesPlaylist>(
-            nullptr, cadra::mpd::ConnectionSettings::fromEnvironment());
-    return s_shared;
+    {
+        std::lock_guard lock(s_sharedMutex);
+        if (s_shared)
+            return s_shared;
+    }
+    // The player first (launching it when needed), then its Music playlist; the library
+    // reads the media library from the same MPD.
+    const auto player = _iTunes();
+    return initWithITunesPlaylist(applescriptITunesPlaylist(), player->settings());
 }
 
 std::shared_ptr<LCiTunesPlaylist>
@@ -71,11 +73,13 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
             }
             return;
         }
+        self->prepareScriptingLookup();
     });
 }
 
 bool LCiTunesPlaylist::loadFromITunes(Completion completion)
 {
+    waitForPlayerDatabase();
     QElapsedTimer total;
     total.start();
     {
