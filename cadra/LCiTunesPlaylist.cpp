@@ -11,10 +11,8 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 using cadra::detail::fieldLock;
@@ -286,26 +284,6 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         std::lock_guard lock(fieldLock(this));
         m_ourTracksForPersistentIDs.reserve(m_ourTracksForPersistentIDs.size() + keptItems);
     }
-
-    // Each artist's albums are built from its own items only, so artists are shared out
-    // among a few threads: this is the longest step after the last page arrives, and MPD
-    // has no more work for the other cores by then. An artist is still built by exactly one
-    // thread. (The identifier map is filled in thread order; two tracks sharing an
-    // identifier would need two URIs whose digests share 64 bits.)
-    const unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::atomic<qsizetype> nextArtist { 0 };
-    auto buildAlbums = [&kept, &nextArtist] {
-        for (qsizetype i = nextArtist++; i < kept.size(); i = nextArtist++)
-            (void)kept[i]->albums();
-    };
-    std::vector<std::thread> helpers;
-    if (kept.size() > 64) {
-        for (unsigned t = 1; t < threadCount; ++t)
-            helpers.emplace_back(buildAlbums);
-    }
-    buildAlbums();
-    for (auto &helper : helpers)
-        helper.join();
 
     LCiTunesAlbumList allAlbums = albums();
     for (const auto &artist : kept)

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -141,6 +142,7 @@ bool MpdFixture::start(QString *error)
     // MPD's messages go to its log file (shown when the start fails); what it prints before
     // opening the log is noise about plugins this machine lacks.
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         if (devNull >= 0)
@@ -148,6 +150,11 @@ bool MpdFixture::start(QString *error)
         return setError(error, QStringLiteral("cannot start mpd: %1").arg(qt_error_string(errno)));
     }
     if (pid == 0) {
+        // A test that dies (an assertion that aborts, a sanitizer stopping at its first
+        // report) must not leave its MPD running: the kernel stops MPD with its parent.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
         if (devNull >= 0) {
             ::dup2(devNull, STDOUT_FILENO);
             ::dup2(devNull, STDERR_FILENO);

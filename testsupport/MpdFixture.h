@@ -36,7 +36,8 @@ public:
     MpdFixture(const MpdFixture &) = delete;
     MpdFixture &operator=(const MpdFixture &) = delete;
 
-    // Starts MPD and waits until it answers and its database is ready.
+    // Starts MPD and waits until it answers and its database is ready. MPD is stopped by the
+    // kernel when the thread that started it ends, so start it from the test's own thread.
     bool start(QString *error = nullptr);
     // Stops MPD (by its process id) and waits for it to exit.
     void stop();

@@ -125,8 +125,8 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
 
 TEST(Grouping, ManyArtistsAlbumsInArtistOrder)
 {
-    // Enough artists for the albums to be built on several threads; the result must be the
-    // same as one thread's: albums artist by artist, every track in the map.
+    // Artists given in reverse: the library's albums follow the artist order, each artist's
+    // own in album order, and every track is in the map.
     Factory f;
     ITLibMediaItemList items;
     for (int a = 150; a >= 1; --a) {
