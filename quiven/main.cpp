@@ -1,12 +1,15 @@
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QLabel>
-#include <QMainWindow>
-#include <QRegularExpression>
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "app/AppInfo.h"
+#include "app/ApplicationResources.h"
+#include "app/LCAppDelegate.h"
+#include "app/ProgramOptions.h"
 #include "controls/SliderScrollWheel.h"
-#include "varnel/HVFont.h"
+#include "theme/TBThemeFile.h"
 
 int main(int argc, char **argv)
 {
@@ -14,37 +17,46 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quiven"));
     QApplication::setOrganizationName(QStringLiteral("Quiven"));
     QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quiven"));
+    quiven::ensureApplicationResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quiven.svg")));
+
+    const quiven::ProgramOptions options = quiven::parseProgramOptions(
+        QApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "quiven: %s\n\n%s", qPrintable(options.error),
+                     qPrintable(options.helpText));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(options.helpText), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", qPrintable(quiven::applicationDisplayName()), QUIVEN_VERSION);
+        return 0;
+    }
     // Every slider of the program scrolls by the program's wheel rule.
     quiven::installSliderScrollWheel(&app);
+    if (!options.theme.isEmpty())
+        TBThemeFile::setThemeForThisRun(options.theme);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("An album-centred music player over MPD."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption musicDir(QStringLiteral("music-dir"),
-                                      QStringLiteral("Music folder for Quiven's own MPD."),
-                                      QStringLiteral("dir"));
-    const QCommandLineOption geometry(QStringLiteral("geometry"),
-                                      QStringLiteral("Initial window size, WIDTHxHEIGHT."),
-                                      QStringLiteral("size"));
-    parser.addOption(musicDir);
-    parser.addOption(geometry);
-    parser.process(app);
+    // PLAYER: with MPD_HOST unset, Quiven's own MPD is started here on
+    // options.musicDirectory (else the saved folder, else the XDG music folder).
 
-    QMainWindow window;
-    window.setWindowTitle(quiven::applicationDisplayName());
-    window.resize(849, 582);
-    // Until the library and its views arrive, the window shows the name set in the
-    // interface font: a quick look tells whether the toolkit, the fonts and the display work.
-    auto *placeholder = new QLabel(quiven::applicationDisplayName(), &window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    if (const auto font = HVFont::makeFont(QStringLiteral("HelveticaNeue-UltraLight"), 48))
-        placeholder->setFont(*font);
-    window.setCentralWidget(placeholder);
-    const auto size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$"))
-                          .match(parser.value(geometry));
-    if (size.hasMatch())
-        window.resize(size.captured(1).toInt(), size.captured(2).toInt());
-    window.show();
+    LCAppDelegate::Options launch;
+    launch.windowTitle = quiven::windowTitleForMusicDirectory(options.musicDirectory);
+    launch.windowSize = options.windowSize;
+    LCAppDelegate delegate(launch);
+    delegate.awakeFromNib();
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
+                     [&delegate](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             delegate.applicationWillBecomeActive();
+                         else if (state == Qt::ApplicationInactive)
+                             delegate.applicationWillResignActive();
+                     });
+    // The load starts once the event loop runs, as launching finishes.
+    QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -69,6 +69,9 @@ void QVToolbarViewController::loadLayout()
         // Right views keep their distance to the right edge.
         HVAutoresizing::setMask(rightViews[i], platform::Autoresize::FlexibleLeftMargin);
     }
+    for (const auto &w : std::as_const(loweredAfterLayout_views))
+        if (w)
+            w->move(w->x(), w->y() + 2);
 }
 
 void QVToolbarViewController::updateFor_onAuxilary()

@@ -28,6 +28,9 @@ public:
     QList<double> extraSpacing_spacingAdjustments__views;
     QList<QPointer<QWidget>> hideOnAuxilary_views;
     QList<QPointer<QWidget>> rightViews_hideOn_tooSmall;
+    // Placed 2 points lower than the layout centres them, after every layout: the volume view
+    // and the record-sizing slider, whose grooves sit high in their frames.
+    QList<QPointer<QWidget>> loweredAfterLayout_views;
 
     [[nodiscard]] bool selected__onAuxilary() const { return m_selectedOnAuxilary; }
     void setSelected__onAuxilary(bool on) { m_selectedOnAuxilary = on; }
