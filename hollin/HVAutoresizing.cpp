@@ -9,9 +9,13 @@ namespace {
 
 const char *const kMaskProperty = "hvAutoresizingMask";
 const char *const kInstalledProperty = "hvAutoresizingInstalled";
+// The parent's size the children's frames were last worked out for.
+const char *const kLastSizeProperty = "hvAutoresizingLastSize";
+// A child's frame before rounding to whole pixels: worked on from there, so that many resizes
+// do not add up their rounding.
+const char *const kFrameProperty = "hvAutoresizingFrame";
 
-class Follower final : public QObject
-{
+class Follower final : public QObject {
 public:
     using QObject::QObject;
 
@@ -21,7 +25,12 @@ protected:
         if (event->type() == QEvent::Resize) {
             auto *parent = static_cast<QWidget *>(watched);
             const auto *resize = static_cast<QResizeEvent *>(event);
-            const QSize oldSize = resize->oldSize();
+            // A hidden parent gets its resize only when it shows, without the old size: the
+            // size the children last followed stands in.
+            QSize oldSize = parent->property(kLastSizeProperty).toSize();
+            if (!oldSize.isValid())
+                oldSize = resize->oldSize();
+            parent->setProperty(kLastSizeProperty, resize->size());
             if (oldSize.isValid() && oldSize != resize->size()) {
                 for (QObject *o : parent->children()) {
                     auto *child = qobject_cast<QWidget *>(o);
@@ -30,10 +39,14 @@ protected:
                     const auto m = HVAutoresizing::mask(child);
                     if (m == platform::Autoresize::None)
                         continue;
-                    child->setGeometry(platform::autoresizedFrame(QRectF(child->geometry()),
-                                                                  QSizeF(oldSize),
-                                                                  QSizeF(resize->size()), m)
-                                           .toRect());
+                    QRectF frame = child->property(kFrameProperty).toRectF();
+                    // A frame set by someone else since is the one to follow.
+                    if (frame.isNull() || frame.toRect() != child->geometry())
+                        frame = QRectF(child->geometry());
+                    frame = platform::autoresizedFrame(frame, QSizeF(oldSize),
+                                                       QSizeF(resize->size()), m);
+                    child->setProperty(kFrameProperty, frame);
+                    child->setGeometry(frame.toRect());
                 }
             }
         }
@@ -60,6 +73,7 @@ void install(QWidget *parent)
     if (parent->property(kInstalledProperty).toBool())
         return;
     parent->setProperty(kInstalledProperty, true);
+    parent->setProperty(kLastSizeProperty, parent->size());
     parent->installEventFilter(new Follower(parent));
 }
 

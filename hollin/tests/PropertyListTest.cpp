@@ -52,8 +52,7 @@ TEST(PropertyListTest, ReadsEveryValueForm)
     EXPECT_EQ(map.value("count").toLongLong(), -42);
     EXPECT_EQ(map.value("on"), QVariant(true));
     EXPECT_EQ(map.value("off"), QVariant(false));
-    EXPECT_EQ(map.value("when").toDateTime(),
-              QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(map.value("when").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(map.value("bytes"), QVariant(QByteArray("Hello")));
     EXPECT_EQ(map.value("empty"), QVariant(QVariantMap()));
     const QVariantList nested = map.value("nested").toList();

@@ -39,8 +39,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-using platform::R;
 using platform::Autoresize;
+using platform::R;
 
 namespace {
 
@@ -93,8 +93,10 @@ LCAppDelegate::~LCAppDelegate()
     delete m_recordsViewController;
     delete m_toolbarVC;
     delete m_mainWindow;
-    if (g_shared == this)
+    if (g_shared == this) {
         g_shared = nullptr;
+        LCView::setSharedKeyHandlers(nullptr, nullptr);
+    }
 }
 
 LCMainWindow *LCAppDelegate::mainWindow() const
@@ -239,8 +241,8 @@ void LCAppDelegate::buildWindowMenu()
         action->setSeparator(true);
         m_mainWindow->titlebarView()->addAction(action);
     };
-    connect(add(QStringLiteral("Preferences\u2026"), QKeySequence::Preferences), &QAction::triggered,
-            this, &LCAppDelegate::showPreferences);
+    connect(add(QStringLiteral("Preferences\u2026"), QKeySequence::Preferences),
+            &QAction::triggered, this, &LCAppDelegate::showPreferences);
     connect(add(QStringLiteral("Grow Window"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)),
             &QAction::triggered, this, &LCAppDelegate::grow_window_fullScreen);
     separator();
@@ -335,8 +337,8 @@ void LCAppDelegate::setupProgressIndicator()
     auto *indicator = new LCSpinningProgressIndicator;
     indicator->setObjectName(QStringLiteral("progressIndicator"));
     indicator->sizeToFit();
-    indicator->setGraphicsEffect(new BrightnessEffect(quiven::whiteComponent(
-        TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")))));
+    indicator->setGraphicsEffect(new BrightnessEffect(
+        quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")))));
     QWidget *content = m_mainWindow->contentView();
     // The middle of the window's frame, kept there as the window resizes.
     const QSizeF frame = m_mainWindow->size();
@@ -345,10 +347,9 @@ void LCAppDelegate::setupProgressIndicator()
                         indicator->height());
     indicator->setParent(content);
     indicator->setGeometry(qtFrame(upward, content->height()));
-    HVAutoresizing::setMask(indicator, Autoresize::FlexibleLeftMargin
-                                           | Autoresize::FlexibleRightMargin
-                                           | Autoresize::FlexibleTopMargin
-                                           | Autoresize::FlexibleBottomMargin);
+    HVAutoresizing::setMask(indicator,
+                            Autoresize::FlexibleLeftMargin | Autoresize::FlexibleRightMargin
+                                | Autoresize::FlexibleTopMargin | Autoresize::FlexibleBottomMargin);
     indicator->show();
     indicator->raise();
     indicator->startAnimation();
@@ -597,11 +598,11 @@ void LCAppDelegate::_setupToolbar()
     m_recordsViewController->setRecordSizingSlider(m_recordSizingSlider);
     m_recordsViewController->setTracksViewTypeControl(m_tracksViewType);
     m_recordsViewController->setToolbarController(m_toolbarVC);
-    m_toolbarVC->setMatchHiddenControls([rvc = QPointer<LCRecordsViewController>(
-                                             m_recordsViewController)] {
-        if (rvc)
-            rvc->match_hiddenControls_toOnScreenView(true);
-    });
+    m_toolbarVC->setMatchHiddenControls(
+        [rvc = QPointer<LCRecordsViewController>(m_recordsViewController)] {
+            if (rvc)
+                rvc->match_hiddenControls_toOnScreenView(true);
+        });
 }
 
 QRectF LCAppDelegate::addItemToCollectionButtonFrame(double barWidth, double toolbarHeight)
@@ -616,9 +617,9 @@ void LCAppDelegate::placeAddItemToCollectionButton(QWidget *button)
     if (!button || !m_auxControls)
         return;
     button->setParent(m_auxControls);
-    button->setGeometry(qtFrame(addItemToCollectionButtonFrame(m_auxControls->width(),
-                                                               LCToolbarView::kHeight),
-                                m_auxControls->height()));
+    button->setGeometry(
+        qtFrame(addItemToCollectionButtonFrame(m_auxControls->width(), LCToolbarView::kHeight),
+                m_auxControls->height()));
     HVAutoresizing::setMask(button, Autoresize::FlexibleLeftMargin);
     button->show();
 }
@@ -669,8 +670,8 @@ QImage LCAppDelegate::draw_shuffleIconImage() const
     return ::draw_shuffleIconImage(color);
 }
 
-LCAppDelegate::TransportLayout LCAppDelegate::transportLayout(double imageHeight,
-                                                              double viewHeight, double playWidth)
+LCAppDelegate::TransportLayout LCAppDelegate::transportLayout(double imageHeight, double viewHeight,
+                                                              double playWidth)
 {
     TransportLayout layout;
     const double B = R(imageHeight * 0.618);
@@ -695,8 +696,8 @@ void LCAppDelegate::_updatePlayPauseButton(bool reload)
         m_prevTrackButton->setImage(m_prevImage);
         m_nextTrackButton->setImage(m_nextImage);
         const double h = quiven::imagePointSize(m_prevImage).height();
-        const auto layout = transportLayout(h, m_playbackToolbarView->height(),
-                                            m_playPauseButton->width());
+        const auto layout
+            = transportLayout(h, m_playbackToolbarView->height(), m_playPauseButton->width());
         m_playbackToolbarView->resize(92, m_playbackToolbarView->height());
         const double H = m_playbackToolbarView->height();
         m_prevTrackButton->setGeometry(qtFrame(layout.previous, H));

@@ -37,15 +37,13 @@ inline const QString mainWindow_savedFrame_k = QStringLiteral("mainWindow_savedF
 // starts the library load with a spinning indicator, hands the loaded library to the records
 // view, answers the lifecycle events and quits when the main window closes. One per process,
 // reached through sharedAppDelegate().
-class LCAppDelegate final : public QObject, public LCApplicationKeyHandler
-{
+class LCAppDelegate final : public QObject, public LCApplicationKeyHandler {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCAppDelegate)
 
 public:
     // What the command line chose for this run.
-    struct Options
-    {
+    struct Options {
         // The window's title; the program's name when empty.
         QString windowTitle;
         // A window size for this run only: the stored frame is neither used nor overwritten.
@@ -107,7 +105,7 @@ public:
 
     // The album detail mode: mirrored into its menu items; toggling it does nothing.
     void _mirrorDetailModeMenuItemCheckmarks();
-    void toggleDetailMode() {}
+    void toggleDetailMode() { }
 
     // Key handling (LCView).
     void tappedBack__closeFrontSelectedItemWindPane() override;
@@ -121,8 +119,7 @@ public:
 
     // The transport buttons' frames within the 92-point playback view of height viewHeight,
     // for a "prevButton" image imageHeight points high and a play/pause button playWidth wide.
-    struct TransportLayout
-    {
+    struct TransportLayout {
         QRectF previous, next;
         double playPauseX = 0;
     };

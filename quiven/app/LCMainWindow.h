@@ -15,8 +15,7 @@ class QVWindowTitlebarView;
 // bar's buttons minimise, zoom and close it. Moving and resizing are handed to the window
 // manager (so snapping and Wayland work); where it cannot take them the window follows the
 // pointer itself.
-class LCMainWindow final : public QWidget
-{
+class LCMainWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCMainWindow)
 

@@ -11,7 +11,8 @@
 
 namespace quiven {
 
-ProgramOptions parseProgramOptions(const QStringList &arguments, const QString &themeFromEnvironment)
+ProgramOptions parseProgramOptions(const QStringList &arguments,
+                                   const QString &themeFromEnvironment)
 {
     ProgramOptions options;
     QCommandLineParser parser;
@@ -28,9 +29,9 @@ ProgramOptions parseProgramOptions(const QStringList &arguments, const QString &
     const QCommandLineOption theme(QStringLiteral("theme"),
                                    QStringLiteral("Theme for this run only: white or black."),
                                    QStringLiteral("theme"));
-    const QCommandLineOption geometry(QStringLiteral("geometry"),
-                                      QStringLiteral("Window size for this run only, WIDTHxHEIGHT."),
-                                      QStringLiteral("size"));
+    const QCommandLineOption geometry(
+        QStringLiteral("geometry"), QStringLiteral("Window size for this run only, WIDTHxHEIGHT."),
+        QStringLiteral("size"));
     parser.addOption(musicDir);
     parser.addOption(theme);
     parser.addOption(geometry);
@@ -43,7 +44,8 @@ ProgramOptions parseProgramOptions(const QStringList &arguments, const QString &
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
     if (!parser.positionalArguments().isEmpty()) {
-        options.error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
+        options.error
+            = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
         return options;
     }
     if (parser.isSet(musicDir)) {
@@ -57,7 +59,8 @@ ProgramOptions parseProgramOptions(const QStringList &arguments, const QString &
     const QString themeName = parser.isSet(theme) ? parser.value(theme) : themeFromEnvironment;
     if (!themeName.isEmpty()) {
         if (TBThemeFile::themeResourceNameFor(themeName).isEmpty()) {
-            options.error = QStringLiteral("Unknown theme \"%1\": use white or black.").arg(themeName);
+            options.error
+                = QStringLiteral("Unknown theme \"%1\": use white or black.").arg(themeName);
             return options;
         }
         options.theme = themeName;

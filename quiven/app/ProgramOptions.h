@@ -9,8 +9,7 @@
 namespace quiven {
 
 // What `quiven [options]` asks for.
-struct ProgramOptions
-{
+struct ProgramOptions {
     bool help = false;
     bool version = false;
     // The music folder for Quiven's own MPD; empty: the saved setting, else the XDG music

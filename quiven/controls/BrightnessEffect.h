@@ -19,8 +19,7 @@ namespace quiven {
 
 // The same as a widget effect: the widget draws as usual and is brightened on its way to the
 // screen.
-class BrightnessEffect final : public QGraphicsEffect
-{
+class BrightnessEffect final : public QGraphicsEffect {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrightnessEffect)
 

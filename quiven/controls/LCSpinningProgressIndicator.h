@@ -6,8 +6,7 @@
 // An indeterminate, spinning progress indicator of the regular control size: twelve spokes
 // whose darkness runs round the circle. Drawn dark; a BrightnessEffect tints it for the
 // theme.
-class LCSpinningProgressIndicator final : public QWidget
-{
+class LCSpinningProgressIndicator final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCSpinningProgressIndicator)
 

@@ -20,8 +20,7 @@ inline const QString QVTUNINGQUALITYCHANGED_NOTIFICATIONNAME
 
 // The preferences window and the defaults the program registers at launch. Three settings:
 // scroll paging in the tracks list, the theme, and the tuning quality.
-class LCPreferencesController final : public QObject
-{
+class LCPreferencesController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCPreferencesController)
 

@@ -136,8 +136,8 @@ void LCRecordsViewController::load(const QRect &bounds)
     m_modeViews[Tracks] = m_emptyViews[Tracks];
     m_modeViews[Collections] = m_emptyViews[Collections];
     for (const auto &view : m_modeViews)
-        HVAutoresizing::setMask(view, platform::Autoresize::FlexibleWidth
-                                          | platform::Autoresize::FlexibleHeight);
+        HVAutoresizing::setMask(
+            view, platform::Autoresize::FlexibleWidth | platform::Autoresize::FlexibleHeight);
 
     setupViewChanger();
     _matchOnScreenViewToViewMode();
@@ -187,8 +187,8 @@ void LCRecordsViewController::setModeView(int mode, QWidget *view)
         old->setParent(nullptr);
     }
     m_modeViews[mode] = view;
-    HVAutoresizing::setMask(view, platform::Autoresize::FlexibleWidth
-                                      | platform::Autoresize::FlexibleHeight);
+    HVAutoresizing::setMask(
+        view, platform::Autoresize::FlexibleWidth | platform::Autoresize::FlexibleHeight);
     if (mode == m_recordsViewMode && m_view)
         _matchOnScreenViewToViewMode();
 }
@@ -197,8 +197,8 @@ void LCRecordsViewController::setupViewChanger()
 {
     if (!m_viewChanger)
         return;
-    const auto stored = platform::UserDefaults::standardUserDefaults().integerForKey(
-        VIEWCHANGER_DEFAULT);
+    const auto stored
+        = platform::UserDefaults::standardUserDefaults().integerForKey(VIEWCHANGER_DEFAULT);
     // A stored value outside the four modes (a damaged settings file) falls back to Albums.
     m_viewChanger->setSelectedSegment(stored >= 0 && stored < kModeCount ? int(stored) : Albums);
     changeView(m_viewChanger);
@@ -340,7 +340,8 @@ void LCRecordsViewController::reloadViewsWithNewData()
     }
 }
 
-void LCRecordsViewController::setupFromMusicLibrary(const std::shared_ptr<LCiTunesPlaylist> &library)
+void LCRecordsViewController::setupFromMusicLibrary(
+    const std::shared_ptr<LCiTunesPlaylist> &library)
 {
     m_library = library;
     if (!m_view)

@@ -35,8 +35,7 @@ inline const QString LCArtistsScrollPortionYKey = QStringLiteral("LCArtistsScrol
 class LCRecordsViewController final : public QObject,
                                       public LCShuffleTarget,
                                       public LCTypeToSelectKeyHandler,
-                                      public LCiTunesDelegate
-{
+                                      public LCiTunesDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCRecordsViewController)
 
@@ -127,7 +126,10 @@ public:
     {
         return m_sortedRecordsContent;
     }
-    [[nodiscard]] const LCiTunesAlbumList &onScreenRecordItems() const { return m_onScreenRecordItems; }
+    [[nodiscard]] const LCiTunesAlbumList &onScreenRecordItems() const
+    {
+        return m_onScreenRecordItems;
+    }
     [[nodiscard]] bool artistImagesAllLoaded() const { return m_artistImagesAllLoaded; }
     [[nodiscard]] bool scrolledAfterSwitchingViewModes() const
     {

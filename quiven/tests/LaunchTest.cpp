@@ -189,7 +189,8 @@ TEST_F(LaunchTest, AFailedLoadOffersRetryAndQuit)
     QPointer<QMessageBox> alert = app->currentAlert();
     EXPECT_EQ(alert->text(), QStringLiteral("Your music library could not be read."));
     EXPECT_FALSE(alert->informativeText().isEmpty());
-    EXPECT_EQ(buttonTexts(alert), (QStringList { QStringLiteral("Quit"), QStringLiteral("Retry") }));
+    EXPECT_EQ(buttonTexts(alert),
+              (QStringList { QStringLiteral("Quit"), QStringLiteral("Retry") }));
     // The window stays, the alert belongs to it; nothing spins behind the alert.
     EXPECT_TRUE(app->mainWindow()->isVisible());
     EXPECT_EQ(alert->parentWidget(), app->mainWindow());

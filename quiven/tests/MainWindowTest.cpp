@@ -84,8 +84,7 @@ TEST(LCMainWindow, ResizeEdgesFollowThePointer)
         { { 400, 150 }, {} },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LCMainWindow::resizeEdgesAt(c.at, size), c.edges)
-            << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(LCMainWindow::resizeEdgesAt(c.at, size), c.edges) << c.at.x() << "," << c.at.y();
 }
 
 TEST(LCMainWindow, TitleBarContentViewAndWindowButtons)
@@ -100,8 +99,8 @@ TEST(LCMainWindow, TitleBarContentViewAndWindowButtons)
     EXPECT_EQ(window.contentView()->geometry(),
               QRect(0, LCMainWindow::kTitlebarHeight, 600, 400 - LCMainWindow::kTitlebarHeight));
     // Minimise, zoom and close at the right-hand end of the title bar, in that order.
-    QVWindowButton *buttons[] = { window.windowButton(0), window.windowButton(1),
-                                  window.windowButton(2) };
+    QVWindowButton *buttons[]
+        = { window.windowButton(0), window.windowButton(1), window.windowButton(2) };
     ASSERT_TRUE(buttons[0] && buttons[1] && buttons[2]);
     EXPECT_EQ(buttons[0]->kind(), QVWindowButton::Kind::Minimize);
     EXPECT_EQ(buttons[2]->kind(), QVWindowButton::Kind::Close);
@@ -273,7 +272,8 @@ TEST(LCAppDelegate, TransportLayoutArithmetic)
         { 22, 36, 20, QRectF(0, 11, 27, 14), QRectF(65, 11, 27, 14), 34 },
     };
     for (const Case &c : cases) {
-        const auto layout = LCAppDelegate::transportLayout(c.imageHeight, c.viewHeight, c.playWidth);
+        const auto layout
+            = LCAppDelegate::transportLayout(c.imageHeight, c.viewHeight, c.playWidth);
         EXPECT_EQ(layout.previous, c.previous) << c.imageHeight;
         EXPECT_EQ(layout.next, c.next) << c.imageHeight;
         EXPECT_EQ(layout.playPauseX, c.playX) << c.imageHeight;
@@ -424,7 +424,8 @@ TEST(BrightnessEffect, AddsToEachComponentAndKeepsAlpha)
     image.setPixel(0, 0, qRgba(0, 0, 0, 255));
     image.setPixel(1, 0, qRgba(200, 100, 20, 255));
     image.setPixel(2, 0, qRgba(0, 0, 0, 0));
-    const QImage out = quiven::imageWithBrightness(image, 0.5).convertToFormat(QImage::Format_ARGB32);
+    const QImage out
+        = quiven::imageWithBrightness(image, 0.5).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(out.pixel(0, 0), qRgba(128, 128, 128, 255));
     EXPECT_EQ(out.pixel(1, 0), qRgba(255, 228, 148, 255));
     EXPECT_EQ(qAlpha(out.pixel(2, 0)), 0);
@@ -460,9 +461,8 @@ TEST(LCPreferencesController, ControlsLoadAndStoreTheSettings)
 
     auto &center = platform::NotificationCenter::defaultCenter();
     QStringList heard;
-    const auto token = center.addObserver({}, nullptr, [&](const platform::Notification &n) {
-        heard.append(n.name);
-    });
+    const auto token = center.addObserver(
+        {}, nullptr, [&](const platform::Notification &n) { heard.append(n.name); });
 
     LCPreferencesController prefs;
     EXPECT_TRUE(prefs.scrollPaging_button()->isChecked());
@@ -482,9 +482,10 @@ TEST(LCPreferencesController, ControlsLoadAndStoreTheSettings)
     prefs.change_tuningQualitySetting();
     EXPECT_EQ(settings.defaults().integerForKey(QVTUNINGQUALITY_K), 0);
     EXPECT_TRUE(settings.defaults().hasStoredValue(QVTUNINGQUALITY_K));
-    EXPECT_EQ(heard, (QStringList { LCScrollPagingChanged_NotificationName,
-                                    QVThemeChanged_NotificationNameK,
-                                    QVTUNINGQUALITYCHANGED_NOTIFICATIONNAME }));
+    EXPECT_EQ(
+        heard,
+        (QStringList { LCScrollPagingChanged_NotificationName, QVThemeChanged_NotificationNameK,
+                       QVTUNINGQUALITYCHANGED_NOTIFICATIONNAME }));
     center.removeObserver(token);
 
     // The stored choices survive into the next launch's window.

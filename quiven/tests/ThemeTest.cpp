@@ -166,7 +166,7 @@ TEST_F(ThemeTest, WhichThemeLoads)
         const char *what;
         bool dark;
         QString stored; // null: nothing stored
-        QString run;    // the run's theme option
+        QString run; // the run's theme option
         QString expected;
     };
     const Case cases[] = {
@@ -174,11 +174,17 @@ TEST_F(ThemeTest, WhichThemeLoads)
         { "nothing chosen follows a dark desktop", true, {}, {}, TBNEXTBlackTheme2 },
         { "an item name", false, QStringLiteral("TBNEXTBlackTheme"), {}, TBNEXTBlackTheme2 },
         { "a resource name", true, TBMacToolboxWhiteTheme2, {}, TBMacToolboxWhiteTheme2 },
-        { "a stored name that is no theme", true, QStringLiteral("Solarized"), {},
+        { "a stored name that is no theme",
+          true,
+          QStringLiteral("Solarized"),
+          {},
           TBNEXTBlackTheme2 },
         { "the run's theme beats the stored one", false, TBMacToolboxWhiteTheme2,
           QStringLiteral("black"), TBNEXTBlackTheme2 },
-        { "the run's theme beats the desktop", true, {}, QStringLiteral("WHITE"),
+        { "the run's theme beats the desktop",
+          true,
+          {},
+          QStringLiteral("WHITE"),
           TBMacToolboxWhiteTheme2 },
         { "an unknown run theme is none", true, {}, QStringLiteral("blue"), TBNEXTBlackTheme2 },
     };

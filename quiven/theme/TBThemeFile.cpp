@@ -111,8 +111,8 @@ QString TBThemeFile::currentThemePrefK()
 QString TBThemeFile::themeResourceNameFor(const QString &name)
 {
     const QString n = name.trimmed();
-    if (n.compare(QLatin1String("white"), Qt::CaseInsensitive) == 0
-        || n == TBMacToolboxWhiteTheme2 || n + QLatin1Char('2') == TBMacToolboxWhiteTheme2)
+    if (n.compare(QLatin1String("white"), Qt::CaseInsensitive) == 0 || n == TBMacToolboxWhiteTheme2
+        || n + QLatin1Char('2') == TBMacToolboxWhiteTheme2)
         return TBMacToolboxWhiteTheme2;
     if (n.compare(QLatin1String("black"), Qt::CaseInsensitive) == 0 || n == TBNEXTBlackTheme2
         || n + QLatin1Char('2') == TBNEXTBlackTheme2)

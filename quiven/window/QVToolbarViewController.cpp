@@ -40,7 +40,7 @@ void QVToolbarViewController::loadLayout()
 {
     const QSizeF bar = m_view->size();
     const auto itemOf = [](const QWidget *w) {
-        return ToolbarLayout::Item{QSizeF(w->size()), yOffsetOf(w)};
+        return ToolbarLayout::Item { QSizeF(w->size()), yOffsetOf(w) };
     };
     std::vector<ToolbarLayout::Item> left, right;
     for (const auto &w : std::as_const(leftViews))
@@ -50,10 +50,11 @@ void QVToolbarViewController::loadLayout()
     std::optional<ToolbarLayout::Item> middle;
     if (!middleViews.isEmpty() && middleViews.first())
         middle = itemOf(middleViews.first());
-    const auto frames = ToolbarLayout::layout(
-        bar, left, std::vector<double>(extraSpacing_spacingAdjustments__views.cbegin(),
-                                       extraSpacing_spacingAdjustments__views.cend()),
-        middle, right);
+    const auto frames
+        = ToolbarLayout::layout(bar, left,
+                                std::vector<double>(extraSpacing_spacingAdjustments__views.cbegin(),
+                                                    extraSpacing_spacingAdjustments__views.cend()),
+                                middle, right);
 
     const auto place = [this, bar](QWidget *w, const QRectF &upward) {
         w->setParent(m_view);

@@ -5,8 +5,7 @@
 // One of the frameless main window's own window buttons, drawn in the title bar: a thin glyph
 // in the theme's text colour (quieter while the window is inactive) over a soft round
 // highlight while the pointer is on it.
-class QVWindowButton final : public QAbstractButton
-{
+class QVWindowButton final : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QVWindowButton)
 
