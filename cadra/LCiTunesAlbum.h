@@ -1,0 +1,86 @@
+#pragma once
+
+#include "cadra/LCiTunesTrack.h"
+#include "cadra/MediaLibrary.h"
+#include "cadra/PFDataImage.h"
+
+#include <QImage>
+#include <QList>
+#include <QUuid>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+class Operation;
+}
+class LCiTunesArtist;
+class LCiTunesPlaylist;
+
+// An album of one artist: the tracks that share one album title, in disc and track order.
+class LCiTunesAlbum final : public std::enable_shared_from_this<LCiTunesAlbum> {
+public:
+    // A fresh UUID, an empty image record, and the caches unset.
+    LCiTunesAlbum();
+    LCiTunesAlbum(const LCiTunesAlbum &) = delete;
+    LCiTunesAlbum &operator=(const LCiTunesAlbum &) = delete;
+
+    static constexpr std::uint64_t kPlayCountUnset = ~std::uint64_t(0);
+
+    // P * P / N with P the summed play count and N the number of tracks; computed on the
+    // first call and kept.
+    [[nodiscard]] double averagePlayCount();
+    // The summed play count of the tracks; computed on the first call and kept.
+    [[nodiscard]] std::uint64_t playCount();
+    [[nodiscard]] QUuid UUID() const { return m_uuid; }
+    // The year of the first track, kept once it is known (0 is asked again next time).
+    [[nodiscard]] std::int64_t releaseYear();
+    void setReleaseYear(std::int64_t year);
+
+    [[nodiscard]] std::shared_ptr<const ITLibAlbum> itAlbum() const;
+    void setItAlbum(const std::shared_ptr<const ITLibAlbum> &itAlbum);
+    [[nodiscard]] std::shared_ptr<LCiTunesArtist> artist() const;
+    void setArtist(const std::shared_ptr<LCiTunesArtist> &artist);
+    [[nodiscard]] QString title() const;
+    void setTitle(const QString &title);
+    [[nodiscard]] std::shared_ptr<PFDataImage> dataImage() const;
+    void setDataImage(const std::shared_ptr<PFDataImage> &dataImage);
+    [[nodiscard]] LCiTunesTrackList tracks() const;
+    void setTracks(const LCiTunesTrackList &tracks);
+    [[nodiscard]] std::shared_ptr<platform::Operation> loadOperation() const;
+    void setLoadOperation(const std::shared_ptr<platform::Operation> &operation);
+    [[nodiscard]] QImage textArtImage() const;
+    void setTextArtImage(const QImage &image);
+
+    [[nodiscard]] std::shared_ptr<LCiTunesTrack> firstTrack() const;
+    // The artwork has been loaded and decoded.
+    [[nodiscard]] bool hasArt() const;
+    // The first track's item says artwork can be asked for.
+    [[nodiscard]] bool hasArt_AVAILABLE() const;
+    [[nodiscard]] bool hasTextArtAsAlbumImage() const;
+
+    // Enters every track into the library's map from persistent identifier to track (a
+    // later entry replaces an earlier one). The library is the artist's, else the shared one.
+    void registerTrackPersistentIDs();
+    void registerTrackPersistentIDs(LCiTunesPlaylist &library);
+
+    // The first track, in album order, whose title matches under the case-insensitive LIKE
+    // match (`*` any run, `?` one character); null when none does.
+    [[nodiscard]] std::shared_ptr<LCiTunesTrack> trackWithTitle(const QString &title) const;
+
+private:
+    std::atomic<double> m_averagePlayCount { -1.0 };
+    std::atomic<std::uint64_t> m_playCount { kPlayCountUnset };
+    const QUuid m_uuid;
+    std::atomic<std::int64_t> m_releaseYear { 0 };
+    std::shared_ptr<const ITLibAlbum> m_itAlbum;
+    std::weak_ptr<LCiTunesArtist> m_artist;
+    QString m_title;
+    std::shared_ptr<PFDataImage> m_dataImage;
+    LCiTunesTrackList m_tracks;
+    std::shared_ptr<platform::Operation> m_loadOperation;
+    QImage m_textArtImage;
+};
+
+using LCiTunesAlbumList = QList<std::shared_ptr<LCiTunesAlbum>>;

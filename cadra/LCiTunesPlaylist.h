@@ -1,0 +1,158 @@
+#pragma once
+
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesArtist.h"
+#include "cadra/LCiTunesTrack.h"
+#include "cadra/MediaLibrary.h"
+#include "cadra/MpdConnection.h"
+
+#include <QHash>
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class OperationQueue;
+}
+namespace cadra::mpd {
+// The player's own music playlist, reached through the player connection.
+class PlayerPlaylist;
+} // namespace cadra::mpd
+
+// What the library's owner is; the library itself never sends it anything.
+class LCiTunesDelegate {
+public:
+    virtual ~LCiTunesDelegate() = default;
+};
+
+using LCTrackMap = QHash<std::uint64_t, std::shared_ptr<LCiTunesTrack>>;
+
+// How long each step of the last load took, in seconds.
+struct LCLibraryLoadTimings {
+    ITLibraryTimings read; // connecting, receiving and parsing
+    double sort = 0;
+    double group = 0;
+    double total = 0;
+};
+
+// The music library of the process: every item of the Music playlist sorted by artist,
+// grouped into artists (at least 6 items each) and their albums, and the map from
+// persistent identifier to track. Made once, loaded once on a background thread, never
+// reloaded.
+class LCiTunesPlaylist final : public std::enable_shared_from_this<LCiTunesPlaylist> {
+public:
+    using Completion = std::function<void()>;
+    using Failure = std::function<void(const QString &error)>;
+    using ArtistFactory = std::function<std::shared_ptr<LCiTunesArtist>()>;
+
+    // The process-wide library; made on first use.
+    [[nodiscard]] static std::shared_ptr<LCiTunesPlaylist> sharediTunes();
+    // Makes a library with that player playlist (may be null) reading the media library
+    // through `settings`, and registers it as the process-wide one.
+    static std::shared_ptr<LCiTunesPlaylist>
+    initWithITunesPlaylist(std::shared_ptr<cadra::mpd::PlayerPlaylist> playlist,
+                           cadra::mpd::ConnectionSettings settings
+                           = cadra::mpd::ConnectionSettings::fromEnvironment());
+
+    LCiTunesPlaylist(std::shared_ptr<cadra::mpd::PlayerPlaylist> playlist,
+                     cadra::mpd::ConnectionSettings settings);
+    ~LCiTunesPlaylist();
+    LCiTunesPlaylist(const LCiTunesPlaylist &) = delete;
+    LCiTunesPlaylist &operator=(const LCiTunesPlaylist &) = delete;
+
+    // Loads on a background thread and returns at once. `completion` runs on the main
+    // thread once artists and albums are ready; when the load fails it never runs, and
+    // `failure` (when given) runs on the main thread with the error instead.
+    void loadArtists(Completion completion, Failure failure = {});
+    // The load itself, on the calling thread; queues `completion` to the main thread and
+    // answers true when the library was read and grouped.
+    bool loadFromITunes(Completion completion);
+    // Why the last load failed; empty after a successful one.
+    [[nodiscard]] QString loadError() const;
+    [[nodiscard]] LCLibraryLoadTimings loadTimings() const;
+
+    // The two loading steps.
+    void sortTracksByArtist();
+    void sortTracksIntoArtistsAndAlbums();
+
+    // The first album whose platform album has exactly that title (the title only, so
+    // albums of different artists resolve to whichever stands first).
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum>
+    find_album_withITLibAlbum(const ITLibAlbum &album) const;
+    // Whether another album of the same artist has artwork judged a duplicate of this
+    // album's. Duplicates are never judged, so the answer is always false.
+    [[nodiscard]] bool checkForDuplicates(const std::shared_ptr<LCiTunesAlbum> &album) const;
+
+    // The library is not reloaded while the program runs: these do nothing.
+    void trackItunes() { }
+    void iTunesLibraryFileChanged() { }
+    void checkLibraryFileForNewAlbums() { }
+
+    // Adds tracks to the persistent-identifier map (later entries replace earlier ones).
+    void registerTracks(const LCiTunesTrackList &tracks);
+
+    [[nodiscard]] std::shared_ptr<cadra::mpd::PlayerPlaylist> iTunesPlaylist() const;
+    [[nodiscard]] std::shared_ptr<const ITLibPlaylist> musicPlaylist() const;
+    [[nodiscard]] std::shared_ptr<platform::OperationQueue> loadQueue() const;
+    [[nodiscard]] std::shared_ptr<ITLibrary> library() const;
+    [[nodiscard]] LCiTunesArtistList artists() const;
+    void setArtists(const LCiTunesArtistList &artists);
+    [[nodiscard]] LCiTunesAlbumList albums() const;
+    void setAlbums(const LCiTunesAlbumList &albums);
+    [[nodiscard]] ITLibMediaItemList tracks() const;
+    void setTracks(const ITLibMediaItemList &tracks);
+    [[nodiscard]] LCTrackMap ourTracksForPersistentIDs() const;
+    void setOurTracksForPersistentIDs(const LCTrackMap &map);
+    [[nodiscard]] LCiTunesDelegate *delegate() const;
+    void setDelegate(LCiTunesDelegate *delegate);
+    [[nodiscard]] ArtistFactory artistClass() const;
+    void setArtistClass(ArtistFactory factory);
+    [[nodiscard]] QSizeF recordImageSize() const;
+    void setRecordImageSize(const QSizeF &size);
+    [[nodiscard]] const cadra::mpd::ConnectionSettings &settings() const { return m_settings; }
+
+    [[nodiscard]] bool createTextArt() const { return m_createTextArt.load(); }
+    void setCreateTextArt(bool on) { m_createTextArt.store(on); }
+    [[nodiscard]] bool stoppedToPlayNewTrack() const { return m_stoppedToPlayNewTrack.load(); }
+    void setStoppedToPlayNewTrack(bool on) { m_stoppedToPlayNewTrack.store(on); }
+    [[nodiscard]] bool loadAlbumsMode_() const { return m_loadAlbumsMode.load(); }
+    void setLoadAlbumsMode_(bool on) { m_loadAlbumsMode.store(on); }
+    [[nodiscard]] bool albumImagesOperationsMade() const
+    {
+        return m_albumImagesOperationsMade.load();
+    }
+    void setAlbumImagesOperationsMade(bool on) { m_albumImagesOperationsMade.store(on); }
+    [[nodiscard]] double playbackInitiated_webPlayStreaming___start_time() const
+    {
+        return m_playbackStartTime.load();
+    }
+    void setPlaybackInitiated_webPlayStreaming___start_time(double t)
+    {
+        m_playbackStartTime.store(t);
+    }
+
+private:
+    const std::shared_ptr<cadra::mpd::PlayerPlaylist> m_iTunesPlaylist;
+    const cadra::mpd::ConnectionSettings m_settings;
+    std::shared_ptr<const ITLibPlaylist> m_musicPlaylist;
+    std::shared_ptr<platform::OperationQueue> m_loadQueue;
+    std::atomic<bool> m_createTextArt { false };
+    std::atomic<bool> m_stoppedToPlayNewTrack { false };
+    std::atomic<bool> m_loadAlbumsMode { false };
+    std::atomic<bool> m_albumImagesOperationsMade { false };
+    std::shared_ptr<ITLibrary> m_library;
+    LCiTunesArtistList m_artists;
+    LCiTunesAlbumList m_albums;
+    LCTrackMap m_ourTracksForPersistentIDs;
+    LCiTunesDelegate *m_delegate = nullptr;
+    ArtistFactory m_artistClass;
+    ITLibMediaItemList m_tracks;
+    std::atomic<double> m_playbackStartTime { 0 };
+    QSizeF m_recordImageSize;
+    QString m_loadError;
+    LCLibraryLoadTimings m_timings;
+};

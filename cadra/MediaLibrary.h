@@ -1,0 +1,231 @@
+#pragma once
+
+// The media library as the rest of the program sees it: artists, albums and items of the
+// one Music playlist, read from MPD's database. Items are immutable once the library has
+// been read, so any thread may read them without locks.
+
+#include "cadra/MpdConnection.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+
+class ITLibArtist final {
+public:
+    explicit ITLibArtist(QString name = {})
+        : m_name(std::move(name))
+    {
+    }
+    // Empty when the item has no artist.
+    [[nodiscard]] const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+// The album as the media library knows it: one per folder, album title and disc, so two
+// folders holding albums of the same title stay two platform albums.
+class ITLibAlbum final {
+public:
+    ITLibAlbum(QString title, unsigned discNumber, QByteArray directory = {},
+               std::shared_ptr<const QString> musicDirectory = {})
+        : m_title(std::move(title))
+        , m_directory(std::move(directory))
+        , m_musicDirectory(std::move(musicDirectory))
+        , m_discNumber(discNumber)
+    {
+    }
+    // Empty when the items have no album title.
+    [[nodiscard]] const QString &title() const { return m_title; }
+    [[nodiscard]] unsigned discNumber() const { return m_discNumber; }
+    // The folder of its items, relative to the music directory (UTF-8, as MPD names it).
+    [[nodiscard]] const QByteArray &directory() const { return m_directory; }
+    // MPD's music directory when it is on this machine, else null. Kept here rather than in
+    // every item: items are many, albums few.
+    [[nodiscard]] const std::shared_ptr<const QString> &musicDirectory() const
+    {
+        return m_musicDirectory;
+    }
+
+private:
+    QString m_title;
+    QByteArray m_directory;
+    std::shared_ptr<const QString> m_musicDirectory;
+    unsigned m_discNumber = 0;
+};
+
+// The key under which valueForProperty() answers the album title.
+inline const QString ITLibMediaItemPropertyAlbumTitle = QStringLiteral("albumTitle");
+
+class ITLibMediaItem final {
+public:
+    struct Fields {
+        QByteArray title; // UTF-8; empty: the file name stands in
+        QByteArray uri; // MPD's URI of the song, UTF-8
+        std::shared_ptr<const ITLibArtist> artist;
+        std::shared_ptr<const ITLibAlbum> album;
+        std::uint64_t persistentID = 0;
+        std::uint32_t trackNumber = 0;
+        std::uint32_t playCount = 0;
+        std::int32_t year = 0;
+    };
+
+    explicit ITLibMediaItem(Fields fields);
+    // The reader's form: the strings are copied once, straight from MPD's reply.
+    ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
+                   std::shared_ptr<const ITLibArtist> artist,
+                   std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                   std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year);
+
+    // The Title tag, else the file name without folders and extension.
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] unsigned trackNumber() const { return m_trackNumber; }
+    [[nodiscard]] unsigned playCount() const { return m_playCount; }
+    [[nodiscard]] int year() const { return m_year; }
+    [[nodiscard]] std::uint64_t persistentID() const { return m_persistentID; }
+    // MPD finds the artwork when it is asked for it; there is no cheaper way to know.
+    [[nodiscard]] bool hasArtworkAvailable() const { return true; }
+    // Never null: an item without album or artist has one with an empty title or name.
+    [[nodiscard]] const std::shared_ptr<const ITLibAlbum> &album() const { return m_album; }
+    [[nodiscard]] const std::shared_ptr<const ITLibArtist> &artist() const { return m_artist; }
+    [[nodiscard]] const QString &albumTitle() const { return m_album->title(); }
+    [[nodiscard]] const QString &artistName() const { return m_artist->name(); }
+    [[nodiscard]] unsigned discNumber() const { return m_album->discNumber(); }
+    [[nodiscard]] QVariant valueForProperty(const QString &key) const;
+
+    [[nodiscard]] QByteArrayView uriUtf8() const
+    {
+        return QByteArrayView(m_strings.constData(), m_uriLength);
+    }
+    [[nodiscard]] QString uri() const { return QString::fromUtf8(uriUtf8()); }
+    // The audio file, when MPD's music directory is on this machine; empty otherwise.
+    [[nodiscard]] QUrl location() const;
+
+    // Same library item: the same persistent identifier.
+    [[nodiscard]] bool isEqual(const ITLibMediaItem &other) const
+    {
+        return m_persistentID == other.m_persistentID;
+    }
+
+private:
+    // URI and title in one allocation: a library has many items, and each costs memory
+    // for as long as the program runs.
+    QByteArray m_strings;
+    std::shared_ptr<const ITLibArtist> m_artist;
+    std::shared_ptr<const ITLibAlbum> m_album;
+    std::uint64_t m_persistentID = 0;
+    std::uint32_t m_uriLength = 0;
+    std::uint32_t m_trackNumber = 0;
+    std::uint32_t m_playCount = 0;
+    std::int32_t m_year = 0;
+};
+
+using ITLibMediaItemList = QList<std::shared_ptr<const ITLibMediaItem>>;
+
+// Media library codes for a distinguished playlist; 3 is the library's Music playlist.
+enum ITLibDistinguishedPlaylistKind : int {
+    ITLibDistinguishedPlaylistKindNone = 0,
+    ITLibDistinguishedPlaylistKindMusic = 3,
+};
+
+class ITLibPlaylist final {
+public:
+    ITLibPlaylist(QString name, int distinguishedKind, ITLibMediaItemList items)
+        : m_name(std::move(name))
+        , m_items(std::move(items))
+        , m_distinguishedKind(distinguishedKind)
+    {
+    }
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] int distinguishedKind() const { return m_distinguishedKind; }
+    [[nodiscard]] const ITLibMediaItemList &items() const { return m_items; }
+
+private:
+    QString m_name;
+    ITLibMediaItemList m_items;
+    int m_distinguishedKind = ITLibDistinguishedPlaylistKindNone;
+};
+
+// Format codes of artwork bytes, found from the bytes themselves.
+enum ITLibArtworkFormat : qint64 {
+    ITLibArtworkFormatNone = 0,
+    ITLibArtworkFormatJPEG = 1,
+    ITLibArtworkFormatPNG = 2,
+    ITLibArtworkFormatGIF = 3,
+    ITLibArtworkFormatBMP = 4,
+    ITLibArtworkFormatWebP = 5,
+};
+
+// An item's cover: the bytes MPD delivered and their format; decoding is done on demand by
+// the caller's thread.
+class ITLibArtwork final {
+public:
+    ITLibArtwork(QByteArray imageData, QByteArray mimeType = {});
+    [[nodiscard]] const QByteArray &imageData() const { return m_data; }
+    [[nodiscard]] qint64 imageDataFormat() const { return m_format; }
+    [[nodiscard]] const QByteArray &mimeType() const { return m_mimeType; }
+    // Decodes with a bound on the pixels, so a hostile file cannot exhaust memory. Null
+    // when the bytes are not a readable image.
+    [[nodiscard]] QImage image() const;
+
+    static constexpr qsizetype kMaxBytes = qsizetype(32) << 20;
+    static constexpr int kMaxDecodedMegabytes = 256;
+
+    [[nodiscard]] static qint64 formatOfData(const QByteArray &data);
+
+    // The cover of the item with that URI: its embedded picture, else the cover file in its
+    // folder (readpicture, then albumart). nullopt with no cover or on failure; `error`
+    // tells the two apart (empty when MPD simply has no picture).
+    [[nodiscard]] static std::optional<ITLibArtwork>
+    fetch(cadra::mpd::Connection &connection, const QByteArray &uri, QString *error = nullptr);
+
+private:
+    QByteArray m_data;
+    QByteArray m_mimeType;
+    qint64 m_format = ITLibArtworkFormatNone;
+};
+
+// How long each step of reading the library took, in seconds.
+struct ITLibraryTimings {
+    double connect = 0;
+    double receive = 0; // waiting for and reading MPD's replies
+    double parse = 0; // turning the replies into items
+    double total = 0;
+    int pages = 0;
+    qsizetype bytes = 0;
+};
+
+// The media library: MPD's database read once, in pages.
+class ITLibrary final {
+public:
+    // Opens the library; only API version "1.0" exists. Null with `error` set when MPD
+    // cannot be reached, refuses us, or the read fails part-way (nothing partial is kept).
+    [[nodiscard]] static std::shared_ptr<ITLibrary>
+    libraryWithAPIVersion(const QString &apiVersion, QString *error,
+                          const cadra::mpd::ConnectionSettings &settings
+                          = cadra::mpd::ConnectionSettings::fromEnvironment());
+
+    ITLibrary(cadra::mpd::ConnectionSettings settings, ITLibMediaItemList items,
+              QString musicDirectory = {});
+
+    [[nodiscard]] QList<std::shared_ptr<const ITLibPlaylist>> allPlaylists() const
+    {
+        return m_playlists;
+    }
+    [[nodiscard]] const cadra::mpd::ConnectionSettings &settings() const { return m_settings; }
+    [[nodiscard]] const QString &musicDirectory() const { return m_musicDirectory; }
+    [[nodiscard]] const ITLibraryTimings &timings() const { return m_timings; }
+    void setTimings(const ITLibraryTimings &timings) { m_timings = timings; }
+
+private:
+    cadra::mpd::ConnectionSettings m_settings;
+    QList<std::shared_ptr<const ITLibPlaylist>> m_playlists;
+    QString m_musicDirectory;
+    ITLibraryTimings m_timings;
+};

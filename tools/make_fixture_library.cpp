@@ -1,0 +1,60 @@
+// quiven-make-fixture-library --out DIR [--seed N] [--long-album] [--cover-albums N]
+//                             [--plain]
+// Writes the test music library: real FLAC files with tags and covers, the same for the
+// same seed.
+
+#include "tools/FixtureLibrary.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quiven-make-fixture-library"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes Quiven's fixture music library."));
+    parser.addHelpOption();
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Library folder."),
+                                 QStringLiteral("dir"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed (default 1)."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption longAlbum(QStringLiteral("long-album"),
+                                       QStringLiteral("Add an album of three 13-second tracks."));
+    const QCommandLineOption covers(QStringLiteral("cover-albums"),
+                                    QStringLiteral("Add this many albums with distinct covers."),
+                                    QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption plain(QStringLiteral("plain"),
+                                   QStringLiteral("Leave out the awkward names and tags."));
+    parser.addOptions({ out, seed, longAlbum, covers, plain });
+    parser.process(app);
+    if (!parser.isSet(out)) {
+        std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");
+        return 2;
+    }
+    fixtures::FixtureOptions options;
+    bool ok = true;
+    options.seed = parser.value(seed).toUInt(&ok);
+    bool coversOk = true;
+    options.coverAlbums = parser.value(covers).toInt(&coversOk);
+    if (!ok || !coversOk || options.coverAlbums < 0) {
+        std::fprintf(stderr, "quiven-make-fixture-library: bad number\n");
+        return 2;
+    }
+    options.longAlbum = parser.isSet(longAlbum);
+    options.awkwardCases = !parser.isSet(plain);
+    QString error;
+    const auto albums = fixtures::planFixtureLibrary(options);
+    if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error)) {
+        std::fprintf(stderr, "quiven-make-fixture-library: %s\n", qPrintable(error));
+        return 1;
+    }
+    qsizetype files = 0;
+    for (const auto &album : albums)
+        files += album.tracks.size();
+    std::printf("%lld files in %lld albums\n", static_cast<long long>(files),
+                static_cast<long long>(albums.size()));
+    return 0;
+}
