@@ -95,6 +95,9 @@ QRectF LCMainWindow::frame() const
 void LCMainWindow::setFrame(const QRectF &upwardFrame)
 {
     setGeometry(fromUpward(upwardFrame).toRect());
+    // A hidden window hears of its new size only when it shows; what is built into it before
+    // then must see the size it will have.
+    layoutChrome();
 }
 
 void LCMainWindow::toggleZoom()

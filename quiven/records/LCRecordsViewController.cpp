@@ -171,6 +171,36 @@ void LCRecordsViewController::setViewSegmentedControl(HVSegmentedControl *contro
     m_viewChanger = control;
 }
 
+HVSegmentedControl *LCRecordsViewController::viewSegmentedControl() const
+{
+    return m_viewChanger;
+}
+
+void LCRecordsViewController::setRecordSizingSlider(QWidget *slider)
+{
+    m_recordSizingSlider = slider;
+}
+
+void LCRecordsViewController::setTracksViewTypeControl(QWidget *control)
+{
+    m_tracksViewTypeControl = control;
+}
+
+void LCRecordsViewController::setToolbarController(QVToolbarViewController *toolbar)
+{
+    m_toolbar = toolbar;
+}
+
+QWidget *LCRecordsViewController::typeToSelect() const
+{
+    return m_typeToSelect;
+}
+
+void LCRecordsViewController::setTypeToSelect(QWidget *view)
+{
+    m_typeToSelect = view;
+}
+
 QWidget *LCRecordsViewController::viewForMode(int mode) const
 {
     if (mode < 0 || mode >= kModeCount)

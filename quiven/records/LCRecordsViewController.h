@@ -58,10 +58,10 @@ public:
     // The toolbar's controls this controller reads and shows or hides. Given once the toolbar
     // is built.
     void setViewSegmentedControl(HVSegmentedControl *control);
-    [[nodiscard]] HVSegmentedControl *viewSegmentedControl() const { return m_viewChanger; }
-    void setRecordSizingSlider(QWidget *slider) { m_recordSizingSlider = slider; }
-    void setTracksViewTypeControl(QWidget *control) { m_tracksViewTypeControl = control; }
-    void setToolbarController(QVToolbarViewController *toolbar) { m_toolbar = toolbar; }
+    [[nodiscard]] HVSegmentedControl *viewSegmentedControl() const;
+    void setRecordSizingSlider(QWidget *slider);
+    void setTracksViewTypeControl(QWidget *control);
+    void setToolbarController(QVToolbarViewController *toolbar);
 
     // Selects the stored mode's segment and switches to it.
     void setupViewChanger();
@@ -140,8 +140,8 @@ public:
     [[nodiscard]] bool albumsView_init_firstReload() const { return m_albumsViewInitFirstReload; }
     [[nodiscard]] bool typeToSelectedNew() const { return m_typeToSelectedNew; }
     void setTypeToSelectedNew(bool on) { m_typeToSelectedNew = on; }
-    [[nodiscard]] QWidget *typeToSelect() const { return m_typeToSelect; }
-    void setTypeToSelect(QWidget *view) { m_typeToSelect = view; }
+    [[nodiscard]] QWidget *typeToSelect() const;
+    void setTypeToSelect(QWidget *view);
 
     // The point the grid is scrolled to when Albums mode is entered, as the grid's scroll bar
     // value: the grid's maximum y less 1.01 visible heights, in the grid's upward coordinates,

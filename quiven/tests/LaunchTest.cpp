@@ -22,6 +22,13 @@ namespace {
 
 using testsupport::MpdFixture;
 
+MpdFixture::Options onMusic(const QString &folder)
+{
+    MpdFixture::Options options;
+    options.musicDirectory = folder;
+    return options;
+}
+
 LCAppDelegate::Options defaultSize()
 {
     LCAppDelegate::Options options;
@@ -51,7 +58,7 @@ class LaunchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_mpd = new MpdFixture(MpdFixture::Options { MpdFixture::sharedFixtureLibrary() });
+        s_mpd = new MpdFixture(onMusic(MpdFixture::sharedFixtureLibrary()));
         QString error;
         s_started = s_mpd->start(&error);
         s_error = error;
@@ -150,7 +157,7 @@ TEST_F(LaunchTest, AnEmptyLibraryExplainsItselfAndQuits)
 {
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    MpdFixture mpd(MpdFixture::Options { empty.path() });
+    MpdFixture mpd(onMusic(empty.path()));
     QString error;
     ASSERT_TRUE(mpd.start(&error)) << error.toStdString();
 
@@ -178,7 +185,7 @@ TEST_F(LaunchTest, AnEmptyLibraryExplainsItselfAndQuits)
 TEST_F(LaunchTest, AFailedLoadOffersRetryAndQuit)
 {
     // An MPD that is not there yet: the socket path is known, nothing listens on it.
-    MpdFixture late(MpdFixture::Options { MpdFixture::sharedFixtureLibrary() });
+    MpdFixture late(onMusic(MpdFixture::sharedFixtureLibrary()));
     ScopedSettings settings;
     TestDelegate app(defaultSize());
     int shown = 0;
@@ -210,7 +217,7 @@ TEST_F(LaunchTest, AFailedLoadOffersRetryAndQuit)
 
 TEST_F(LaunchTest, QuitFromTheFailedLoadAlertEndsTheProgram)
 {
-    MpdFixture never(MpdFixture::Options { MpdFixture::sharedFixtureLibrary() });
+    MpdFixture never(onMusic(MpdFixture::sharedFixtureLibrary()));
     ScopedSettings settings;
     TestDelegate app(defaultSize());
     launch(app, never.settings());

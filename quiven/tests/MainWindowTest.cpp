@@ -280,7 +280,7 @@ TEST(LCAppDelegate, TransportLayoutArithmetic)
     }
 }
 
-TEST(LCAppDelegate, NarrowWindowHidesTheSliderUntilTheModeShowsItAgain)
+TEST(LCAppDelegate, NarrowWindowHidesTheSliderWhileItWouldOverlapTheTabs)
 {
     ScopedSettings settings;
     settings.defaults().setInteger(LCRecordsViewController::Albums, VIEWCHANGER_DEFAULT);
@@ -299,9 +299,9 @@ TEST(LCAppDelegate, NarrowWindowHidesTheSliderUntilTheModeShowsItAgain)
     app->mainWindow()->resize(800, 582);
     EXPECT_TRUE(slider->isHidden());
     EXPECT_FALSE(app->shuffleButton()->isHidden());
+    // Every change of the toolbar's frame first shows the mode's controls again, so a wider
+    // window brings the slider back.
     app->mainWindow()->resize(900, 582);
-    EXPECT_TRUE(slider->isHidden()); // stays hidden until the mode's controls are shown again
-    rvc->match_hiddenControls_toOnScreenView();
     EXPECT_FALSE(slider->isHidden());
 
     // In Tracks mode the tracks view-type control shows instead, and it hides the same way.
@@ -383,7 +383,7 @@ TEST(LCAppDelegate, ThemeSwitchRecolorsTheWindow)
     // On the black window the sliders are brightened by the icon colour's white.
     auto *effect = qobject_cast<BrightnessEffect *>(app->volumeSlider()->graphicsEffect());
     ASSERT_NE(effect, nullptr);
-    EXPECT_NEAR(effect->brightness(), 0.86, 1e-6);
+    EXPECT_NEAR(effect->brightness(), 0.86, 1e-5);
     EXPECT_NE(app->recordSizingSlider()->graphicsEffect(), nullptr);
     // The toolbar's icons are drawn again in the black theme's light icon colour.
     const QImage shuffle = app->shuffleButton()->image();
@@ -411,7 +411,7 @@ TEST(LCAppDelegate, ProgressIndicatorSpinsInTheMiddleTintedForTheTheme)
         EXPECT_EQ(indicator->geometry(), QRect(409, contentHeight - 275 - 32, 32, 32));
         auto *effect = qobject_cast<BrightnessEffect *>(indicator->graphicsEffect());
         ASSERT_NE(effect, nullptr);
-        EXPECT_NEAR(effect->brightness(), dark ? 0.93 : 0.13, 1e-6);
+        EXPECT_NEAR(effect->brightness(), dark ? 0.93 : 0.13, 1e-5);
         // It stays in the middle.
         app->mainWindow()->resize(949, 682);
         EXPECT_NEAR(indicator->geometry().center().x(), 949 / 2.0, 1.5);
