@@ -67,7 +67,7 @@ shoot() {
     [ "${1:-}" = -- ] && shift
     args=("$@")
     env DISPLAY="$display" QUIVEN_THEME="$theme" MPD_HOST="$socket" "${env[@]}" \
-        "$binary" --music-dir "$music" --geometry "${w}x${h}" ${QUIVEN_ARGS:-} "${args[@]}" \
+        "$binary" --music-dir "$music" --window-size "${w}x${h}" ${QUIVEN_ARGS:-} "${args[@]}" \
         >"$work/$name.log" 2>&1 &
     local app=$!
     pids+=("$app")
@@ -77,7 +77,15 @@ shoot() {
             key --clearmodifiers "$SHOT_KEYS" >/dev/null 2>&1 || true
         sleep 1
     fi
-    DISPLAY=$display import -window root "$out/$name.png" || true
+    # The main window alone; the whole screen when other windows (an alert, the preferences)
+    # belong in the picture.
+    local target=root
+    if [ -z "${SHOT_SCREEN:-}" ]; then
+        target=$(DISPLAY=$display xdotool search --onlyvisible --name '^Quiven' 2>/dev/null \
+            | head -1 || true)
+        [ -n "$target" ] || target=root
+    fi
+    DISPLAY=$display import -window "$target" "$out/$name.png" || true
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     echo "$out/$name.png"
@@ -88,6 +96,6 @@ for theme in white black; do
     shoot "main-large-$theme" 1600 1000 "$theme"
 done
 # No MPD where Quiven looks: the failed-load alert over the window.
-shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
+SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
 # The preferences window, opened by its shortcut.
-SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
+SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black

@@ -32,12 +32,14 @@
 #include <platform/UserDefaults.h>
 
 #include <QAction>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <cmath>
 
 using platform::Autoresize;
 using platform::R;
@@ -241,7 +243,8 @@ void LCAppDelegate::buildWindowMenu()
         action->setSeparator(true);
         m_mainWindow->titlebarView()->addAction(action);
     };
-    connect(add(QStringLiteral("Preferences\u2026"), QKeySequence::Preferences),
+    // Ctrl+, as elsewhere: most Linux desktops define no standard key for preferences.
+    connect(add(QStringLiteral("Preferences\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma)),
             &QAction::triggered, this, &LCAppDelegate::showPreferences);
     connect(add(QStringLiteral("Grow Window"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)),
             &QAction::triggered, this, &LCAppDelegate::grow_window_fullScreen);
@@ -757,10 +760,14 @@ void LCAppDelegate::_setWindowFrame()
         m_screenVisibleFrame = LCMainWindow::toUpward(QRectF(screen->availableGeometry()));
     }
     if (m_options.windowSize) {
-        // A size for this run: placed as the default frame would be, never stored.
-        QRectF frame = _defaultWindowFrame();
-        frame.setSize(QSizeF(*m_options.windowSize));
-        m_mainWindow->setFrame(frame);
+        // A size for this run, never stored: centred on the screen's visible part, and kept
+        // on it where it fits.
+        const QSizeF size(*m_options.windowSize);
+        const QRectF visible = m_screenVisibleFrame;
+        const QPointF origin(
+            visible.x() + std::max(0.0, std::floor((visible.width() - size.width()) / 2)),
+            visible.y() + std::max(0.0, std::floor((visible.height() - size.height()) / 2)));
+        m_mainWindow->setFrame(QRectF(origin, size));
         return;
     }
     const QRectF saved = platform::UserDefaults::rectFromString(

@@ -13,6 +13,28 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace {
+
+class EdgeLine final : public QWidget {
+public:
+    explicit EdgeLine(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        quiven::repaintOnThemeChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor line = quiven::themeColor("AQUATOOLBAR_BORDERCOLOR");
+        if (line.isValid())
+            QPainter(this).fillRect(rect(), line);
+    }
+};
+
+} // namespace
+
 LCMainWindow::LCMainWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_titlebar(new QVWindowTitlebarView(this))
@@ -40,6 +62,8 @@ LCMainWindow::LCMainWindow(QWidget *parent)
             }
         });
     }
+    for (int i = 0; i < 4; ++i)
+        m_edges.append(new EdgeLine(this));
     quiven::repaintOnThemeChange(this);
     layoutChrome();
 }
@@ -117,6 +141,18 @@ void LCMainWindow::layoutChrome()
         (*it)->setGeometry(x, 0, QVWindowButton::kSide, kTitlebarHeight);
     }
     m_content->setGeometry(0, kTitlebarHeight, width(), std::max(0, height() - kTitlebarHeight));
+    if (m_edges.size() == 4) {
+        const int w = width(), h = height();
+        m_edges[0]->setGeometry(0, 0, w, 1);
+        m_edges[1]->setGeometry(0, h - 1, w, 1);
+        m_edges[2]->setGeometry(0, 0, 1, h);
+        m_edges[3]->setGeometry(w - 1, 0, 1, h);
+        // A maximised window meets the screen's edges: no line there.
+        for (QWidget *edge : std::as_const(m_edges)) {
+            edge->setVisible(!isMaximized() && !isFullScreen());
+            edge->raise();
+        }
+    }
 }
 
 void LCMainWindow::paintEvent(QPaintEvent *)
@@ -142,6 +178,8 @@ void LCMainWindow::moveEvent(QMoveEvent *event)
 void LCMainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        layoutChrome();
     if (event->type() == QEvent::ActivationChange) {
         for (auto *button : std::as_const(m_buttons))
             button->update();

@@ -83,6 +83,9 @@ private:
     QVWindowTitlebarView *m_titlebar = nullptr;
     QWidget *m_content = nullptr;
     QList<QVWindowButton *> m_buttons;
+    // A one-point line along each edge: without the desktop's frame, a window on a background
+    // of its own colour would have no edge at all.
+    QList<QWidget *> m_edges;
     QList<QPointer<QWidget>> m_movableBackgrounds;
     bool m_windowFilterInstalled = false;
     bool m_edgeCursor = false;

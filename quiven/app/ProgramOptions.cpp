@@ -29,12 +29,13 @@ ProgramOptions parseProgramOptions(const QStringList &arguments,
     const QCommandLineOption theme(QStringLiteral("theme"),
                                    QStringLiteral("Theme for this run only: white or black."),
                                    QStringLiteral("theme"));
-    const QCommandLineOption geometry(
-        QStringLiteral("geometry"), QStringLiteral("Window size for this run only, WIDTHxHEIGHT."),
-        QStringLiteral("size"));
+    // Not "geometry": Qt's X11 platform takes that one for itself.
+    const QCommandLineOption windowSize(
+        QStringLiteral("window-size"),
+        QStringLiteral("Window size for this run only, WIDTHxHEIGHT."), QStringLiteral("size"));
     parser.addOption(musicDir);
     parser.addOption(theme);
-    parser.addOption(geometry);
+    parser.addOption(windowSize);
     options.helpText = parser.helpText();
 
     if (!parser.parse(arguments)) {
@@ -65,9 +66,9 @@ ProgramOptions parseProgramOptions(const QStringList &arguments,
         }
         options.theme = themeName;
     }
-    if (parser.isSet(geometry)) {
+    if (parser.isSet(windowSize)) {
         const auto size = QRegularExpression(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"))
-                              .match(parser.value(geometry));
+                              .match(parser.value(windowSize));
         if (!size.hasMatch()) {
             options.error = QStringLiteral("The size must read WIDTHxHEIGHT, e.g. 849x582.");
             return options;

@@ -49,13 +49,15 @@ QColor windowBackground()
     return QColor::fromRgbF(w, w, w, 1.0f);
 }
 
+// The records grid's scroll view never hides its scroller; the artists' shows a plain one
+// when there is something to scroll.
 QScrollArea *makeModeScrollView(QWidget *document, QScrollBar *scroller)
 {
     auto *area = new LCScrollView;
     if (scroller)
         area->setVerticalScrollBar(scroller);
     area->setFrameShape(QFrame::NoFrame);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setVerticalScrollBarPolicy(scroller ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
     area->setWidget(document);
