@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,61 @@ TEST(LCMainWindow, TitleBarContentViewAndWindowButtons)
     buttons[2]->click();
     EXPECT_EQ(willClose, 1);
     EXPECT_FALSE(window.isVisible());
+}
+
+namespace {
+
+// A mouse event as the window system delivers it to the window.
+void sendToWindow(LCMainWindow &window, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    const QPointF local(at);
+    const QPointF global = QPointF(window.geometry().topLeft()) + local;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.windowHandle(), &event);
+}
+
+} // namespace
+
+TEST(LCMainWindow, DraggingTheTitleBarMovesAndDraggingAnEdgeResizes)
+{
+    ScopedSettings settings;
+    LCMainWindow window;
+    window.setGeometry(100, 100, 600, 400);
+    window.show();
+    ASSERT_TRUE(window.windowHandle());
+    // The offscreen platform has no window manager to hand the drag to: the window follows
+    // the pointer itself, as it does on a desktop that cannot move or resize it.
+    sendToWindow(window, QEvent::MouseButtonPress, QPoint(200, 10), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseMove, QPoint(230, 30), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseButtonRelease, QPoint(230, 30), Qt::NoButton);
+    EXPECT_EQ(window.geometry(), QRect(130, 120, 600, 400));
+
+    // The bottom-right corner resizes both ways.
+    sendToWindow(window, QEvent::MouseButtonPress, QPoint(598, 398), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseMove, QPoint(648, 428), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseButtonRelease, QPoint(648, 428), Qt::NoButton);
+    EXPECT_EQ(window.geometry(), QRect(130, 120, 650, 430));
+
+    // The left edge moves the left side only, and never below the minimum width.
+    sendToWindow(window, QEvent::MouseButtonPress, QPoint(1, 200), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseMove, QPoint(1000, 200), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseButtonRelease, QPoint(1000, 200), Qt::NoButton);
+    EXPECT_EQ(window.geometry().right(), 130 + 650 - 1);
+    EXPECT_EQ(window.width(), window.minimumWidth());
+
+    // A press in the content is the content's: the window stays.
+    const QRect before = window.geometry();
+    sendToWindow(window, QEvent::MouseButtonPress, QPoint(100, 200), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseMove, QPoint(150, 250), Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseButtonRelease, QPoint(150, 250), Qt::NoButton);
+    EXPECT_EQ(window.geometry(), before);
+
+    // Hovering an edge shows the resize cursor there, and only there.
+    sendToWindow(window, QEvent::MouseMove, QPoint(window.width() - 2, 200), Qt::NoButton);
+    EXPECT_EQ(window.cursor().shape(), Qt::SizeHorCursor);
+    sendToWindow(window, QEvent::MouseMove, QPoint(100, 200), Qt::NoButton);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST(LCMainWindow, StoredFramesAreUpwardFromTheScreensBottom)
