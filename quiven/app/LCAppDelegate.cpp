@@ -368,6 +368,8 @@ void LCAppDelegate::showAlert(QMessageBox *alert)
 
 void LCAppDelegate::_noArtistsError()
 {
+    // From here on the window stays out of sight, whatever activates the application.
+    m_windowOrderedOut = true;
     if (m_mainWindow)
         m_mainWindow->hide();
     auto *alert = new QMessageBox;
@@ -477,7 +479,7 @@ void LCAppDelegate::terminate()
 
 void LCAppDelegate::showAddon()
 {
-    if (!m_mainWindow || m_terminating)
+    if (!m_mainWindow || m_terminating || m_windowOrderedOut)
         return;
     m_mainWindow->show();
     m_mainWindow->raise();

@@ -184,6 +184,7 @@ private:
     bool m_terminating = false;
     bool m_willTerminateRan = false;
     bool m_awake = false;
+    bool m_windowOrderedOut = false;
 
     QPointer<LCMainWindow> m_mainWindow;
     LCRecordsViewController *m_recordsViewController = nullptr;

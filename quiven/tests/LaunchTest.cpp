@@ -178,6 +178,9 @@ TEST_F(LaunchTest, AnEmptyLibraryExplainsItselfAndQuits)
     EXPECT_FALSE(app->mainWindow()->isVisible());
     EXPECT_EQ(app->progressIndicator(), nullptr);
     EXPECT_EQ(app.terminations, 0);
+    // Activating the application does not bring the empty window back behind the alert.
+    app->applicationWillBecomeActive();
+    EXPECT_FALSE(app->mainWindow()->isVisible());
     buttonNamed(alert, QStringLiteral("Quit"))->click();
     EXPECT_EQ(app.terminations, 1);
 }
