@@ -50,10 +50,10 @@ struct FixtureOptions {
 // The plan of the library: what will be written, for tests to check against.
 [[nodiscard]] QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options);
 
-// Writes the planned library under `root` (created when missing). False with `error` set
-// when a file cannot be written.
+// Writes the planned library under `root` (created when missing), covers `coverSize`
+// pixels square. False with `error` set when a file cannot be written.
 bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums,
-                         QString *error = nullptr);
+                         QString *error = nullptr, int coverSize = 64);
 
 // One FLAC file: a quiet tone of `seconds` at 8 kHz mono, the given Vorbis comments and,
 // when `picture` is not empty, an embedded front cover.

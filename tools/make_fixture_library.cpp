@@ -1,5 +1,5 @@
 // quiven-make-fixture-library --out DIR [--seed N] [--long-album] [--cover-albums N]
-//                             [--plain]
+//                             [--cover-size N] [--plain]
 // Writes the test music library: real FLAC files with tags and covers, the same for the
 // same seed.
 
@@ -26,9 +26,12 @@ int main(int argc, char **argv)
     const QCommandLineOption covers(QStringLiteral("cover-albums"),
                                     QStringLiteral("Add this many albums with distinct covers."),
                                     QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption coverSize(QStringLiteral("cover-size"),
+                                       QStringLiteral("Cover edge in pixels (default 64)."),
+                                       QStringLiteral("n"), QStringLiteral("64"));
     const QCommandLineOption plain(QStringLiteral("plain"),
                                    QStringLiteral("Leave out the awkward names and tags."));
-    parser.addOptions({ out, seed, longAlbum, covers, plain });
+    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain });
     parser.process(app);
     if (!parser.isSet(out)) {
         std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");
@@ -39,7 +42,9 @@ int main(int argc, char **argv)
     options.seed = parser.value(seed).toUInt(&ok);
     bool coversOk = true;
     options.coverAlbums = parser.value(covers).toInt(&coversOk);
-    if (!ok || !coversOk || options.coverAlbums < 0) {
+    bool sizeOk = true;
+    const int size = parser.value(coverSize).toInt(&sizeOk);
+    if (!ok || !coversOk || !sizeOk || options.coverAlbums < 0 || size < 1 || size > 4096) {
         std::fprintf(stderr, "quiven-make-fixture-library: bad number\n");
         return 2;
     }
@@ -47,7 +52,7 @@ int main(int argc, char **argv)
     options.awkwardCases = !parser.isSet(plain);
     QString error;
     const auto albums = fixtures::planFixtureLibrary(options);
-    if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error)) {
+    if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error, size)) {
         std::fprintf(stderr, "quiven-make-fixture-library: %s\n", qPrintable(error));
         return 1;
     }
