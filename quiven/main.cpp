@@ -1,15 +1,50 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "app/AppInfo.h"
 #include "app/ApplicationResources.h"
 #include "app/LCAppDelegate.h"
+#include "app/LCMainWindow.h"
 #include "app/ProgramOptions.h"
 #include "controls/SliderScrollWheel.h"
 #include "theme/TBThemeFile.h"
+
+#include "cadra/MpdPlayer.h"
+
+namespace {
+
+// Calls back once, the first time the window is exposed (its first paint follows at once).
+class ExposeWatcher final : public QObject {
+public:
+    ExposeWatcher(QWindow *window, std::function<void()> exposed)
+        : QObject(window)
+        , m_window(window)
+        , m_exposed(std::move(exposed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()
+            && m_exposed)
+            std::exchange(m_exposed, nullptr)();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWindow *m_window;
+    std::function<void()> m_exposed;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -41,8 +76,10 @@ int main(int argc, char **argv)
     if (!options.theme.isEmpty())
         TBThemeFile::setThemeForThisRun(options.theme);
 
-    // PLAYER: with MPD_HOST unset, Quiven's own MPD is started here on
-    // options.musicDirectory (else the saved folder, else the XDG music folder).
+    // The player: the MPD that MPD_HOST and MPD_PORT name, else our own on the music folder
+    // (the option, else the saved folder, else the XDG music folder). It is launched when
+    // launching finishes, and stopped when the application object goes.
+    cadra::mpd::Player::setShared(cadra::mpd::Player::fromEnvironment(options.musicDirectory));
 
     LCAppDelegate::Options launch;
     launch.windowTitle = quiven::windowTitleForMusicDirectory(options.musicDirectory);
@@ -56,7 +93,20 @@ int main(int argc, char **argv)
                          else if (state == Qt::ApplicationInactive)
                              delegate.applicationWillResignActive();
                      });
-    // The load starts once the event loop runs, as launching finishes.
-    QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
+    // Launching finishes once the window is on screen with its spinning indicator: reaching
+    // the player may take a moment, and the window should not sit there unpainted meanwhile.
+    // Without an expose (some desktops map windows late) it finishes shortly anyway.
+    auto finish = [&delegate, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
+        QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
+    };
+    QTimer::singleShot(1000, &delegate, finish);
+    if (QWindow *window = delegate.mainWindow()->windowHandle()) {
+        if (window->isExposed())
+            finish();
+        else
+            window->installEventFilter(new ExposeWatcher(window, finish));
+    }
     return app.exec();
 }

@@ -2,11 +2,11 @@
 # Takes screenshots of Quiven under Xvfb, so anyone can look at what it draws.
 #   scripts/screenshots.sh [build-dir] [out-dir]
 # Shots: the main window small and large in both themes (white and black) on the demo
-# collection, the window with no MPD to talk to (the failed-load alert), and the preferences
-# window. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
+# collection, as `make run` shows it (Quiven's own MPD), the window with an MPD_HOST where no
+# MPD answers (the failed-load alert), and the preferences window. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
-# Nothing of the user's is touched: settings, caches and the MPD the shots use live in a
+# Nothing of the user's is touched: home, settings, caches and Quiven's MPD live in a
 # temporary folder, and the theme is chosen per run (QUIVEN_THEME), not stored.
 set -euo pipefail
 build=${1:-build}
@@ -15,6 +15,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 binary=$build/quiven/quiven
 generator=$build/tools/quiven-make-fixture-library
+here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$binary" ] || { echo "no $binary; run make build first" >&2; exit 1; }
 [ -x "$generator" ] || { echo "no $generator; run make build first" >&2; exit 1; }
 
@@ -38,25 +39,13 @@ Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# The demo collection, served by an MPD of the shots' own on a unix socket.
-music=$XDG_CACHE_HOME/quiven/demo-music
-"$generator" --out "$music" --plain --cover-albums 20 >/dev/null
-socket=$work/mpd.socket
-cat >"$work/mpd.conf" <<CONF
-music_directory "$music"
-db_file "$work/mpd.db"
-log_file "$work/mpd.log"
-bind_to_address "$socket"
-zeroconf_enabled "no"
-audio_output {
-  type "null"
-  name "null"
-}
-CONF
-mpd --no-daemon "$work/mpd.conf" >/dev/null 2>&1 &
-pids+=($!)
-# With no database file MPD scans the music folder at start and writes the file when done.
-for _ in $(seq 200); do [ -S "$socket" ] && [ -s "$work/mpd.db" ] && break; sleep 0.1; done
+# As `make run` starts it: no MPD configured, an empty music folder, so Quiven runs its own
+# MPD on the demo collection it generates.
+export HOME=$work/home
+mkdir -p "$HOME"
+unset MPD_HOST MPD_PORT MUSIC_DIR
+# Generated here rather than by the first shot, so that every shot waits the same.
+"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 >/dev/null
 
 # name width height theme [extra environment...] -- [quiven arguments]
 shoot() {
@@ -66,8 +55,8 @@ shoot() {
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
     [ "${1:-}" = -- ] && shift
     args=("$@")
-    env DISPLAY="$display" QUIVEN_THEME="$theme" MPD_HOST="$socket" "${env[@]}" \
-        "$binary" --music-dir "$music" --window-size "${w}x${h}" ${QUIVEN_ARGS:-} "${args[@]}" \
+    env DISPLAY="$display" QUIVEN_THEME="$theme" "${env[@]}" \
+        "$here/run-quiven.sh" "$binary" --window-size "${w}x${h}" ${QUIVEN_ARGS:-} "${args[@]}" \
         >"$work/$name.log" 2>&1 &
     local app=$!
     pids+=("$app")

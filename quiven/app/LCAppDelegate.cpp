@@ -22,6 +22,7 @@
 #include "window/ToolbarLayout.h"
 
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdPlayer.h"
 
 #include <hollin/HVApplication.h>
 #include <hollin/HVAutoresizing.h>
@@ -92,6 +93,8 @@ LCAppDelegate::~LCAppDelegate()
 {
     if (m_themeObserver)
         platform::NotificationCenter::defaultCenter().removeObserver(m_themeObserver);
+    if (m_playerTerminatedObserver)
+        platform::NotificationCenter::defaultCenter().removeObserver(m_playerTerminatedObserver);
     delete m_recordsViewController;
     delete m_toolbarVC;
     delete m_mainWindow;
@@ -269,10 +272,19 @@ void LCAppDelegate::buildWindowMenu()
 void LCAppDelegate::applicationDidFinishLaunching()
 {
     // 1: nothing to ask on this desktop; MPD's password is its access control.
-    // 2: the program ends with the player (PLAYER: observe the player-terminated
-    // notification with didTerminateApplication here), and saves on the way out.
+    // 2: the program ends with the player, and saves on the way out.
+    m_playerTerminatedObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        cadra::mpd::kPlayerTerminatedNotification, nullptr, this,
+        [this](const platform::Notification &n) {
+            qWarning("the player has gone: %s",
+                     qPrintable(n.userInfo.value(QStringLiteral("Reason")).toString()));
+            didTerminateApplication();
+        });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LCAppDelegate::applicationWillTerminate);
-    // 3: PLAYER: take the player here (_iTunes) and set volumeSlider to its sound volume.
+    // 3
+    _iTunes();
+    if (m_iTunes)
+        m_volumeSlider->setValue(m_iTunes->soundVolume());
     _mirrorDetailModeMenuItemCheckmarks();
     _beginMusicLibraryLoad();
     // 6: the custom menubar takes the view-mode control here once there is one.
@@ -297,6 +309,23 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     m_musicLibrary->setRecordImageSize(QSizeF(side, side));
     qInfo("artistRowHeight %f", side);
     startLoad();
+}
+
+void LCAppDelegate::_iTunes()
+{
+    // Launches our own MPD, or reaches the configured one, when it is not running.
+    m_iTunes = LCiTunesPlaylist::_iTunes();
+    _updatePlayingStateFromiTunes();
+}
+
+void LCAppDelegate::_updatePlayingStateFromiTunes()
+{
+    const std::uint32_t state = m_iTunes ? m_iTunes->playerState() : 0;
+    m_playingState = state == cadra::mpd::kPlayerStatePlaying ? 1
+        : state == cadra::mpd::kPlayerStatePaused             ? 2
+                                                              : 0;
+    if (m_playPauseButton)
+        _updatePlayPauseButton();
 }
 
 void LCAppDelegate::startLoad()
@@ -328,8 +357,10 @@ void LCAppDelegate::loadCompleted()
     // (collections_loadCollectionsFromSaved of the collections view controller).
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
-    // NOW-PLAYING: when no track is marked as playing yet, refresh playingState from the
-    // player and pick up its current track here.
+    // 6: NOW-PLAYING: only when no track is marked as playing yet (the now-playing state
+    // comes with the transport); then, when the player plays, its current track is picked
+    // up here.
+    _updatePlayingStateFromiTunes();
     Q_EMIT libraryShown();
 }
 
@@ -415,6 +446,8 @@ void LCAppDelegate::_loadFailedError(const QString &reason)
         } else {
             setupProgressIndicator();
         }
+        // The player may have been the trouble: reach (or launch) it again first.
+        _iTunes();
         startLoad();
     });
     showAlert(alert);

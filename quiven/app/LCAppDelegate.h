@@ -18,6 +18,9 @@ class HVSegmentedControl;
 class LCBackButton;
 class LCButton;
 class LCiTunesPlaylist;
+namespace cadra::mpd {
+class Player;
+}
 class LCMainWindow;
 class LCMonochromeSlider;
 class LCPreferencesController;
@@ -65,6 +68,10 @@ public:
     // A load that failed (MPD unreachable, a refused password, no database): the reason, and
     // the choice to try again or quit.
     void _loadFailedError(const QString &reason);
+    // Takes the player (launching our own MPD when that is the one) and reads its state.
+    void _iTunes();
+    // playingState from the player: 1 playing, 2 paused, else 0.
+    void _updatePlayingStateFromiTunes();
 
     // Lifecycle.
     void applicationWillBecomeActive();
@@ -157,6 +164,7 @@ public:
     [[nodiscard]] LCPreferencesController *preferencesController() const;
     [[nodiscard]] LCSpinningProgressIndicator *progressIndicator() const;
     [[nodiscard]] std::shared_ptr<LCiTunesPlaylist> musicLibrary() const { return m_musicLibrary; }
+    [[nodiscard]] std::shared_ptr<cadra::mpd::Player> iTunes() const { return m_iTunes; }
     [[nodiscard]] bool setup() const { return m_setup; }
     // The alert on screen, if any (no artists, or a failed load).
     [[nodiscard]] QMessageBox *currentAlert() const;
@@ -213,6 +221,7 @@ private:
     bool m_transportImagesMade = false;
 
     std::shared_ptr<LCiTunesPlaylist> m_musicLibrary;
+    std::shared_ptr<cadra::mpd::Player> m_iTunes;
     bool m_setup = false;
     int m_playingState = 0;
     bool m_detailMode = false;
@@ -222,4 +231,5 @@ private:
     QRectF m_screenFrame;
     QRectF m_screenVisibleFrame;
     std::uint64_t m_themeObserver = 0;
+    std::uint64_t m_playerTerminatedObserver = 0;
 };

@@ -6,9 +6,11 @@
 #include "records/LCRecordsViewController.h"
 
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
 
 #include <hollin/ReviewPrompt.h>
+#include <platform/NotificationCenter.h>
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -69,10 +71,19 @@ protected:
         s_mpd = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(s_started) << s_error.toStdString(); }
+    void TearDown() override
+    {
+        if (const auto player = cadra::mpd::Player::shared())
+            player->shutdown();
+        cadra::mpd::Player::setShared(nullptr);
+    }
 
-    // Launches as main() does, on a library read from the given MPD.
+    // Launches as main() does, with the player and the library on the given MPD.
     static void launch(TestDelegate &app, const cadra::mpd::ConnectionSettings &settings)
     {
+        cadra::mpd::PlayerOptions player;
+        player.settings = settings;
+        cadra::mpd::Player::setShared(cadra::mpd::Player::create(player));
         LCiTunesPlaylist::initWithITunesPlaylist(nullptr, settings);
         app->awakeFromNib();
         app->applicationDidFinishLaunching();
@@ -122,6 +133,9 @@ TEST_F(LaunchTest, ReachesTheBrowsingStateWithTheLibraryShown)
     EXPECT_EQ(seen.size(), library->artists().size());
     // One use counted towards the review request.
     EXPECT_EQ(settings.defaults().integerForKey(hollin::ReviewPrompt::kAppUsesKey), 1);
+    // The player was taken; it plays nothing, and the play/pause button says so.
+    EXPECT_EQ(app->iTunes(), cadra::mpd::Player::shared());
+    EXPECT_EQ(app->playingState(), 0);
 
     // The Albums mode's order holds every album, and artwork is wanted there.
     rvc->viewSegmentedControl()->setSelectedSegment(LCRecordsViewController::Albums);
@@ -227,4 +241,22 @@ TEST_F(LaunchTest, QuitFromTheFailedLoadAlertEndsTheProgram)
     ASSERT_TRUE(waitUntil([&] { return app->currentAlert() != nullptr; }));
     buttonNamed(app->currentAlert(), QStringLiteral("Quit"))->click();
     EXPECT_EQ(app.terminations, 1);
+}
+
+TEST_F(LaunchTest, ThePlayerEndingEndsTheProgram)
+{
+    ScopedSettings settings;
+    TestDelegate app(defaultSize());
+    int shown = 0;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&] { ++shown; });
+    launch(app, s_mpd->settings());
+    ASSERT_TRUE(waitUntil([&] { return shown > 0; }));
+    EXPECT_EQ(app.terminations, 0);
+    platform::NotificationCenter::defaultCenter().post(
+        cadra::mpd::kPlayerTerminatedNotification, nullptr,
+        { { QStringLiteral("Reason"), QStringLiteral("MPD exited") } });
+    EXPECT_EQ(app.terminations, 1);
+    // The savers ran on the way out.
+    EXPECT_TRUE(settings.defaults().hasStoredValue(LCArtistsScrollPortionYKey));
 }
