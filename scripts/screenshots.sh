@@ -85,6 +85,7 @@ for theme in white black; do
     shoot "main-large-$theme" 1600 1000 "$theme"
 done
 # No MPD where Quiven looks: the failed-load alert over the window.
-SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
+# Reaching no MPD takes a few seconds of retries before the alert.
+QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
 # The preferences window, opened by its shortcut.
 SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
