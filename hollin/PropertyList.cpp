@@ -6,159 +6,222 @@
 #include <QVariantMap>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace hollin {
 
 namespace {
 
-// Deeper nesting than any settings or theme file needs; it keeps a hostile file from
-// exhausting the stack.
-constexpr int kMaxDepth = 64;
-
-class Reader {
+class Parser {
 public:
-    explicit Reader(const QByteArray &xml)
+    explicit Parser(const QByteArray &xml)
         : m_xml(xml)
     {
     }
 
-    QVariant read(QString *error)
+    QVariant parseDocument()
     {
-        QVariant result;
-        if (nextElement() && m_xml.name() == QLatin1String("plist")) {
-            if (nextElement())
-                result = readValue(0);
-            else
-                fail(QStringLiteral("empty plist"));
-        } else if (!m_xml.hasError()) {
-            fail(QStringLiteral("no plist element"));
+        if (!nextStartElement())
+            return fail(m_error.isEmpty() && m_xml.hasError() ? m_xml.errorString()
+                                                              : QStringLiteral("no root element"));
+        if (m_xml.name() != QLatin1String("plist"))
+            return fail(QStringLiteral("the root element is not <plist>"));
+        if (!nextStartElement())
+            return fail(QStringLiteral("<plist> holds no value"));
+        QVariant root = parseValue(1);
+        if (!root.isValid())
+            return {};
+        // Only the closing </plist> may follow the root value: a second value would be
+        // silently dropped by a reader that stopped at the first.
+        while (!m_xml.atEnd()) {
+            const auto token = m_xml.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                return fail(QStringLiteral("more than one value in <plist>"));
+            if (!checkToken(token))
+                return {};
         }
-        if (m_xml.hasError() && error)
-            *error = m_xml.errorString();
-        return m_xml.hasError() ? QVariant() : result;
+        if (m_xml.hasError())
+            return fail(m_xml.errorString());
+        return root;
     }
 
+    QString error() const { return m_error; }
+
 private:
-    // Moves to the next start element; false at an end element or the end of input.
-    bool nextElement()
+    QVariant fail(const QString &why)
+    {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("line %1: %2").arg(m_xml.lineNumber()).arg(why);
+        return {};
+    }
+
+    // Entities other than XML's five predefined ones would need a document type we do not
+    // trust (and could expand without bound).
+    bool checkToken(QXmlStreamReader::TokenType token)
+    {
+        if (token == QXmlStreamReader::EntityReference) {
+            fail(QStringLiteral("entity references are not accepted"));
+            return false;
+        }
+        if (token == QXmlStreamReader::DTD && !m_xml.entityDeclarations().isEmpty()) {
+            fail(QStringLiteral("entity declarations are not accepted"));
+            return false;
+        }
+        return true;
+    }
+
+    // Moves to the next start element; false at the parent's end or the document's end.
+    bool nextStartElement()
     {
         while (!m_xml.atEnd()) {
             const auto token = m_xml.readNext();
+            if (!checkToken(token))
+                return false;
             if (token == QXmlStreamReader::StartElement)
                 return true;
             if (token == QXmlStreamReader::EndElement)
                 return false;
             if (token == QXmlStreamReader::Characters && !m_xml.isWhitespace()) {
-                fail(QStringLiteral("unexpected text"));
+                fail(QStringLiteral("unexpected text between elements"));
                 return false;
             }
         }
         return false;
     }
 
-    void fail(const QString &why)
+    // The text of a leaf element; the reader stands on its end element afterwards.
+    std::optional<QString> leafText()
     {
-        if (!m_xml.hasError())
-            m_xml.raiseError(why);
+        QString text;
+        while (!m_xml.atEnd()) {
+            const auto token = m_xml.readNext();
+            if (!checkToken(token))
+                return std::nullopt;
+            if (token == QXmlStreamReader::Characters)
+                text += m_xml.text();
+            else if (token == QXmlStreamReader::EndElement)
+                return text;
+            else if (token == QXmlStreamReader::StartElement) {
+                fail(QStringLiteral("<%1> cannot hold elements").arg(m_xml.name()));
+                return std::nullopt;
+            }
+        }
+        fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("unexpected end"));
+        return std::nullopt;
     }
 
-    // Reads the element the reader is on, up to and including its end.
-    QVariant readValue(int depth)
+    QVariant parseValue(int depth)
     {
-        if (depth > kMaxDepth) {
-            fail(QStringLiteral("nested too deeply"));
-            return {};
-        }
-        const auto name = m_xml.name();
+        if (depth > kMaxPropertyListDepth)
+            return fail(QStringLiteral("nested too deeply"));
+        const QString name = m_xml.name().toString();
         if (name == QLatin1String("dict"))
-            return readDict(depth);
+            return parseDict(depth);
         if (name == QLatin1String("array"))
-            return readArray(depth);
+            return parseArray(depth);
         if (name == QLatin1String("true") || name == QLatin1String("false")) {
-            const bool value = name == QLatin1String("true");
-            m_xml.skipCurrentElement();
-            return value;
+            const auto text = leafText();
+            if (!text)
+                return {};
+            if (!text->trimmed().isEmpty())
+                return fail(QStringLiteral("<%1/> must be empty").arg(name));
+            return QVariant(name == QLatin1String("true"));
         }
-        const bool isString = name == QLatin1String("string");
-        const bool isInteger = name == QLatin1String("integer");
-        const bool isReal = name == QLatin1String("real");
-        const bool isDate = name == QLatin1String("date");
-        const bool isData = name == QLatin1String("data");
-        if (!(isString || isInteger || isReal || isDate || isData)) {
-            fail(QStringLiteral("unknown element ") + name.toString());
+        const auto text = leafText();
+        if (!text)
             return {};
+        if (name == QLatin1String("string"))
+            return *text;
+        if (name == QLatin1String("integer")) {
+            bool ok = false;
+            const qint64 v = text->trimmed().toLongLong(&ok);
+            if (!ok)
+                return fail(QStringLiteral("bad <integer> \"%1\"").arg(text->left(40)));
+            return QVariant(v);
         }
-        const QString text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (m_xml.hasError())
-            return {};
-        if (isString)
-            return text;
-        bool ok = false;
-        if (isInteger) {
-            const qint64 value = text.trimmed().toLongLong(&ok);
-            if (ok)
-                return value;
-        } else if (isReal) {
-            const double value = text.trimmed().toDouble(&ok);
-            if (ok)
-                return value;
-        } else if (isDate) {
-            QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-            if (date.isValid())
-                return date.toUTC();
-        } else {
-            const auto decoded = QByteArray::fromBase64Encoding(
-                text.toLatin1().simplified().replace(' ', QByteArray()),
-                QByteArray::AbortOnBase64DecodingErrors);
-            if (decoded)
-                return *decoded;
+        if (name == QLatin1String("real")) {
+            bool ok = false;
+            const double v = text->trimmed().toDouble(&ok);
+            if (!ok)
+                return fail(QStringLiteral("bad <real> \"%1\"").arg(text->left(40)));
+            return QVariant(v);
         }
-        fail(QStringLiteral("bad value: ") + text.left(40));
-        return {};
+        if (name == QLatin1String("date")) {
+            QDateTime d = QDateTime::fromString(text->trimmed(), Qt::ISODate);
+            if (!d.isValid())
+                return fail(QStringLiteral("bad <date> \"%1\"").arg(text->left(40)));
+            return QVariant(d.toUTC());
+        }
+        if (name == QLatin1String("data")) {
+            QByteArray compact = text->toLatin1();
+            compact.replace(' ', "").replace('\n', "").replace('\t', "").replace('\r', "");
+            auto decoded
+                = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                return fail(QStringLiteral("bad base64 in <data>"));
+            return QVariant(*decoded);
+        }
+        return fail(QStringLiteral("unknown element <%1>").arg(name));
     }
 
-    QVariant readDict(int depth)
+    QVariant parseDict(int depth)
     {
         QVariantMap map;
-        while (nextElement()) {
-            if (m_xml.name() != QLatin1String("key")) {
-                fail(QStringLiteral("dict entry without key"));
+        while (nextStartElement()) {
+            if (m_xml.name() != QLatin1String("key"))
+                return fail(QStringLiteral("<dict> expects <key>, got <%1>").arg(m_xml.name()));
+            const auto key = leafText();
+            if (!key)
                 return {};
-            }
-            const QString key = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-            if (m_xml.hasError())
+            if (!nextStartElement())
+                return fail(QStringLiteral("<key>%1</key> has no value").arg(key->left(40)));
+            QVariant value = parseValue(depth + 1);
+            if (!value.isValid())
                 return {};
-            if (!nextElement()) {
-                fail(QStringLiteral("key without value: ") + key);
-                return {};
-            }
-            QVariant value = readValue(depth + 1);
-            if (m_xml.hasError())
-                return {};
-            map.insert(key, value);
+            map.insert(*key, value);
         }
-        return m_xml.hasError() ? QVariant() : QVariant(map);
+        if (!m_error.isEmpty() || m_xml.hasError())
+            return fail(m_xml.errorString());
+        return map;
     }
 
-    QVariant readArray(int depth)
+    QVariant parseArray(int depth)
     {
         QVariantList list;
-        while (nextElement()) {
-            QVariant value = readValue(depth + 1);
-            if (m_xml.hasError())
+        while (nextStartElement()) {
+            QVariant value = parseValue(depth + 1);
+            if (!value.isValid())
                 return {};
             list.append(value);
         }
-        return m_xml.hasError() ? QVariant() : QVariant(list);
+        if (!m_error.isEmpty() || m_xml.hasError())
+            return fail(m_xml.errorString());
+        return list;
     }
 
     QXmlStreamReader m_xml;
+    QString m_error;
 };
+
+QString tooLarge(qint64 limit)
+{
+    return QStringLiteral("property list larger than %1 bytes").arg(limit);
+}
 
 } // namespace
 
 QVariant readPropertyList(const QByteArray &xml, QString *error)
 {
-    return Reader(xml).read(error);
+    if (xml.size() > kMaxPropertyListBytes) {
+        if (error)
+            *error = tooLarge(kMaxPropertyListBytes);
+        return {};
+    }
+    Parser parser(xml);
+    QVariant value = parser.parseDocument();
+    if (error)
+        *error = value.isValid() ? QString() : parser.error();
+    return value;
 }
 
 QVariant readPropertyListFile(const QString &path, QString *error, qint64 maxBytes)
@@ -169,12 +232,13 @@ QVariant readPropertyListFile(const QString &path, QString *error, qint64 maxByt
             *error = file.errorString();
         return {};
     }
-    if (file.size() > maxBytes) {
+    const qint64 limit = std::min(maxBytes, kMaxPropertyListBytes);
+    if (file.size() > limit) {
         if (error)
-            *error = QStringLiteral("file too large");
+            *error = tooLarge(limit);
         return {};
     }
-    return readPropertyList(file.read(maxBytes), error);
+    return readPropertyList(file.read(limit), error);
 }
 
 } // namespace hollin

@@ -1,12 +1,50 @@
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QLabel>
-#include <QMainWindow>
-#include <QRegularExpression>
+#include <QIcon>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "app/AppInfo.h"
+#include "app/ApplicationResources.h"
+#include "app/LCAppDelegate.h"
+#include "app/LCMainWindow.h"
+#include "app/ProgramOptions.h"
 #include "controls/SliderScrollWheel.h"
-#include "varnel/HVFont.h"
+#include "theme/TBThemeFile.h"
+
+#include "cadra/MpdPlayer.h"
+
+namespace {
+
+// Calls back once, the first time the window is exposed (its first paint follows at once).
+class ExposeWatcher final : public QObject {
+public:
+    ExposeWatcher(QWindow *window, std::function<void()> exposed)
+        : QObject(window)
+        , m_window(window)
+        , m_exposed(std::move(exposed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()
+            && m_exposed)
+            std::exchange(m_exposed, nullptr)();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWindow *m_window;
+    std::function<void()> m_exposed;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,37 +52,61 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quiven"));
     QApplication::setOrganizationName(QStringLiteral("Quiven"));
     QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quiven"));
+    quiven::ensureApplicationResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quiven.svg")));
+
+    const quiven::ProgramOptions options = quiven::parseProgramOptions(
+        QApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "quiven: %s\n\n%s", qPrintable(options.error),
+                     qPrintable(options.helpText));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(options.helpText), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", qPrintable(quiven::applicationDisplayName()), QUIVEN_VERSION);
+        return 0;
+    }
     // Every slider of the program scrolls by the program's wheel rule.
     quiven::installSliderScrollWheel(&app);
+    if (!options.theme.isEmpty())
+        TBThemeFile::setThemeForThisRun(options.theme);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("An album-centred music player over MPD."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption musicDir(QStringLiteral("music-dir"),
-                                      QStringLiteral("Music folder for Quiven's own MPD."),
-                                      QStringLiteral("dir"));
-    const QCommandLineOption geometry(QStringLiteral("geometry"),
-                                      QStringLiteral("Initial window size, WIDTHxHEIGHT."),
-                                      QStringLiteral("size"));
-    parser.addOption(musicDir);
-    parser.addOption(geometry);
-    parser.process(app);
+    // The player: the MPD that MPD_HOST and MPD_PORT name, else our own on the music folder
+    // (the option, else the saved folder, else the XDG music folder). It is launched when
+    // launching finishes, and stopped when the application object goes.
+    cadra::mpd::Player::setShared(cadra::mpd::Player::fromEnvironment(options.musicDirectory));
 
-    QMainWindow window;
-    window.setWindowTitle(quiven::applicationDisplayName());
-    window.resize(849, 582);
-    // Until the library and its views arrive, the window shows the name set in the
-    // interface font: a quick look tells whether the toolkit, the fonts and the display work.
-    auto *placeholder = new QLabel(quiven::applicationDisplayName(), &window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    if (const auto font = HVFont::makeFont(QStringLiteral("HelveticaNeue-UltraLight"), 48))
-        placeholder->setFont(*font);
-    window.setCentralWidget(placeholder);
-    const auto size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$"))
-                          .match(parser.value(geometry));
-    if (size.hasMatch())
-        window.resize(size.captured(1).toInt(), size.captured(2).toInt());
-    window.show();
+    LCAppDelegate::Options launch;
+    launch.windowTitle = quiven::windowTitleForMusicDirectory(options.musicDirectory);
+    launch.windowSize = options.windowSize;
+    LCAppDelegate delegate(launch);
+    delegate.awakeFromNib();
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
+                     [&delegate](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             delegate.applicationWillBecomeActive();
+                         else if (state == Qt::ApplicationInactive)
+                             delegate.applicationWillResignActive();
+                     });
+    // Launching finishes once the window is on screen with its spinning indicator: reaching
+    // the player may take a moment, and the window should not sit there unpainted meanwhile.
+    // Without an expose (some desktops map windows late) it finishes shortly anyway.
+    auto finish = [&delegate, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
+        QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
+    };
+    QTimer::singleShot(1000, &delegate, finish);
+    if (QWindow *window = delegate.mainWindow()->windowHandle()) {
+        if (window->isExposed())
+            finish();
+        else
+            window->installEventFilter(new ExposeWatcher(window, finish));
+    }
     return app.exec();
 }

@@ -1,27 +1,80 @@
 #!/usr/bin/env bash
 # Takes screenshots of Quiven under Xvfb, so anyone can look at what it draws.
 #   scripts/screenshots.sh [build-dir] [out-dir]
-# Each shot: a window size and a theme. Extra arguments for quiven go in QUIVEN_ARGS.
+# Shots: the main window small and large in both themes (white and black) on the demo
+# collection, as `make run` shows it (Quiven's own MPD), the window with an MPD_HOST where no
+# MPD answers (the failed-load alert), and the preferences window. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
+# before each shot (seconds).
+#
+# Nothing of the user's is touched: home, settings, caches and Quiven's MPD live in a
+# temporary folder, and the theme is chosen per run (QUIVEN_THEME), not stored.
 set -euo pipefail
 build=${1:-build}
 out=${2:-$build/screenshots}
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 binary=$build/quiven/quiven
+generator=$build/tools/quiven-make-fixture-library
+here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$binary" ] || { echo "no $binary; run make build first" >&2; exit 1; }
+[ -x "$generator" ] || { echo "no $generator; run make build first" >&2; exit 1; }
+
+work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$xvfb" 2>/dev/null || true; }
-trap cleanup EXIT
+pids+=($!)
 sleep 1
 
-shoot() { # name width height theme
+# As `make run` starts it: no MPD configured, an empty music folder, so Quiven runs its own
+# MPD on the demo collection it generates.
+export HOME=$work/home
+mkdir -p "$HOME"
+unset MPD_HOST MPD_PORT MUSIC_DIR
+# Generated here rather than by the first shot, so that every shot waits the same.
+"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 >/dev/null
+
+# name width height theme [extra environment...] -- [quiven arguments]
+shoot() {
     local name=$1 w=$2 h=$3 theme=$4
-    DISPLAY=$display QUIVEN_THEME=$theme "$binary" --geometry "${w}x${h}" ${QUIVEN_ARGS:-} &
+    shift 4
+    local env=() args=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
+    [ "${1:-}" = -- ] && shift
+    args=("$@")
+    env DISPLAY="$display" QUIVEN_THEME="$theme" "${env[@]}" \
+        "$here/run-quiven.sh" "$binary" --window-size "${w}x${h}" ${QUIVEN_ARGS:-} "${args[@]}" \
+        >"$work/$name.log" 2>&1 &
     local app=$!
+    pids+=("$app")
     sleep "${QUIVEN_SHOT_DELAY:-3}"
-    DISPLAY=$display import -window root -crop "${w}x${h}+0+0" "$out/$name.png" || true
+    if [ -n "${SHOT_KEYS:-}" ]; then
+        DISPLAY=$display xdotool search --sync --onlyvisible --name '^Quiven' windowfocus --sync \
+            key --clearmodifiers "$SHOT_KEYS" >/dev/null 2>&1 || true
+        sleep 1
+    fi
+    # The main window alone; the whole screen when other windows (an alert, the preferences)
+    # belong in the picture.
+    local target=root
+    if [ -z "${SHOT_SCREEN:-}" ]; then
+        target=$(DISPLAY=$display xdotool search --onlyvisible --name '^Quiven' 2>/dev/null \
+            | head -1 || true)
+        [ -n "$target" ] || target=root
+    fi
+    DISPLAY=$display import -window "$target" "$out/$name.png" || true
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     echo "$out/$name.png"
@@ -31,3 +84,8 @@ for theme in white black; do
     shoot "main-small-$theme" 700 480 "$theme"
     shoot "main-large-$theme" 1600 1000 "$theme"
 done
+# No MPD where Quiven looks: the failed-load alert over the window.
+# Reaching no MPD takes a few seconds of retries before the alert.
+QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
+# The preferences window, opened by its shortcut.
+SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black

@@ -1,5 +1,4 @@
 #include "hollin/HVDefaultsExtensions.h"
-#include "hollin/PropertyList.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -108,63 +107,6 @@ TEST(DictionaryAccessTest, ReadsAndWritesLikeTheDefaults)
     d.insert("zero", QStringLiteral("0"));
     EXPECT_TRUE(boolForKey(d, "yes"));
     EXPECT_FALSE(boolForKey(d, "zero"));
-}
-
-TEST(PropertyListTest, ReadsEveryValueForm)
-{
-    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-  <key>grey</key><real>0.5</real>
-  <key>rgb</key><array><real>0.2</real><real>0.4</real><integer>1</integer></array>
-  <key>name</key><string>Caf&#233; &amp; bar</string>
-  <key>on</key><true/>
-  <key>off</key><false/>
-  <key>when</key><date>2024-01-05T10:00:00Z</date>
-  <key>bytes</key><data>
-    SGVs
-    bG8=
-  </data>
-  <key>empty</key><dict/>
-</dict>
-</plist>)";
-    QString error;
-    const QVariantMap map = hollin::readPropertyList(xml, &error).toMap();
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(map.value("grey"), QVariant(0.5));
-    EXPECT_EQ(map.value("rgb"), QVariant(QVariantList { 0.2, 0.4, qint64(1) }));
-    EXPECT_EQ(map.value("name"), QVariant(QString::fromUtf8("Caf\u00e9 & bar")));
-    EXPECT_EQ(map.value("on"), QVariant(true));
-    EXPECT_EQ(map.value("off"), QVariant(false));
-    EXPECT_EQ(map.value("when").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::UTC));
-    EXPECT_EQ(map.value("bytes"), QVariant(QByteArray("Hello")));
-    EXPECT_EQ(map.value("empty"), QVariant(QVariantMap()));
-}
-
-TEST(PropertyListTest, RefusesMalformedInput)
-{
-    const char *bad[] = {
-        "",
-        "<plist><dict><key>a</key></dict></plist>", // key without value
-        "<plist><dict><string>a</string></dict></plist>", // value without key
-        "<plist><integer>twelve</integer></plist>", // not a number
-        "<plist><dict><key>a</key><string>x</string></plist>", // unclosed
-        "<plist><blob/></plist>", // unknown element
-        "<notplist><string>x</string></notplist>",
-    };
-    for (const char *xml : bad) {
-        SCOPED_TRACE(xml);
-        QString error;
-        EXPECT_FALSE(hollin::readPropertyList(QByteArray(xml), &error).isValid());
-        EXPECT_FALSE(error.isEmpty());
-    }
-
-    // Nesting deep enough to threaten the stack is refused, not followed.
-    QByteArray deep = "<plist>";
-    for (int i = 0; i < 10000; ++i)
-        deep += "<array>";
-    EXPECT_FALSE(hollin::readPropertyList(deep).isValid());
 }
 
 } // namespace

@@ -38,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        TBThemeFile::setThemeForThisRun({});
         TBThemeFile::setAppearanceIsDarkProvider(nullptr);
         TBThemeFile::setThemeDirectory({});
         TBThemeFile::forgetThemeDict();
@@ -120,7 +121,7 @@ TEST_F(ThemeTest, FirstLookupLoadsTheAppearancesThemeAndKeepsIt)
     EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")), QColor(0, 0, 0));
 }
 
-TEST_F(ThemeTest, SetThemePrefStoresReloadsFromTheAppearanceAndNotifies)
+TEST_F(ThemeTest, SetThemePrefStoresTheChoiceLoadsItAndNotifies)
 {
     auto &center = platform::NotificationCenter::defaultCenter();
     int posts = 0;
@@ -129,29 +130,86 @@ TEST_F(ThemeTest, SetThemePrefStoresReloadsFromTheAppearanceAndNotifies)
         QVThemeChanged_NotificationNameK, nullptr, [&](const platform::Notification &n) {
             ++posts;
             EXPECT_EQ(n.object, nullptr);
-            // Observers re-read colours: the new theme must
-            // already be loaded when they hear it.
+            // Observers re-read colours: the new theme must already be loaded when they hear it.
             seenBackground = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
         });
     setDark(false);
     EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")),
               QColor(255, 255, 255));
 
-    // Either item reloads from the appearance of the moment, whatever its name says.
-    setDark(true);
-    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
+    // The chosen item wins over the appearance: black on a light desktop, white on a dark one.
+    TBThemeFile::setThemePref(QStringLiteral("TBNEXTBlackTheme"));
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(seenBackground, QColor(0, 0, 0));
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey(TBThemePref_K),
-              QStringLiteral("TBMacToolboxWhiteTheme"));
+              QStringLiteral("TBNEXTBlackTheme"));
 
-    setDark(false);
-    TBThemeFile::setThemePref(QStringLiteral("TBNEXTBlackTheme"));
+    setDark(true);
+    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
     EXPECT_EQ(posts, 2);
     EXPECT_EQ(seenBackground, QColor(255, 255, 255));
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().stringForKey(TBThemePref_K),
-              QStringLiteral("TBNEXTBlackTheme"));
+              QStringLiteral("TBMacToolboxWhiteTheme"));
+    // The choice holds at the next launch's first lookup, whatever the desktop says then.
+    TBThemeFile::forgetThemeDict();
+    EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")),
+              QColor(255, 255, 255));
     center.removeObserver(token);
+}
+
+TEST_F(ThemeTest, WhichThemeLoads)
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    // The registered default names the white theme, but only a stored choice counts.
+    defaults.registerDefaults({ { TBThemePref_K, TBMacToolboxWhiteTheme2 } });
+    struct Case {
+        const char *what;
+        bool dark;
+        QString stored; // null: nothing stored
+        QString run; // the run's theme option
+        QString expected;
+    };
+    const Case cases[] = {
+        { "nothing chosen follows a light desktop", false, {}, {}, TBMacToolboxWhiteTheme2 },
+        { "nothing chosen follows a dark desktop", true, {}, {}, TBNEXTBlackTheme2 },
+        { "an item name", false, QStringLiteral("TBNEXTBlackTheme"), {}, TBNEXTBlackTheme2 },
+        { "a resource name", true, TBMacToolboxWhiteTheme2, {}, TBMacToolboxWhiteTheme2 },
+        { "a stored name that is no theme",
+          true,
+          QStringLiteral("Solarized"),
+          {},
+          TBNEXTBlackTheme2 },
+        { "the run's theme beats the stored one", false, TBMacToolboxWhiteTheme2,
+          QStringLiteral("black"), TBNEXTBlackTheme2 },
+        { "the run's theme beats the desktop",
+          true,
+          {},
+          QStringLiteral("WHITE"),
+          TBMacToolboxWhiteTheme2 },
+        { "an unknown run theme is none", true, {}, QStringLiteral("blue"), TBNEXTBlackTheme2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setDark(c.dark);
+        if (c.stored.isNull())
+            defaults.removeObjectForKey(TBThemePref_K);
+        else
+            defaults.setObject(c.stored, TBThemePref_K);
+        EXPECT_EQ(TBThemeFile::setThemeForThisRun(c.run),
+                  !TBThemeFile::themeResourceNameFor(c.run).isEmpty());
+        EXPECT_EQ(TBThemeFile::themeToLoad(), c.expected);
+        TBThemeFile::reload_currentThemeDict();
+        EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")),
+                  c.expected == TBNEXTBlackTheme2 ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    }
+    // The run's theme is written nowhere, and the user's own pick replaces it.
+    defaults.removeObjectForKey(TBThemePref_K);
+    ASSERT_TRUE(TBThemeFile::setThemeForThisRun(QStringLiteral("black")));
+    TBThemeFile::reload_currentThemeDict();
+    EXPECT_FALSE(defaults.hasStoredValue(TBThemePref_K));
+    setDark(true);
+    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
+    EXPECT_EQ(TBThemeFile::themeToLoad(), TBMacToolboxWhiteTheme2);
 }
 
 TEST_F(ThemeTest, MissingResourceOrNameAnswersNone)

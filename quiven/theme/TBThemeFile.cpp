@@ -1,11 +1,12 @@
 #include "TBThemeFile.h"
 
-#include "PropertyListReader.h"
 #include "SystemAppearance.h"
 #include "app/ApplicationResources.h"
 
 #include <platform/NotificationCenter.h>
 #include <platform/UserDefaults.h>
+
+#include <hollin/PropertyList.h>
 
 #include <QDebug>
 #include <QVariantList>
@@ -21,6 +22,8 @@ struct ThemeState {
     bool loaded = false; // a load was attempted (successful or not)
     std::function<bool()> isDark;
     QString directory = QStringLiteral(":/themes");
+    QString runTheme; // empty: none
+    QString loadedName;
 };
 
 ThemeState &state()
@@ -105,16 +108,51 @@ QString TBThemeFile::currentThemePrefK()
     return dark ? TBNEXTBlackTheme2 : TBMacToolboxWhiteTheme2;
 }
 
+QString TBThemeFile::themeResourceNameFor(const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.compare(QLatin1String("white"), Qt::CaseInsensitive) == 0 || n == TBMacToolboxWhiteTheme2
+        || n + QLatin1Char('2') == TBMacToolboxWhiteTheme2)
+        return TBMacToolboxWhiteTheme2;
+    if (n.compare(QLatin1String("black"), Qt::CaseInsensitive) == 0 || n == TBNEXTBlackTheme2
+        || n + QLatin1Char('2') == TBNEXTBlackTheme2)
+        return TBNEXTBlackTheme2;
+    return {};
+}
+
+QString TBThemeFile::themeToLoad()
+{
+    if (!state().runTheme.isEmpty())
+        return state().runTheme;
+    const auto &defaults = platform::UserDefaults::standardUserDefaults();
+    if (defaults.hasStoredValue(TBThemePref_K)) {
+        const QString stored = defaults.stringForKey(TBThemePref_K);
+        const QString theme = themeResourceNameFor(stored);
+        if (!theme.isEmpty())
+            return theme;
+        qWarning("stored theme \"%s\" is not a theme; following the system",
+                 qPrintable(stored.left(60)));
+    }
+    return currentThemePrefK();
+}
+
+bool TBThemeFile::setThemeForThisRun(const QString &name)
+{
+    state().runTheme = themeResourceNameFor(name);
+    return !state().runTheme.isEmpty();
+}
+
 void TBThemeFile::reload_currentThemeDict()
 {
     quiven::ensureApplicationResources();
     ThemeState &s = state();
     s.loaded = true;
     s.dict.reset();
-    const QString name = currentThemePrefK();
+    const QString name = themeToLoad();
+    s.loadedName = name;
     const QString path = s.directory + QLatin1Char('/') + name + QStringLiteral(".plist");
     QString error;
-    const QVariant root = quiven::PropertyListReader::readFile(path, &error);
+    const QVariant root = hollin::readPropertyListFile(path, &error);
     if (root.metaType().id() != QMetaType::QVariantMap) {
         qWarning("theme %s could not be read: %s", qPrintable(name),
                  qPrintable(error.isEmpty() ? QStringLiteral("not a dictionary") : error));
@@ -126,8 +164,14 @@ void TBThemeFile::reload_currentThemeDict()
 void TBThemeFile::setThemePref(const QString &name)
 {
     platform::UserDefaults::standardUserDefaults().setObject(name, TBThemePref_K);
+    state().runTheme.clear();
     reload_currentThemeDict();
     platform::NotificationCenter::defaultCenter().post(QVThemeChanged_NotificationNameK);
+}
+
+QString TBThemeFile::loadedThemeName()
+{
+    return state().loadedName;
 }
 
 bool TBThemeFile::hasThemeDict()
@@ -149,4 +193,5 @@ void TBThemeFile::forgetThemeDict()
 {
     state().dict.reset();
     state().loaded = false;
+    state().loadedName.clear();
 }

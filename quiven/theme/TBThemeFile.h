@@ -15,10 +15,12 @@ inline const QString TBThemePref_K = QStringLiteral("TBThemePref_K");
 inline const QString TBMacToolboxWhiteTheme2 = QStringLiteral("TBMacToolboxWhiteTheme2");
 inline const QString TBNEXTBlackTheme2 = QStringLiteral("TBNEXTBlackTheme2");
 
-// The process-wide theme: one dictionary from constant name to value, read from the property
-// list that matches the system's light or dark appearance. The dictionary is loaded at the
-// first lookup and kept; only setThemePref reloads it, so an appearance change alone does not
-// repaint the program half in one theme and half in the other. Main thread only.
+// The process-wide theme: one dictionary from constant name to value, read from one of the two
+// theme property lists. Which one: the theme chosen for this run (a command-line option),
+// else the user's stored choice, else the one matching the system's light or dark
+// appearance. The dictionary is loaded at the first lookup and kept; only setThemePref
+// reloads it, so an appearance change alone does not repaint the program half in one theme
+// and half in the other. Main thread only.
 class TBThemeFile final {
 public:
     TBThemeFile() = delete;
@@ -33,15 +35,30 @@ public:
 
     // "TBNEXTBlackTheme2" when the system appearance is dark, else "TBMacToolboxWhiteTheme2".
     [[nodiscard]] static QString currentThemePrefK();
-    // Loads the dictionary named by currentThemePrefK(); a missing or unreadable resource
-    // leaves no dictionary, and every lookup then answers none.
+    // The theme resource a name stands for: either resource name, the preference items'
+    // names (the same without the trailing 2), or "white" / "black". Empty for anything else.
+    [[nodiscard]] static QString themeResourceNameFor(const QString &name);
+    // The resource the next load reads: the run's theme, else the stored "TBThemePref_K"
+    // when it names a theme, else currentThemePrefK(). Only a value the user stored counts;
+    // the registered default does not, so a user who never chose follows the system.
+    [[nodiscard]] static QString themeToLoad();
+    // Loads the dictionary named by themeToLoad(); a missing or unreadable resource leaves no
+    // dictionary, and every lookup then answers none.
     static void reload_currentThemeDict();
-    // Stores the name under "TBThemePref_K", reloads, and posts the theme-changed notification.
+    // Stores the name under "TBThemePref_K", drops the run's theme (the user has now
+    // chosen), reloads, and posts the theme-changed notification.
     static void setThemePref(const QString &name);
+    // A theme for this run only (themeResourceNameFor's forms), stored nowhere: screenshots
+    // and "--theme". An empty or unknown name clears it; answers whether a theme is now set.
+    static bool setThemeForThisRun(const QString &name);
 
     // Theme value forms: a number w is grey w; [r, g, b] is that colour; [w, a] is grey w at
     // opacity a (components 0 to 1). Anything else is returned unchanged.
     [[nodiscard]] static QVariant colorFromThemeValue(const QVariant &value);
+
+    // The resource the dictionary was last loaded from (also when that load failed); empty
+    // before the first load.
+    [[nodiscard]] static QString loadedThemeName();
 
     // Whether a dictionary is loaded (a failed load leaves none).
     [[nodiscard]] static bool hasThemeDict();

@@ -40,7 +40,7 @@ void QVToolbarViewController::loadLayout()
 {
     const QSizeF bar = m_view->size();
     const auto itemOf = [](const QWidget *w) {
-        return ToolbarLayout::Item{QSizeF(w->size()), yOffsetOf(w)};
+        return ToolbarLayout::Item { QSizeF(w->size()), yOffsetOf(w) };
     };
     std::vector<ToolbarLayout::Item> left, right;
     for (const auto &w : std::as_const(leftViews))
@@ -50,10 +50,11 @@ void QVToolbarViewController::loadLayout()
     std::optional<ToolbarLayout::Item> middle;
     if (!middleViews.isEmpty() && middleViews.first())
         middle = itemOf(middleViews.first());
-    const auto frames = ToolbarLayout::layout(
-        bar, left, std::vector<double>(extraSpacing_spacingAdjustments__views.cbegin(),
-                                       extraSpacing_spacingAdjustments__views.cend()),
-        middle, right);
+    const auto frames
+        = ToolbarLayout::layout(bar, left,
+                                std::vector<double>(extraSpacing_spacingAdjustments__views.cbegin(),
+                                                    extraSpacing_spacingAdjustments__views.cend()),
+                                middle, right);
 
     const auto place = [this, bar](QWidget *w, const QRectF &upward) {
         w->setParent(m_view);
@@ -69,6 +70,9 @@ void QVToolbarViewController::loadLayout()
         // Right views keep their distance to the right edge.
         HVAutoresizing::setMask(rightViews[i], platform::Autoresize::FlexibleLeftMargin);
     }
+    for (const auto &w : std::as_const(loweredAfterLayout_views))
+        if (w)
+            w->move(w->x(), w->y() + 2);
 }
 
 void QVToolbarViewController::updateFor_onAuxilary()

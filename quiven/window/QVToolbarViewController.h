@@ -13,8 +13,7 @@ class QWidget;
 // Lays out the toolbar's controls: left views from the left edge, the first middle view
 // centred, right views from the right edge. Hides some views while an item pane is open and,
 // when the window is narrow, the right views that would overlap the last left view.
-class QVToolbarViewController final : public QObject
-{
+class QVToolbarViewController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QVToolbarViewController)
 
@@ -28,6 +27,9 @@ public:
     QList<double> extraSpacing_spacingAdjustments__views;
     QList<QPointer<QWidget>> hideOnAuxilary_views;
     QList<QPointer<QWidget>> rightViews_hideOn_tooSmall;
+    // Placed 2 points lower than the layout centres them, after every layout: the volume view
+    // and the record-sizing slider, whose grooves sit high in their frames.
+    QList<QPointer<QWidget>> loweredAfterLayout_views;
 
     [[nodiscard]] bool selected__onAuxilary() const { return m_selectedOnAuxilary; }
     void setSelected__onAuxilary(bool on) { m_selectedOnAuxilary = on; }
@@ -39,7 +41,10 @@ public:
     void toolbarWindow_resized();
 
     // Runs first in toolbarWindow_resized: the records view shows its mode's controls again.
-    void setMatchHiddenControls(std::function<void()> match) { m_matchHiddenControls = std::move(match); }
+    void setMatchHiddenControls(std::function<void()> match)
+    {
+        m_matchHiddenControls = std::move(match);
+    }
 
     // A right view's vertical offset, read from its "YOffset" property (0 without one).
     [[nodiscard]] static double yOffsetOf(const QWidget *view);

@@ -1,0 +1,866 @@
+#include "LCAppDelegate.h"
+
+#include "AppInfo.h"
+#include "ApplicationResources.h"
+#include "LCMainWindow.h"
+#include "controls/BrightnessEffect.h"
+#include "controls/ControlDrawing.h"
+#include "controls/HVSegmentedControl.h"
+#include "controls/LCBackButton.h"
+#include "controls/LCButton.h"
+#include "controls/LCMonochromeSlider.h"
+#include "controls/LCSpinningProgressIndicator.h"
+#include "controls/LCToolbarButton.h"
+#include "preferences/LCPreferencesController.h"
+#include "records/LCRecordsViewController.h"
+#include "theme/TBThemeFile.h"
+#include "views/LCView.h"
+#include "window/LCToolbarView.h"
+#include "window/QVToolbarViewController.h"
+#include "window/QVWindowTitlebarView.h"
+#include "window/ToolbarImages.h"
+#include "window/ToolbarLayout.h"
+
+#include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdPlayer.h"
+
+#include <hollin/HVApplication.h>
+#include <hollin/HVAutoresizing.h>
+#include <hollin/PFBackgroundColorView.h>
+#include <hollin/ReviewPrompt.h>
+#include <platform/Geometry.h>
+#include <platform/NotificationCenter.h>
+#include <platform/UserDefaults.h>
+
+#include <QAction>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+
+using platform::Autoresize;
+using platform::R;
+
+namespace {
+
+LCAppDelegate *g_shared = nullptr;
+
+// The identifier under which launches are counted towards the review request.
+const QString kStoreIdentifier = QStringLiteral("org.quiven.Quiven");
+
+// Converts a frame given upwards from the bottom of parent (height parentHeight) to Qt's.
+QRect qtFrame(const QRectF &upward, double parentHeight)
+{
+    return platform::flipRectY(upward, parentHeight).toRect();
+}
+
+QRectF upwardFrame(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    return platform::flipRectY(QRectF(w->geometry()), parent ? parent->height() : 0);
+}
+
+// Moves a view up (positive) or down in the upward sense.
+void moveUp(QWidget *w, int points)
+{
+    w->move(w->x(), w->y() - points);
+}
+
+} // namespace
+
+LCAppDelegate *LCAppDelegate::sharedAppDelegate()
+{
+    return g_shared;
+}
+
+LCAppDelegate::LCAppDelegate(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_terminator([] {
+        // Queued, so that a termination decided before the event loop runs still ends it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    })
+{
+    g_shared = this;
+}
+
+LCAppDelegate::~LCAppDelegate()
+{
+    if (m_themeObserver)
+        platform::NotificationCenter::defaultCenter().removeObserver(m_themeObserver);
+    if (m_playerTerminatedObserver)
+        platform::NotificationCenter::defaultCenter().removeObserver(m_playerTerminatedObserver);
+    delete m_recordsViewController;
+    delete m_toolbarVC;
+    delete m_mainWindow;
+    if (g_shared == this) {
+        g_shared = nullptr;
+        LCView::setSharedKeyHandlers(nullptr, nullptr);
+    }
+}
+
+LCMainWindow *LCAppDelegate::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+LCPreferencesController *LCAppDelegate::preferencesController() const
+{
+    return m_preferencesController;
+}
+
+LCSpinningProgressIndicator *LCAppDelegate::progressIndicator() const
+{
+    return m_progressIndicator;
+}
+
+QMessageBox *LCAppDelegate::currentAlert() const
+{
+    return m_alert;
+}
+
+QVWindowTitlebarView *LCAppDelegate::titlebarView() const
+{
+    return m_mainWindow ? m_mainWindow->titlebarView() : nullptr;
+}
+
+QRect LCAppDelegate::appContentViewBounds() const
+{
+    return m_mainWindow ? m_mainWindow->contentView()->rect() : QRect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Launch
+
+void LCAppDelegate::awakeFromNib()
+{
+    if (m_awake)
+        return;
+    m_awake = true;
+    quiven::ensureApplicationResources();
+
+    LCPreferencesController::registerDefaults();
+
+    // The window and the controls its toolbar is built from.
+    m_mainWindow = new LCMainWindow;
+    m_mainWindow->setWindowTitle(m_options.windowTitle.isEmpty() ? quiven::applicationDisplayName()
+                                                                 : m_options.windowTitle);
+    m_volumeSlider = new LCMonochromeSlider;
+    m_volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
+    m_volumeSlider->setRange(0, 100);
+    m_volumeToolbarView = new QWidget;
+    m_volumeToolbarView->setObjectName(QStringLiteral("volumeToolbarView"));
+    m_volumeToolbarView->resize(110, 25);
+    m_volumeSlider->setParent(m_volumeToolbarView);
+    // The slider sits in the middle of its 110-point view; the record-sizing slider and the
+    // type-to-select field take their widths from it.
+    m_volumeSlider->setGeometry(10, 0, 90, 25);
+    HVAutoresizing::install(m_volumeToolbarView);
+    HVAutoresizing::setMask(m_volumeSlider, Autoresize::FlexibleWidth);
+    m_recordSizingSlider = new LCMonochromeSlider;
+    m_recordSizingSlider->setObjectName(QStringLiteral("recordSizingSlider"));
+    m_recordSizingSlider->resize(90, 25);
+    m_playbackToolbarView = new QWidget;
+    m_playbackToolbarView->setObjectName(QStringLiteral("playbackToolbarView"));
+    m_playbackToolbarView->resize(92, 36);
+    m_prevTrackButton = new LCButton(m_playbackToolbarView);
+    m_prevTrackButton->setAccessibleName(QStringLiteral("Previous"));
+    m_playPauseButton = new LCButton(m_playbackToolbarView);
+    m_playPauseButton->setAccessibleName(QStringLiteral("Play/Pause"));
+    m_playPauseButton->resize(30, 30);
+    m_nextTrackButton = new LCButton(m_playbackToolbarView);
+    m_nextTrackButton->setAccessibleName(QStringLiteral("Next"));
+    // The tracks list's two forms: plain rows and large rows.
+    m_tracksViewType = new HVSegmentedControl;
+    m_tracksViewType->setObjectName(QStringLiteral("tracksViewType"));
+    m_tracksViewType->setSegmentCount(2);
+    m_tracksViewType->setLabel(QStringLiteral("List"), 0);
+    m_tracksViewType->setLabel(QStringLiteral("Large"), 1);
+    m_tracksViewType->setSelectedSegment(0);
+    m_tracksViewType->resize(92, 24);
+
+    // 2: the window moves by its title bar and the toolbar's background; its content view
+    // follows its size; it reports to this controller.
+    QWidget *content = m_mainWindow->contentView();
+    connect(m_mainWindow, &LCMainWindow::willClose, this, &LCAppDelegate::windowWillClose);
+
+    // 3: PLAYER: observe the player-information notification (iTunesPlayerChanged) here once
+    // the now-playing state is in this controller.
+
+    // 4, 5
+    _set_windowColors_toolbarColors();
+    HVAutoresizing::setMask(m_recordSizingSlider, Autoresize::FlexibleLeftMargin);
+
+    // 6
+    enterExitFullScreenMode();
+
+    // 7
+    m_recordsViewController = new LCRecordsViewController;
+    m_recordsViewController->load(appContentViewBounds());
+    _setupToolbar();
+    m_recordsViewController->setupViewChanger();
+    m_recordsViewController->view()->setParent(content);
+    m_recordsViewController->view()->show();
+    m_recordsViewController->view()->lower();
+
+    // 8
+    setupProgressIndicator();
+
+    // 9
+    connect(m_mainWindow, &LCMainWindow::didBecomeKey, this,
+            &LCAppDelegate::mainWindow_activeInactive);
+    connect(m_mainWindow, &LCMainWindow::didResignKey, this,
+            &LCAppDelegate::mainWindow_activeInactive);
+
+    buildWindowMenu();
+
+    // 10
+    showAddon();
+
+    // 11
+    m_themeObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        QVThemeChanged_NotificationNameK, nullptr, this,
+        [this](const platform::Notification &) { _set_windowColors_toolbarColors(); });
+}
+
+void LCAppDelegate::buildWindowMenu()
+{
+    // No menubar on this desktop: the window's commands sit in the title bar's context menu
+    // and answer their shortcuts anywhere in the window.
+    const auto add = [this](const QString &text, const QKeySequence &shortcut) {
+        auto *action = new QAction(text, m_mainWindow);
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_mainWindow->addAction(action);
+        m_mainWindow->titlebarView()->addAction(action);
+        return action;
+    };
+    const auto separator = [this] {
+        auto *action = new QAction(m_mainWindow);
+        action->setSeparator(true);
+        m_mainWindow->titlebarView()->addAction(action);
+    };
+    // Ctrl+, as elsewhere: most Linux desktops define no standard key for preferences.
+    connect(add(QStringLiteral("Preferences\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+            &QAction::triggered, this, &LCAppDelegate::showPreferences);
+    connect(add(QStringLiteral("Grow Window"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)),
+            &QAction::triggered, this, &LCAppDelegate::grow_window_fullScreen);
+    separator();
+    m_detailModeOn = add(QStringLiteral("Album Detail Mode On"), {});
+    m_detailModeOff = add(QStringLiteral("Album Detail Mode Off"), {});
+    for (QAction *item : { m_detailModeOn, m_detailModeOff }) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this] {
+            toggleDetailMode();
+            _mirrorDetailModeMenuItemCheckmarks();
+        });
+    }
+    separator();
+    connect(add(QStringLiteral("Close Window"), QKeySequence::Close), &QAction::triggered,
+            m_mainWindow, &QWidget::close);
+    connect(add(QStringLiteral("Quit Quiven"), QKeySequence::Quit), &QAction::triggered, this,
+            &LCAppDelegate::terminate);
+    m_mainWindow->titlebarView()->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void LCAppDelegate::applicationDidFinishLaunching()
+{
+    // 1: nothing to ask on this desktop; MPD's password is its access control.
+    // 2: the program ends with the player, and saves on the way out.
+    m_playerTerminatedObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        cadra::mpd::kPlayerTerminatedNotification, nullptr, this,
+        [this](const platform::Notification &n) {
+            qWarning("the player has gone: %s",
+                     qPrintable(n.userInfo.value(QStringLiteral("Reason")).toString()));
+            didTerminateApplication();
+        });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LCAppDelegate::applicationWillTerminate);
+    // 3
+    _iTunes();
+    if (m_iTunes)
+        m_volumeSlider->setValue(m_iTunes->soundVolume());
+    _mirrorDetailModeMenuItemCheckmarks();
+    _beginMusicLibraryLoad();
+    // 6: the custom menubar takes the view-mode control here once there is one.
+    m_recordsViewController->setTypeToSelect(m_typeToSelect);
+    showAddon();
+}
+
+void LCAppDelegate::_beginMusicLibraryLoad()
+{
+    if (m_setup)
+        return;
+    m_setup = true;
+    qInfo("_beginMusicLibraryLoad");
+    m_musicLibrary = LCiTunesPlaylist::sharediTunes();
+    if (!m_musicLibrary) {
+        _noArtistsError();
+        return;
+    }
+    m_musicLibrary->setDelegate(m_recordsViewController);
+    m_musicLibrary->setCreateTextArt(false);
+    const double side = m_recordsViewController->bigHeightForArtistImages();
+    m_musicLibrary->setRecordImageSize(QSizeF(side, side));
+    qInfo("artistRowHeight %f", side);
+    startLoad();
+}
+
+void LCAppDelegate::_iTunes()
+{
+    // Launches our own MPD, or reaches the configured one, when it is not running.
+    m_iTunes = LCiTunesPlaylist::_iTunes();
+    _updatePlayingStateFromiTunes();
+}
+
+void LCAppDelegate::_updatePlayingStateFromiTunes()
+{
+    const std::uint32_t state = m_iTunes ? m_iTunes->playerState() : 0;
+    m_playingState = state == cadra::mpd::kPlayerStatePlaying ? 1
+        : state == cadra::mpd::kPlayerStatePaused             ? 2
+                                                              : 0;
+    if (m_playPauseButton)
+        _updatePlayPauseButton();
+}
+
+void LCAppDelegate::startLoad()
+{
+    QPointer<LCAppDelegate> self(this);
+    m_musicLibrary->loadArtists(
+        [self] {
+            if (self)
+                self->loadCompleted();
+        },
+        [self](const QString &error) {
+            if (self)
+                self->_loadFailedError(error);
+        });
+}
+
+void LCAppDelegate::loadCompleted()
+{
+    if (m_progressIndicator && m_progressIndicator->parent()) {
+        m_progressIndicator->stopAnimation();
+        delete m_progressIndicator;
+    }
+    if (m_musicLibrary->artists().isEmpty()) {
+        _noArtistsError();
+        return;
+    }
+    m_recordsViewController->setupFromMusicLibrary(m_musicLibrary);
+    // COLLECTIONS: restore the saved collections here
+    // (collections_loadCollectionsFromSaved of the collections view controller).
+    hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
+        .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
+    // 6: NOW-PLAYING: only when no track is marked as playing yet (the now-playing state
+    // comes with the transport); then, when the player plays, its current track is picked
+    // up here.
+    _updatePlayingStateFromiTunes();
+    Q_EMIT libraryShown();
+}
+
+void LCAppDelegate::setupProgressIndicator()
+{
+    if (m_progressIndicator)
+        return;
+    auto *indicator = new LCSpinningProgressIndicator;
+    indicator->setObjectName(QStringLiteral("progressIndicator"));
+    indicator->sizeToFit();
+    indicator->setGraphicsEffect(new BrightnessEffect(
+        quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")))));
+    QWidget *content = m_mainWindow->contentView();
+    // The middle of the window's frame, kept there as the window resizes.
+    const QSizeF frame = m_mainWindow->size();
+    const QRectF upward(R(frame.width() * 0.5 - indicator->width() * 0.5),
+                        R(frame.height() * 0.5 - indicator->height() * 0.5), indicator->width(),
+                        indicator->height());
+    indicator->setParent(content);
+    indicator->setGeometry(qtFrame(upward, content->height()));
+    HVAutoresizing::setMask(indicator,
+                            Autoresize::FlexibleLeftMargin | Autoresize::FlexibleRightMargin
+                                | Autoresize::FlexibleTopMargin | Autoresize::FlexibleBottomMargin);
+    indicator->show();
+    indicator->raise();
+    indicator->startAnimation();
+    m_progressIndicator = indicator;
+}
+
+void LCAppDelegate::showAlert(QMessageBox *alert)
+{
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert = alert;
+    alert->open();
+}
+
+void LCAppDelegate::_noArtistsError()
+{
+    // From here on the window stays out of sight, whatever activates the application.
+    m_windowOrderedOut = true;
+    if (m_mainWindow)
+        m_mainWindow->hide();
+    auto *alert = new QMessageBox;
+    alert->setIcon(QMessageBox::Critical);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->setWindowTitle(quiven::applicationDisplayName());
+    alert->setText(QStringLiteral("No artists with full albums."));
+    // The line break after "with" is part of the text.
+    alert->setInformativeText(QStringLiteral(
+        "This app is designed for discography-type libraries. Your music library contains no "
+        "artists with\nfull albums.\n\nCollect some music and try again!"));
+    alert->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    connect(alert, &QMessageBox::finished, this, &LCAppDelegate::terminate);
+    showAlert(alert);
+}
+
+void LCAppDelegate::_loadFailedError(const QString &reason)
+{
+    qWarning("library load failed: %s", qPrintable(reason));
+    if (m_progressIndicator) {
+        m_progressIndicator->stopAnimation();
+        m_progressIndicator->hide();
+    }
+    auto *alert = new QMessageBox(m_mainWindow);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(quiven::applicationDisplayName());
+    alert->setText(QStringLiteral("Your music library could not be read."));
+    alert->setInformativeText(reason.isEmpty() ? QStringLiteral("The music server did not answer.")
+                                               : reason);
+    QPushButton *retry = alert->addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
+    QPushButton *quit = alert->addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+    alert->setDefaultButton(retry);
+    alert->setEscapeButton(quit);
+    connect(alert, &QMessageBox::finished, this, [this, alert, retry] {
+        if (alert->clickedButton() != retry) {
+            terminate();
+            return;
+        }
+        if (m_progressIndicator) {
+            m_progressIndicator->show();
+            m_progressIndicator->startAnimation();
+        } else {
+            setupProgressIndicator();
+        }
+        // The player may have been the trouble: reach (or launch) it again first.
+        _iTunes();
+        startLoad();
+    });
+    showAlert(alert);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void LCAppDelegate::applicationWillBecomeActive()
+{
+    qInfo("applicationWillBecomeActive");
+    showAddon();
+    if (m_recordsViewController)
+        m_recordsViewController->focus();
+    // NOW-PLAYING: with a track playing, no now-playing record open and not in Tracks mode,
+    // show the now-playing record here; else mark the current track in an open pane.
+}
+
+bool LCAppDelegate::applicationShouldHandleReopen()
+{
+    qInfo("applicationShouldHandleReopen");
+    showAddon();
+    return true;
+}
+
+void LCAppDelegate::applicationWillResignActive()
+{
+    qInfo("applicationWillResignActive");
+}
+
+void LCAppDelegate::applicationWillTerminate()
+{
+    if (m_willTerminateRan)
+        return;
+    m_willTerminateRan = true;
+    // COLLECTIONS: save the collections here (saveCollections of the collections view
+    // controller).
+    if (m_recordsViewController)
+        m_recordsViewController->applicationWillTerminate();
+    platform::UserDefaults::standardUserDefaults().synchronize();
+}
+
+void LCAppDelegate::didTerminateApplication()
+{
+    terminate();
+}
+
+void LCAppDelegate::windowWillClose()
+{
+    terminate();
+}
+
+void LCAppDelegate::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    applicationWillTerminate();
+    if (m_terminator)
+        m_terminator();
+}
+
+void LCAppDelegate::showAddon()
+{
+    if (!m_mainWindow || m_terminating || m_windowOrderedOut)
+        return;
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void LCAppDelegate::hideAddon()
+{
+    if (m_mainWindow)
+        m_mainWindow->hide();
+}
+
+void LCAppDelegate::showPreferences()
+{
+    if (!m_preferencesController)
+        m_preferencesController = new LCPreferencesController(this);
+    QWidget *window = m_preferencesController->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar
+
+void LCAppDelegate::_setupToolbar()
+{
+    QWidget *content = m_mainWindow->contentView();
+    const double W = content->width();
+    const double H = content->height();
+
+    // 1
+    m_mainWindow->titlebarView()->load();
+    m_toolbarVC = new QVToolbarViewController;
+    LCToolbarView *bar = m_toolbarVC->view();
+    m_mainWindow->addMovableBackground(bar);
+
+    // 2: the toolbar across the top of the content view, the records view below it.
+    bar->setParent(content);
+    bar->setGeometry(qtFrame(QRectF(0, H - LCToolbarView::kHeight, W, LCToolbarView::kHeight), H));
+    HVAutoresizing::setMask(bar, Autoresize::FlexibleWidth | Autoresize::FlexibleBottomMargin);
+    QWidget *records = m_recordsViewController->view();
+    records->setGeometry(qtFrame(QRectF(0, 0, W, H - LCToolbarView::kHeight), H));
+    HVAutoresizing::setMask(records, Autoresize::FlexibleWidth | Autoresize::FlexibleHeight);
+    bar->show();
+
+    // 3
+    _updatePlayPauseButton();
+    createViewModeTabs();
+    m_toolbarVC->leftViews = { m_volumeToolbarView, m_playbackToolbarView, m_viewModeTabs };
+
+    // 4
+    m_volumeToolbarView->resize(110, m_volumeToolbarView->height());
+    m_typeToSelect = new QWidget;
+    m_typeToSelect->setObjectName(QStringLiteral("typeToSelect"));
+    m_typeToSelect->setGeometry(0, 1, int(R(m_volumeSlider->width() * 1.05)), 21);
+    m_recordSizingSlider->resize(m_volumeSlider->width(), m_recordSizingSlider->height());
+    m_shuffleButton = new LCToolbarButton;
+    m_shuffleButton->setObjectName(QStringLiteral("shuffleButton"));
+    m_shuffleButton->resize(70, int(LCToolbarView::kHeight * 0.76));
+    m_shuffleButton->setText(QStringLiteral("Shuffle Table"));
+    m_shuffleButton->setFontSize(11.5f);
+    m_shuffleButton->setImage(draw_shuffleIconImage());
+    m_shuffleButton->setYOffset(2);
+    m_shuffleButton->setProperty("YOffset", 2.0);
+    connect(m_shuffleButton, &QPushButton::clicked, m_recordsViewController,
+            &LCRecordsViewController::shuffle);
+    m_toolbarVC->rightViews = { m_recordSizingSlider, m_typeToSelect, m_shuffleButton };
+
+    // 5
+    m_toolbarVC->extraSpacing_spacingAdjustments__views = { 2, 7 };
+    m_toolbarVC->loweredAfterLayout_views = { m_volumeToolbarView, m_recordSizingSlider };
+    m_toolbarVC->loadLayout();
+
+    // 6
+    moveUp(m_playbackToolbarView, 1);
+    moveUp(m_shuffleButton, -2);
+    moveUp(m_typeToSelect, -1);
+
+    // 7
+    const QRectF typeFrame = upwardFrame(m_typeToSelect);
+    m_tracksViewType->resize(92, m_tracksViewType->height());
+    m_tracksViewType->setParent(bar);
+    m_tracksViewType->setGeometry(
+        qtFrame(QRectF(typeFrame.x() - 92 - 12, R(26 - m_tracksViewType->height() * 0.5) - 1, 92,
+                       m_tracksViewType->height()),
+                bar->height()));
+    HVAutoresizing::setMask(m_tracksViewType, Autoresize::FlexibleLeftMargin);
+    m_tracksViewType->hide();
+    m_toolbarVC->rightViews_hideOn_tooSmall = { m_tracksViewType, m_recordSizingSlider };
+
+    // 8
+    m_playbackToolbarView->move(m_playbackToolbarView->x() + 7, m_playbackToolbarView->y());
+    m_viewModeTabs->move(m_viewModeTabs->x() + 11, m_viewModeTabs->y());
+
+    // 9: the item-pane bar takes the tabs' place while a pane is open.
+    const double frameWidth = m_mainWindow->width();
+    const QRectF toolbarFrame = upwardFrame(bar);
+    const double barX = R(m_viewModeTabs->x()) + 12;
+    m_auxControls = new PFBackgroundColorView;
+    m_auxControls->setObjectName(QStringLiteral("selectedWindowPane__auxControls"));
+    m_auxControls->setDrawsBackground(false);
+    m_auxControls->setParent(content);
+    m_auxControls->setGeometry(qtFrame(
+        QRectF(barX, R(toolbarFrame.y() - 3), frameWidth - barX, LCToolbarView::kHeight), H));
+    HVAutoresizing::install(m_auxControls);
+    HVAutoresizing::setMask(m_auxControls,
+                            Autoresize::FlexibleWidth | Autoresize::FlexibleBottomMargin);
+    m_auxControls->hide();
+    m_backButton = new LCBackButton(m_auxControls);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_backButton->setGeometry(0, 0, int(frameWidth - toolbarFrame.x()), LCToolbarView::kHeight);
+    connect(m_backButton, &QPushButton::clicked, this,
+            &LCAppDelegate::tappedBack__closeFrontSelectedItemWindPane);
+    // COLLECTIONS: the add-to-collection button goes in here (placeAddItemToCollectionButton).
+
+    // 10
+    m_toolbarVC->hideOnAuxilary_views = { m_viewModeTabs, m_typeToSelect, m_shuffleButton };
+
+    m_recordsViewController->setViewSegmentedControl(m_viewModeTabs);
+    m_recordsViewController->setRecordSizingSlider(m_recordSizingSlider);
+    m_recordsViewController->setTracksViewTypeControl(m_tracksViewType);
+    m_recordsViewController->setToolbarController(m_toolbarVC);
+    m_toolbarVC->setMatchHiddenControls(
+        [rvc = QPointer<LCRecordsViewController>(m_recordsViewController)] {
+            if (rvc)
+                rvc->match_hiddenControls_toOnScreenView(true);
+        });
+}
+
+QRectF LCAppDelegate::addItemToCollectionButtonFrame(double barWidth, double toolbarHeight)
+{
+    const double h = 34;
+    const double w = R(34 * 1.382);
+    return QRectF(barWidth - w - 6, R(toolbarHeight * 0.5 - h * 0.5), w, h);
+}
+
+void LCAppDelegate::placeAddItemToCollectionButton(QWidget *button)
+{
+    if (!button || !m_auxControls)
+        return;
+    button->setParent(m_auxControls);
+    button->setGeometry(
+        qtFrame(addItemToCollectionButtonFrame(m_auxControls->width(), LCToolbarView::kHeight),
+                m_auxControls->height()));
+    HVAutoresizing::setMask(button, Autoresize::FlexibleLeftMargin);
+    button->show();
+}
+
+void LCAppDelegate::createViewModeTabs()
+{
+    auto *tabs = new HVSegmentedControl;
+    tabs->setObjectName(QStringLiteral("viewModeTabs"));
+    tabs->setIconMode(true);
+    tabs->setSegmentCount(4);
+    const QString labels[] = { QStringLiteral("Albums"), QStringLiteral("Artists"),
+                               QStringLiteral("Tracks"), QStringLiteral("Collections") };
+    // Our own icons; the artists' one stands for a microphone.
+    const QString images[] = { QStringLiteral("records21"), QStringLiteral("artists21"),
+                               QStringLiteral("tracks21"), QStringLiteral("collections21") };
+    for (int i = 0; i < 4; ++i) {
+        tabs->setLabel(labels[i], i);
+        tabs->setImage(quiven::bundleImageNamed(images[i]), i);
+    }
+    connect(tabs, &HVSegmentedControl::segmentClicked, this, [this, tabs] {
+        if (m_recordsViewController)
+            m_recordsViewController->changeView(tabs);
+    });
+    tabs->resize(tabs->width(), m_toolbarVC->view()->height());
+    tabs->sizeToFit();
+    const double factors[] = { 0.95, 0.95, 0.86, 1.4 };
+    for (int i = 0; i < 4; ++i)
+        tabs->setWidth(R(tabs->widthForSegment(i) * factors[i]), i);
+    tabs->resize(int(R(tabs->width() * 1.05)), 36);
+    tabs->setTag(-2);
+    const auto stored
+        = platform::UserDefaults::standardUserDefaults().integerForKey(VIEWCHANGER_DEFAULT);
+    tabs->setSelectedSegment(stored >= 0 && stored < 4 ? int(stored) : 0);
+    m_viewModeTabs = tabs;
+}
+
+QImage LCAppDelegate::toolbarImage_named(const QString &name) const
+{
+    return quiven::tintedOrPlain(quiven::bundleImageNamed(name),
+                                 quiven::themeColor("TOOLBARITEM_ICON_COLOR"));
+}
+
+QImage LCAppDelegate::draw_shuffleIconImage() const
+{
+    QColor color = quiven::themeColor("TOOLBARITEM_ICON_COLOR");
+    if (!color.isValid())
+        color = Qt::transparent;
+    return ::draw_shuffleIconImage(color);
+}
+
+LCAppDelegate::TransportLayout LCAppDelegate::transportLayout(double imageHeight, double viewHeight,
+                                                              double playWidth)
+{
+    TransportLayout layout;
+    const double B = R(imageHeight * 0.618);
+    const double A = imageHeight > 0 ? R(B / imageHeight * 43) : 0;
+    const double y = R(viewHeight * 0.5 - B * 0.5);
+    const double S = 2 * A + playWidth;
+    const double g = R(S * 0.1);
+    layout.previous = QRectF(0, y, A, B);
+    layout.next = QRectF(92 - A, y, A, B);
+    layout.playPauseX = A + g;
+    return layout;
+}
+
+void LCAppDelegate::_updatePlayPauseButton(bool reload)
+{
+    if (!m_transportImagesMade || reload) {
+        m_playImage = toolbarImage_named(QStringLiteral("playButton"));
+        m_pauseImage = toolbarImage_named(QStringLiteral("pauseButton"));
+        m_prevImage = toolbarImage_named(QStringLiteral("prevButton"));
+        m_nextImage = toolbarImage_named(QStringLiteral("nextButton"));
+        m_transportImagesMade = true;
+        m_prevTrackButton->setImage(m_prevImage);
+        m_nextTrackButton->setImage(m_nextImage);
+        const double h = quiven::imagePointSize(m_prevImage).height();
+        const auto layout
+            = transportLayout(h, m_playbackToolbarView->height(), m_playPauseButton->width());
+        m_playbackToolbarView->resize(92, m_playbackToolbarView->height());
+        const double H = m_playbackToolbarView->height();
+        m_prevTrackButton->setGeometry(qtFrame(layout.previous, H));
+        m_nextTrackButton->setGeometry(qtFrame(layout.next, H));
+        m_playPauseButton->move(int(layout.playPauseX),
+                                int(R((H - m_playPauseButton->height()) * 0.5)));
+    }
+    m_playPauseButton->setImage(m_playingState == 1 ? m_pauseImage : m_playImage);
+}
+
+void LCAppDelegate::_set_windowColors_toolbarColors()
+{
+    const double W
+        = quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")));
+    const double brightness
+        = quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_ICON_COLOR")));
+    // On a black window the sliders are brightened to the icon colour.
+    for (LCMonochromeSlider *slider : { m_volumeSlider, m_recordSizingSlider }) {
+        if (!slider)
+            continue;
+        if (W == 0)
+            slider->setGraphicsEffect(new BrightnessEffect(brightness));
+        else
+            slider->setGraphicsEffect(nullptr);
+    }
+    if (m_mainWindow)
+        m_mainWindow->update();
+    if (m_viewModeTabs)
+        m_viewModeTabs->update();
+    if (m_playPauseButton)
+        _updatePlayPauseButton(true);
+    if (m_shuffleButton)
+        m_shuffleButton->setImage(draw_shuffleIconImage());
+    if (m_progressIndicator)
+        if (auto *effect = qobject_cast<BrightnessEffect *>(m_progressIndicator->graphicsEffect()))
+            effect->setBrightness(quiven::whiteComponent(
+                TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR"))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window frame
+
+void LCAppDelegate::enterExitFullScreenMode()
+{
+    _setWindowFrame();
+}
+
+QRectF LCAppDelegate::_defaultWindowFrame() const
+{
+    return WindowFrame::defaultWindowFrame(m_screenFrame.size());
+}
+
+void LCAppDelegate::_setWindowFrame()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        m_screenFrame = LCMainWindow::toUpward(QRectF(screen->geometry()));
+        m_screenVisibleFrame = LCMainWindow::toUpward(QRectF(screen->availableGeometry()));
+    }
+    if (m_options.windowSize) {
+        // A size for this run, never stored: centred on the screen's visible part, and kept
+        // on it where it fits.
+        const QSizeF size(*m_options.windowSize);
+        const QRectF visible = m_screenVisibleFrame;
+        const QPointF origin(
+            visible.x() + std::max(0.0, std::floor((visible.width() - size.width()) / 2)),
+            visible.y() + std::max(0.0, std::floor((visible.height() - size.height()) / 2)));
+        m_mainWindow->setFrame(QRectF(origin, size));
+        return;
+    }
+    const QRectF saved = platform::UserDefaults::rectFromString(
+        platform::UserDefaults::standardUserDefaults().stringForKey(mainWindow_savedFrame_k));
+    m_mainWindow->setFrame(saved.isNull() ? _defaultWindowFrame() : saved);
+    connect(m_mainWindow, &LCMainWindow::didResize, this, &LCAppDelegate::mainWindow_didResize);
+    // The frame's origin is part of what is kept: a moved window comes back where it was left.
+    connect(m_mainWindow, &LCMainWindow::didMove, this, &LCAppDelegate::mainWindow_didResize);
+}
+
+void LCAppDelegate::mainWindow_didResize()
+{
+    if (!m_mainWindow || m_mainWindow->isMaximized() || m_mainWindow->isFullScreen()
+        || m_mainWindow->isMinimized())
+        return;
+    platform::UserDefaults::standardUserDefaults().setObject(
+        platform::UserDefaults::stringFromRect(m_mainWindow->frame()), mainWindow_savedFrame_k);
+}
+
+void LCAppDelegate::grow_window_fullScreen()
+{
+    m_fullScreenGrowed = !m_fullScreenGrowed;
+    if (m_fullScreenGrowed) {
+        m_originalWindowFrame = m_mainWindow->frame();
+        m_mainWindow->setFrame(m_screenVisibleFrame);
+    } else {
+        m_mainWindow->setFrame(m_originalWindowFrame);
+    }
+}
+
+void LCAppDelegate::mainWindow_activeInactive()
+{
+    if (QWidget *title = titlebarView())
+        title->update();
+    if (m_toolbarVC)
+        m_toolbarVC->view()->update();
+    if (m_viewModeTabs)
+        m_viewModeTabs->update();
+}
+
+void LCAppDelegate::_mirrorDetailModeMenuItemCheckmarks()
+{
+    if (m_detailModeOn)
+        m_detailModeOn->setChecked(m_detailMode);
+    if (m_detailModeOff)
+        m_detailModeOff->setChecked(!m_detailMode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void LCAppDelegate::tappedBack__closeFrontSelectedItemWindPane()
+{
+    // Closes the front item pane; the panes come with the record and artist panes, and until
+    // then none is ever open.
+}
+
+void LCAppDelegate::playPause()
+{
+    // NOW-PLAYING: play or pause the player here (playPause: of the transport).
+}

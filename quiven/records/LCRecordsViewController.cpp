@@ -1,0 +1,510 @@
+#include "LCRecordsViewController.h"
+
+#include "QVEmptyModeView.h"
+#include "app/LCAppDelegate.h"
+#include "controls/HVSegmentedControl.h"
+#include "preferences/LCPreferencesController.h"
+#include "records/LCQuivenScroller.h"
+#include "theme/TBThemeFile.h"
+#include "views/LCScrollView.h"
+#include "views/LCView.h"
+#include "window/QVToolbarViewController.h"
+
+#include "cadra/Extensions.h"
+
+#include <hollin/HVAutoresizing.h>
+#include <hollin/HVLayout.h>
+#include <hollin/HVScrollViewExtensions.h>
+#include <platform/Geometry.h>
+#include <platform/MainThread.h>
+#include <platform/NotificationCenter.h>
+#include <platform/UserDefaults.h>
+
+#include <QApplication>
+#include <QDebug>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+LCRecordsViewController *g_shared = nullptr;
+
+const QString kScrolledKey = QStringLiteral("scrolled");
+const QString kScrolledAfterSwitchKey = QStringLiteral("scrolledAfterSwitch");
+const QString kAfterScrollKey = QStringLiteral("afterScrollDelayedUpdate");
+const QString kTypeToSelectTimeoutKey = QStringLiteral("typeToSelectTimeout");
+
+// Posted by the library once every artist image is loaded (artwork loading).
+const QString kArtistImagesAllLoaded = QStringLiteral("LCArtistImagesAllLoadedNotificationName");
+
+QColor windowBackground()
+{
+    // The content view's colour: a grey with the theme background's white component.
+    const QColor c = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
+    if (!c.isValid())
+        return {};
+    const float w = c.toRgb().redF();
+    return QColor::fromRgbF(w, w, w, 1.0f);
+}
+
+// The records grid's scroll view never hides its scroller; the artists' shows a plain one
+// when there is something to scroll.
+QScrollArea *makeModeScrollView(QWidget *document, QScrollBar *scroller)
+{
+    auto *area = new LCScrollView;
+    if (scroller)
+        area->setVerticalScrollBar(scroller);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(scroller ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(document);
+    return area;
+}
+
+} // namespace
+
+LCRecordsViewController *LCRecordsViewController::sharedRecordsViewController()
+{
+    if (!g_shared)
+        new LCRecordsViewController(qApp);
+    return g_shared;
+}
+
+LCRecordsViewController::LCRecordsViewController(QObject *parent)
+    : QObject(parent)
+{
+    g_shared = this;
+    LCView::setSharedKeyHandlers(this, LCAppDelegate::sharedAppDelegate());
+}
+
+LCRecordsViewController::~LCRecordsViewController()
+{
+    platform::cancelAllPerforms(this);
+    auto &center = platform::NotificationCenter::defaultCenter();
+    for (const auto token : m_observers)
+        if (token)
+            center.removeObserver(token);
+    if (g_shared == this) {
+        g_shared = nullptr;
+        LCView::setSharedKeyHandlers(nullptr, LCAppDelegate::sharedAppDelegate());
+    }
+    // Views not in a window at the moment are ours to delete.
+    for (QWidget *empty : m_emptyViews)
+        if (empty && !empty->parent())
+            delete empty;
+    for (QWidget *area : { static_cast<QWidget *>(m_recordsScrollView),
+                           static_cast<QWidget *>(m_artistsScrollView) })
+        if (area && !area->parent())
+            delete area;
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+void LCRecordsViewController::load()
+{
+    const auto *app = LCAppDelegate::sharedAppDelegate();
+    load(app ? app->appContentViewBounds() : QRect());
+}
+
+void LCRecordsViewController::load(const QRect &bounds)
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_view = new LCView;
+    m_view->setObjectName(QStringLiteral("recordsContentView"));
+    m_view->setGeometry(bounds);
+    m_view->setBackgroundColor(windowBackground());
+    HVAutoresizing::install(m_view);
+
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        m_emptyViews[mode] = new QVEmptyModeView;
+        m_emptyViews[mode]->setObjectName(QStringLiteral("emptyModeView%1").arg(mode));
+    }
+    // The records grid's scroll view (with the records scroller) and the artists' one; each
+    // holds its mode's content, for now the empty view.
+    m_recordsScroller = new LCQuivenScroller;
+    m_recordsScroller->setRecordsViewController(this);
+    m_recordsScrollView = makeModeScrollView(m_emptyViews[Albums], m_recordsScroller);
+    m_recordsScrollView->setObjectName(QStringLiteral("recordsScrollView"));
+    m_recordsScrollView->setGeometry(m_view->rect());
+    m_artistsScrollView = makeModeScrollView(m_emptyViews[Artists], nullptr);
+    m_artistsScrollView->setObjectName(QStringLiteral("artistsScrollView"));
+    m_modeViews[Albums] = m_recordsScrollView;
+    m_modeViews[Artists] = m_artistsScrollView;
+    m_modeViews[Tracks] = m_emptyViews[Tracks];
+    m_modeViews[Collections] = m_emptyViews[Collections];
+    for (const auto &view : m_modeViews)
+        HVAutoresizing::setMask(
+            view, platform::Autoresize::FlexibleWidth | platform::Autoresize::FlexibleHeight);
+
+    setupViewChanger();
+    _matchOnScreenViewToViewMode();
+
+    followScrolling(m_artistsScrollView);
+    followScrolling(m_recordsScrollView);
+
+    auto &center = platform::NotificationCenter::defaultCenter();
+    m_observers[0] = center.addObserver(kArtistImagesAllLoaded, nullptr, this,
+                                        [this](const platform::Notification &) {
+                                            m_artistImagesAllLoaded = true;
+                                            scrolled();
+                                        });
+    m_observers[1] = center.addObserver(QVThemeChanged_NotificationNameK, nullptr, this,
+                                        [this](const platform::Notification &) {
+                                            m_view->setBackgroundColor(windowBackground());
+                                            m_view->update();
+                                        });
+}
+
+void LCRecordsViewController::followScrolling(QAbstractScrollArea *area)
+{
+    // The scroll position is what moves the visible part; a resize alone (the view going into
+    // the content view at a switch) is no scrolling.
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this, area] { _scrolling(area); });
+}
+
+void LCRecordsViewController::setViewSegmentedControl(HVSegmentedControl *control)
+{
+    m_viewChanger = control;
+}
+
+HVSegmentedControl *LCRecordsViewController::viewSegmentedControl() const
+{
+    return m_viewChanger;
+}
+
+void LCRecordsViewController::setRecordSizingSlider(QWidget *slider)
+{
+    m_recordSizingSlider = slider;
+}
+
+void LCRecordsViewController::setTracksViewTypeControl(QWidget *control)
+{
+    m_tracksViewTypeControl = control;
+}
+
+void LCRecordsViewController::setToolbarController(QVToolbarViewController *toolbar)
+{
+    m_toolbar = toolbar;
+}
+
+QWidget *LCRecordsViewController::typeToSelect() const
+{
+    return m_typeToSelect;
+}
+
+void LCRecordsViewController::setTypeToSelect(QWidget *view)
+{
+    m_typeToSelect = view;
+}
+
+QWidget *LCRecordsViewController::viewForMode(int mode) const
+{
+    if (mode < 0 || mode >= kModeCount)
+        return nullptr;
+    return m_modeViews[mode];
+}
+
+void LCRecordsViewController::setModeView(int mode, QWidget *view)
+{
+    if (mode < 0 || mode >= kModeCount || !view)
+        return;
+    if (QWidget *old = m_modeViews[mode]; old && old != view && old->parent() == m_view) {
+        old->hide();
+        old->setParent(nullptr);
+    }
+    m_modeViews[mode] = view;
+    HVAutoresizing::setMask(
+        view, platform::Autoresize::FlexibleWidth | platform::Autoresize::FlexibleHeight);
+    if (mode == m_recordsViewMode && m_view)
+        _matchOnScreenViewToViewMode();
+}
+
+void LCRecordsViewController::setupViewChanger()
+{
+    if (!m_viewChanger)
+        return;
+    const auto stored
+        = platform::UserDefaults::standardUserDefaults().integerForKey(VIEWCHANGER_DEFAULT);
+    // A stored value outside the four modes (a damaged settings file) falls back to Albums.
+    m_viewChanger->setSelectedSegment(stored >= 0 && stored < kModeCount ? int(stored) : Albums);
+    changeView(m_viewChanger);
+}
+
+void LCRecordsViewController::otherPaneSortedContentInvalid(int previousMode)
+{
+    if (previousMode == Artists)
+        m_sortedRecordsContent.clear();
+    else
+        m_sortedArtistsContent.clear();
+}
+
+void LCRecordsViewController::changeView(HVSegmentedControl *sender)
+{
+    if (!sender)
+        return;
+    m_reloadingFromSwitchViewMode = true;
+    if (m_scrolledAfterSwitchingViewModes)
+        otherPaneSortedContentInvalid(m_recordsViewMode);
+    const int selected = sender->selectedSegment();
+    m_recordsViewMode = selected >= 0 && selected < kModeCount ? selected : Albums;
+    _matchOnScreenViewToViewMode();
+    m_scrolledAfterSwitchingViewModes = false;
+    m_reloadingFromSwitchViewMode = false;
+    focus();
+    platform::performAfterDelay(this, kScrolledAfterSwitchKey, 0.24, [this] { scrolled(); });
+    platform::UserDefaults::standardUserDefaults().setInteger(m_recordsViewMode,
+                                                              VIEWCHANGER_DEFAULT);
+}
+
+int LCRecordsViewController::albumsEntryScrollValue(double documentHeight, double visibleHeight,
+                                                    int maximum)
+{
+    // y-up: the visible part would start at maxY - 1.01 h, so its top edge lies 0.01 h below
+    // the document's top; downward, that is an offset of documentHeight - (y + h).
+    const double y = documentHeight - 1.01 * visibleHeight;
+    const double offset = documentHeight - (y + visibleHeight);
+    return std::clamp(int(std::lround(offset)), 0, std::max(0, maximum));
+}
+
+void LCRecordsViewController::_matchOnScreenViewToViewMode()
+{
+    if (!m_view)
+        return;
+    const bool switching = m_reloadingFromSwitchViewMode;
+    for (QObject *child : m_view->children())
+        if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow()) {
+            w->hide();
+            w->setParent(nullptr);
+        }
+    QWidget *modeView = m_modeViews[m_recordsViewMode];
+    if (!modeView)
+        return;
+    modeView->setGeometry(m_view->rect());
+    tellLibraryWhetherAlbumArtworkIsWanted(m_recordsViewMode == Albums);
+    reloadViewsWithNewData();
+
+    const int mode = m_recordsViewMode;
+    const auto insert = [this, mode, view = QPointer<QWidget>(modeView)] {
+        // A later switch may have chosen another view in the meantime.
+        if (!view || !m_view || mode != m_recordsViewMode || view->parent() == m_view)
+            return;
+        view->setParent(m_view);
+        view->setGeometry(m_view->rect());
+        view->show();
+    };
+    // During a switch the view goes in a moment later, after the switch's own work has been
+    // drawn; at load it goes in at once.
+    if (switching)
+        blockAfterDelay(insert, 0.005);
+    else
+        insert();
+
+    match_hiddenControls_toOnScreenView();
+
+    if (m_recordsViewMode == Albums) {
+        blockAfterDelay(
+            [area = QPointer<QScrollArea>(m_recordsScrollView)] {
+                if (!area || !area->widget())
+                    return;
+                QScrollBar *bar = area->verticalScrollBar();
+                bar->setValue(albumsEntryScrollValue(area->widget()->height(),
+                                                     area->viewport()->height(), bar->maximum()));
+            },
+            0.1);
+    }
+}
+
+void LCRecordsViewController::match_hiddenControls_toOnScreenView(bool skipToolbarLayout)
+{
+    if (m_recordSizingSlider)
+        m_recordSizingSlider->setHidden(m_recordsViewMode != Albums);
+    if (m_tracksViewTypeControl)
+        m_tracksViewTypeControl->setHidden(m_recordsViewMode != Tracks);
+    if (!skipToolbarLayout && m_toolbar)
+        m_toolbar->toolbarWindow_resized();
+}
+
+void LCRecordsViewController::tellLibraryWhetherAlbumArtworkIsWanted(bool wanted)
+{
+    if (!m_library)
+        return;
+    m_library->setLoadAlbumsMode_(wanted);
+    // ARTWORK: once artwork loading is in the library, run or suspend the album queue here
+    // with m_library->set_LoadAlbumsMode_albumImages().
+}
+
+void LCRecordsViewController::reloadRecordsGrid()
+{
+    if (m_sortedRecordsContent.isEmpty() && m_library) {
+        m_sortedRecordsContent = m_library->albums();
+        ::shuffle(m_sortedRecordsContent);
+    }
+    tellLibraryWhetherAlbumArtworkIsWanted(true);
+    if (!m_albumsViewInitFirstReload) {
+        if (!m_library || m_library->albums().isEmpty())
+            return;
+        if (m_recordsViewMode == Albums)
+            m_albumsViewInitFirstReload = true;
+    }
+}
+
+void LCRecordsViewController::reloadViewsWithNewData()
+{
+    switch (m_recordsViewMode) {
+    case Albums:
+        reloadRecordsGrid();
+        break;
+    case Artists:
+        if (m_sortedArtistsContent.isEmpty()) {
+            m_sortedArtistsContent = m_artistsContent;
+            ::shuffle(m_sortedArtistsContent);
+        }
+        break;
+    case Tracks:
+    case Collections:
+        break;
+    }
+}
+
+void LCRecordsViewController::setupFromMusicLibrary(
+    const std::shared_ptr<LCiTunesPlaylist> &library)
+{
+    m_library = library;
+    if (!m_view)
+        return;
+    m_view->hide();
+    m_artistsContent = library ? library->artists() : LCiTunesArtistList();
+    reloadViewsWithNewData();
+    focus();
+    m_view->show();
+    quiven(this);
+}
+
+void LCRecordsViewController::shuffle()
+{
+    m_reloadingData = true;
+    if (m_recordsViewMode == Artists)
+        ::shuffle(m_sortedArtistsContent);
+    else if (m_recordsViewMode != Tracks)
+        ::shuffle(m_sortedRecordsContent);
+    reloadViewsWithNewData();
+    scrolled();
+    focus();
+    m_reloadingData = false;
+}
+
+void LCRecordsViewController::quiven(QObject *)
+{
+    shuffle();
+}
+
+void LCRecordsViewController::_scrolling(const QAbstractScrollArea *source)
+{
+    if (source != m_artistsScrollView && source != m_recordsScrollView)
+        return;
+    if (!m_reloadingFromSwitchViewMode)
+        m_scrolledAfterSwitchingViewModes = true;
+    // Every scroll step changes the bounds; one `scrolled` per pass of the event loop is
+    // enough for the artwork queues to follow.
+    platform::cancelPreviousPerform(this, kScrolledAfterSwitchKey);
+    platform::performAfterDelay(this, kScrolledKey, 0, [this] { scrolled(); });
+    platform::performAfterDelay(this, kAfterScrollKey, 1.0, [this] { afterScrollDelayedUpdate(); });
+}
+
+void LCRecordsViewController::scrolled()
+{
+    if (m_recordsViewMode == Albums) {
+        m_onScreenRecordItems.clear();
+        // ARTWORK: post the on-screen albums here (LCPostAlbumsOnScreen) once the records
+        // grid reports which cells are on screen.
+    }
+}
+
+void LCRecordsViewController::afterScrollDelayedUpdate()
+{
+    // The scroller under a pointer that stood still while the view scrolled learns whether
+    // the pointer is over its knob now.
+    if (QScrollBar *bar = quivenScroller())
+        bar->update();
+}
+
+QAbstractScrollArea *LCRecordsViewController::scrollView() const
+{
+    return m_recordsViewMode == Artists ? static_cast<QAbstractScrollArea *>(m_artistsScrollView)
+                                        : m_recordsScrollView;
+}
+
+QScrollBar *LCRecordsViewController::quivenScroller() const
+{
+    const QAbstractScrollArea *area = scrollView();
+    return area ? area->verticalScrollBar() : nullptr;
+}
+
+void LCRecordsViewController::focus()
+{
+    if (!m_view)
+        return;
+    if (QWidget *window = m_view->window(); window && window != m_view && window->isVisible())
+        window->activateWindow();
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void LCRecordsViewController::popupSelected()
+{
+    // The records grid and the artist columns open their selection through the application
+    // controller; neither is here yet, so there is no selection to open.
+}
+
+double LCRecordsViewController::bigHeightForArtistImages()
+{
+    if (m_bigHeightForArtistImages == 0 && m_view)
+        m_bigHeightForArtistImages = platform::R(m_view->width() / 4.0 / 3.0);
+    return m_bigHeightForArtistImages;
+}
+
+void LCRecordsViewController::applicationWillTerminate()
+{
+    if (!m_artistsScrollView)
+        return;
+    platform::UserDefaults::standardUserDefaults().setFloat(
+        float(scrollPortionY(m_artistsScrollView)), LCArtistsScrollPortionYKey);
+}
+
+void LCRecordsViewController::cancelTypeToSelectTimeout()
+{
+    platform::cancelPreviousPerform(this, kTypeToSelectTimeoutKey);
+}
+
+void LCRecordsViewController::beginTypeToSelectTimeout()
+{
+    platform::performAfterDelay(this, kTypeToSelectTimeoutKey, 1.4,
+                                [this] { typeToSelectTimeout(); });
+}
+
+void LCRecordsViewController::arrowKeyIncrementCol(int, int, QKeyEvent *)
+{
+    // Albums: the records grid moves its selection on the key; Artists: the artist columns.
+    // Neither is here yet, and the other modes ignore arrow keys.
+}
+
+void LCRecordsViewController::moreCharactersForTypeToSelect(const QString &characters)
+{
+    m_keyDownBuffer += characters;
+    // Matching the typed text against the display order comes with the type-to-select field.
+}
+
+void LCRecordsViewController::typeToSelectTimeout()
+{
+    m_keyDownBuffer.clear();
+    m_lastKeyDownBuffer.clear();
+    if (m_typeToSelectedNew) {
+        m_typeToSelectedNew = false;
+        popupSelected();
+    }
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "records/LCShuffleTarget.h"
+#include "views/LCKeyHandling.h"
+
+#include "cadra/LCiTunesPlaylist.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class HVSegmentedControl;
+class LCQuivenScroller;
+class LCView;
+class QAbstractScrollArea;
+class QScrollArea;
+class QScrollBar;
+class QVToolbarViewController;
+class QWidget;
+
+inline const QString LCArtistsScrollPortionYKey = QStringLiteral("LCArtistsScrollPortionYKey");
+
+// The main content area: one of four view modes and the switching between them. The mode is
+// kept across launches under "VIEWCHANGER_DEFAULT". The controller keeps each mode's display
+// order (a shuffled copy of the library's artists or albums), folds the flood of scroll
+// changes into one `scrolled` per pass of the event loop, and shows the toolbar controls
+// that belong to the mode on screen.
+//
+// Each mode shows its own view; a mode whose view has not been given (setModeView) shows an
+// empty view in the theme's window colour. The records grid lives in the Albums scroll view,
+// the artist columns in the Artists scroll view.
+class LCRecordsViewController final : public QObject,
+                                      public LCShuffleTarget,
+                                      public LCTypeToSelectKeyHandler,
+                                      public LCiTunesDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LCRecordsViewController)
+
+public:
+    enum Mode : int { Albums = 0, Artists = 1, Tracks = 2, Collections = 3 };
+    static constexpr int kModeCount = 4;
+
+    // The process-wide controller; made (owned by the application object) on first use.
+    [[nodiscard]] static LCRecordsViewController *sharedRecordsViewController();
+
+    explicit LCRecordsViewController(QObject *parent = nullptr);
+    ~LCRecordsViewController() override;
+
+    // Builds the content view in the bounds the application controller gives for content
+    // (appContentViewBounds), or in these bounds; restores the mode; shows its view; starts
+    // following scrolling and theme changes.
+    void load();
+    void load(const QRect &bounds);
+
+    // The toolbar's controls this controller reads and shows or hides. Given once the toolbar
+    // is built.
+    void setViewSegmentedControl(HVSegmentedControl *control);
+    [[nodiscard]] HVSegmentedControl *viewSegmentedControl() const;
+    void setRecordSizingSlider(QWidget *slider);
+    void setTracksViewTypeControl(QWidget *control);
+    void setToolbarController(QVToolbarViewController *toolbar);
+
+    // Selects the stored mode's segment and switches to it.
+    void setupViewChanger();
+    // Switches to the sender's selected segment; nothing without a sender.
+    void changeView(HVSegmentedControl *sender);
+    // Puts the current mode's view in the content view (see changeView).
+    void _matchOnScreenViewToViewMode();
+    // Shows the record-sizing slider only in Albums mode and the tracks view-type control only
+    // in Tracks mode; then, unless skipToolbarLayout, has the toolbar check its overlaps.
+    void match_hiddenControls_toOnScreenView(bool skipToolbarLayout = false);
+
+    // The loaded library arrives: fill the views and shuffle once more.
+    void setupFromMusicLibrary(const std::shared_ptr<LCiTunesPlaylist> &library);
+    [[nodiscard]] std::shared_ptr<LCiTunesPlaylist> musicLibrary() const { return m_library; }
+    // Reloads the current mode's view; an emptied display order is rebuilt, freshly shuffled.
+    void reloadViewsWithNewData();
+
+    // Reshuffles the current mode's order and reloads.
+    void shuffle();
+    void quiven(QObject *sender) override;
+    void quiven() { shuffle(); }
+
+    // A bounds change of one of the followed scroll views (the grid's or the artists').
+    void _scrolling(const QAbstractScrollArea *source);
+    // What the visible part changed to, told to the current mode.
+    void scrolled();
+    void afterScrollDelayedUpdate();
+
+    // The window becomes key and the content view takes the keyboard.
+    void focus();
+    void popupSelected();
+
+    // The side of an artist's large image: a third of a column of the four-column artist
+    // grid over the content view's width at the first call, kept from then on.
+    [[nodiscard]] double bigHeightForArtistImages();
+
+    // Stores the artists' scroll position for the next launch.
+    void applicationWillTerminate();
+
+    // The scroll view and its vertical scroller of the current mode.
+    [[nodiscard]] QAbstractScrollArea *scrollView() const;
+    [[nodiscard]] QScrollBar *quivenScroller() const;
+
+    // A mode's view; the empty themed view until a view is given.
+    [[nodiscard]] QWidget *viewForMode(int mode) const;
+    // Gives a mode its view (the tracks list, the collections browser). The controller does
+    // not take ownership away from the view's owner, but parents it to the content view
+    // while it is shown.
+    void setModeView(int mode, QWidget *view);
+
+    // Accessors.
+    [[nodiscard]] LCView *view() const { return m_view; }
+    [[nodiscard]] QScrollArea *recordsScrollView() const { return m_recordsScrollView; }
+    [[nodiscard]] QScrollArea *artistsScrollView() const { return m_artistsScrollView; }
+    [[nodiscard]] int recordsViewMode() const { return m_recordsViewMode; }
+    [[nodiscard]] const LCiTunesArtistList &artistsContent() const { return m_artistsContent; }
+    [[nodiscard]] const LCiTunesArtistList &sortedArtistsContent() const
+    {
+        return m_sortedArtistsContent;
+    }
+    [[nodiscard]] const LCiTunesAlbumList &sortedRecordsContent() const
+    {
+        return m_sortedRecordsContent;
+    }
+    [[nodiscard]] const LCiTunesAlbumList &onScreenRecordItems() const
+    {
+        return m_onScreenRecordItems;
+    }
+    [[nodiscard]] bool artistImagesAllLoaded() const { return m_artistImagesAllLoaded; }
+    [[nodiscard]] bool scrolledAfterSwitchingViewModes() const
+    {
+        return m_scrolledAfterSwitchingViewModes;
+    }
+    [[nodiscard]] bool reloadingFromSwitchViewMode() const { return m_reloadingFromSwitchViewMode; }
+    [[nodiscard]] bool reloadingData() const { return m_reloadingData; }
+    [[nodiscard]] bool albumsView_init_firstReload() const { return m_albumsViewInitFirstReload; }
+    [[nodiscard]] bool typeToSelectedNew() const { return m_typeToSelectedNew; }
+    void setTypeToSelectedNew(bool on) { m_typeToSelectedNew = on; }
+    [[nodiscard]] QWidget *typeToSelect() const;
+    void setTypeToSelect(QWidget *view);
+
+    // The point the grid is scrolled to when Albums mode is entered, as the grid's scroll bar
+    // value: the grid's maximum y less 1.01 visible heights, in the grid's upward coordinates,
+    // turned into the scroll bar's downward offset and kept within its range.
+    [[nodiscard]] static int albumsEntryScrollValue(double documentHeight, double visibleHeight,
+                                                    int maximum);
+
+    // Key handling (LCView).
+    void cancelTypeToSelectTimeout() override;
+    void beginTypeToSelectTimeout() override;
+    [[nodiscard]] QString keyDownBuffer() const override { return m_keyDownBuffer; }
+    void arrowKeyIncrementCol(int column, int row, QKeyEvent *event) override;
+    void moreCharactersForTypeToSelect(const QString &characters) override;
+    // Ends the typing: clears the typed text and opens a selection not opened yet.
+    void typeToSelectTimeout();
+
+private:
+    void otherPaneSortedContentInvalid(int previousMode);
+    void reloadRecordsGrid();
+    void tellLibraryWhetherAlbumArtworkIsWanted(bool wanted);
+    void followScrolling(QAbstractScrollArea *area);
+
+    LCView *m_view = nullptr;
+    QScrollArea *m_recordsScrollView = nullptr;
+    LCQuivenScroller *m_recordsScroller = nullptr;
+    QScrollArea *m_artistsScrollView = nullptr;
+    QPointer<QWidget> m_modeViews[kModeCount];
+    QWidget *m_emptyViews[kModeCount] = {};
+
+    QPointer<HVSegmentedControl> m_viewChanger;
+    QPointer<QWidget> m_recordSizingSlider;
+    QPointer<QWidget> m_tracksViewTypeControl;
+    QPointer<QVToolbarViewController> m_toolbar;
+    QPointer<QWidget> m_typeToSelect;
+
+    std::shared_ptr<LCiTunesPlaylist> m_library;
+    LCiTunesArtistList m_artistsContent;
+    LCiTunesArtistList m_sortedArtistsContent;
+    LCiTunesAlbumList m_sortedRecordsContent;
+    LCiTunesAlbumList m_onScreenRecordItems;
+
+    double m_bigHeightForArtistImages = 0;
+    int m_recordsViewMode = Albums;
+    bool m_loaded = false;
+    bool m_artistImagesAllLoaded = false;
+    bool m_scrolledAfterSwitchingViewModes = false;
+    bool m_reloadingFromSwitchViewMode = false;
+    bool m_reloadingData = false;
+    bool m_albumsViewInitFirstReload = false;
+    bool m_typeToSelectedNew = false;
+    QString m_keyDownBuffer;
+    QString m_lastKeyDownBuffer;
+    std::uint64_t m_observers[2] = {};
+};

@@ -1,0 +1,235 @@
+#include "AppTestSupport.h"
+
+#include "controls/HVSegmentedControl.h"
+#include "preferences/LCPreferencesController.h"
+#include "records/LCRecordsViewController.h"
+#include "views/LCView.h"
+#include "window/QVToolbarViewController.h"
+
+#include "cadra/LCiTunesPlaylist.h"
+
+#include <hollin/HVScrollViewExtensions.h>
+#include <platform/NotificationCenter.h>
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A library in memory: artists and albums enough that two shuffles practically never agree.
+std::shared_ptr<LCiTunesPlaylist> makeLibrary(int artists, int albums)
+{
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+    LCiTunesArtistList artistList;
+    for (int i = 0; i < artists; ++i) {
+        auto artist = std::make_shared<LCiTunesArtist>();
+        artist->setName(QStringLiteral("Artist %1").arg(i));
+        artistList.append(artist);
+    }
+    LCiTunesAlbumList albumList;
+    for (int i = 0; i < albums; ++i) {
+        auto album = std::make_shared<LCiTunesAlbum>();
+        album->setTitle(QStringLiteral("Album %1").arg(i));
+        albumList.append(album);
+    }
+    library->setArtists(artistList);
+    library->setAlbums(albumList);
+    return library;
+}
+
+// The records view controller as the application controller wires it: its content view in a
+// window, the view-mode tabs, the two toolbar controls it shows and hides.
+class RecordsModes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LCPreferencesController::registerDefaults();
+        window.resize(800, 500);
+        rvc.load(QRect(0, 0, 800, 500));
+        tabs.setSegmentCount(4);
+        rvc.setViewSegmentedControl(&tabs);
+        rvc.setRecordSizingSlider(&slider);
+        rvc.setTracksViewTypeControl(&tracksType);
+        rvc.view()->setParent(&window);
+        window.show();
+    }
+    void switchTo(int mode)
+    {
+        tabs.setSelectedSegment(mode);
+        rvc.changeView(&tabs);
+        // The mode's view goes in a moment later.
+        ASSERT_TRUE(waitUntil([&] { return shownView() == rvc.viewForMode(mode); }, 2000));
+    }
+    // The mode view that sits in the content view now.
+    QWidget *shownView() const
+    {
+        for (QObject *o : rvc.view()->children())
+            if (auto *w = qobject_cast<QWidget *>(o); w && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    ScopedSettings settings;
+    QWidget window;
+    HVSegmentedControl tabs;
+    QWidget slider, tracksType;
+    LCRecordsViewController rvc;
+};
+
+} // namespace
+
+TEST_F(RecordsModes, EachModeShowsItsViewAndItsToolbarControls)
+{
+    rvc.setupViewChanger(); // nothing stored: Artists
+    EXPECT_EQ(rvc.recordsViewMode(), LCRecordsViewController::Artists);
+    struct Case {
+        int mode;
+        bool sliderShown, tracksTypeShown;
+    };
+    const Case cases[] = {
+        { LCRecordsViewController::Albums, true, false },
+        { LCRecordsViewController::Artists, false, false },
+        { LCRecordsViewController::Tracks, false, true },
+        { LCRecordsViewController::Collections, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        tabs.setSelectedSegment(c.mode);
+        rvc.changeView(&tabs);
+        EXPECT_EQ(rvc.recordsViewMode(), c.mode);
+        EXPECT_EQ(settings.defaults().integerForKey(VIEWCHANGER_DEFAULT), c.mode);
+        EXPECT_EQ(slider.isHidden(), !c.sliderShown);
+        EXPECT_EQ(tracksType.isHidden(), !c.tracksTypeShown);
+        // The view goes in a moment after the switch, filling the content view.
+        EXPECT_NE(shownView(), rvc.viewForMode(c.mode));
+        ASSERT_TRUE(waitUntil([&] { return shownView() == rvc.viewForMode(c.mode); }, 2000));
+        EXPECT_EQ(shownView()->geometry(), rvc.view()->rect());
+    }
+    // A switch without a sender does nothing.
+    rvc.changeView(nullptr);
+    EXPECT_EQ(rvc.recordsViewMode(), LCRecordsViewController::Collections);
+    // The scroll view and scroller follow the mode.
+    switchTo(LCRecordsViewController::Artists);
+    EXPECT_EQ(rvc.scrollView(), rvc.artistsScrollView());
+    switchTo(LCRecordsViewController::Albums);
+    EXPECT_EQ(rvc.scrollView(), rvc.recordsScrollView());
+    EXPECT_EQ(rvc.quivenScroller(), rvc.recordsScrollView()->verticalScrollBar());
+}
+
+TEST_F(RecordsModes, AnOrderSurvivesAModeSwitchUnlessTheOtherPaneScrolled)
+{
+    const auto library = makeLibrary(40, 60);
+    switchTo(LCRecordsViewController::Albums);
+    rvc.setupFromMusicLibrary(library);
+    const LCiTunesAlbumList albums = rvc.sortedRecordsContent();
+    ASSERT_EQ(albums.size(), 60);
+    EXPECT_NE(albums, library->albums()); // shuffled
+
+    // Albums -> Artists -> Albums without scrolling: the album order stays.
+    switchTo(LCRecordsViewController::Artists);
+    const LCiTunesArtistList artists = rvc.sortedArtistsContent();
+    ASSERT_EQ(artists.size(), 40);
+    switchTo(LCRecordsViewController::Albums);
+    EXPECT_EQ(rvc.sortedRecordsContent(), albums);
+    EXPECT_FALSE(rvc.scrolledAfterSwitchingViewModes());
+
+    // Scrolling the artists in between: a new album order, freshly shuffled.
+    switchTo(LCRecordsViewController::Artists);
+    EXPECT_EQ(rvc.sortedArtistsContent(), artists);
+    QScrollArea *area = rvc.artistsScrollView();
+    area->widget()->setMinimumHeight(area->viewport()->height() * 3);
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 200; }));
+    area->verticalScrollBar()->setValue(200);
+    EXPECT_TRUE(rvc.scrolledAfterSwitchingViewModes());
+    switchTo(LCRecordsViewController::Albums);
+    EXPECT_FALSE(rvc.scrolledAfterSwitchingViewModes());
+    ASSERT_EQ(rvc.sortedRecordsContent().size(), 60);
+    EXPECT_NE(rvc.sortedRecordsContent(), albums);
+    // Leaving Albums after scrolling it drops the artists' order instead.
+    QScrollArea *grid = rvc.recordsScrollView();
+    grid->widget()->setMinimumHeight(grid->viewport()->height() * 3);
+    ASSERT_TRUE(waitUntil([&] { return grid->verticalScrollBar()->maximum() > 0; }));
+    spin(150); // past the Albums mode's own first scroll
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + 100);
+    switchTo(LCRecordsViewController::Tracks);
+    EXPECT_TRUE(rvc.sortedArtistsContent().isEmpty());
+    switchTo(LCRecordsViewController::Artists);
+    EXPECT_EQ(rvc.sortedArtistsContent().size(), 40);
+}
+
+TEST_F(RecordsModes, ShuffleReordersTheCurrentModeOnly)
+{
+    const auto library = makeLibrary(40, 60);
+    switchTo(LCRecordsViewController::Albums);
+    rvc.setupFromMusicLibrary(library);
+    switchTo(LCRecordsViewController::Artists);
+    const LCiTunesAlbumList albums = rvc.sortedRecordsContent();
+    const LCiTunesArtistList artists = rvc.sortedArtistsContent();
+    rvc.shuffle();
+    EXPECT_NE(rvc.sortedArtistsContent(), artists);
+    EXPECT_EQ(rvc.sortedRecordsContent(), albums);
+    EXPECT_FALSE(rvc.reloadingData());
+    // The scroller's knob asks for the same as the shuffle button.
+    switchTo(LCRecordsViewController::Albums);
+    const LCiTunesArtistList artistsNow = rvc.sortedArtistsContent();
+    rvc.quiven(nullptr);
+    EXPECT_NE(rvc.sortedRecordsContent(), albums);
+    EXPECT_EQ(rvc.sortedArtistsContent(), artistsNow);
+    // Tracks shuffle themselves: nothing here changes.
+    switchTo(LCRecordsViewController::Tracks);
+    const LCiTunesAlbumList albumsNow = rvc.sortedRecordsContent();
+    rvc.shuffle();
+    EXPECT_EQ(rvc.sortedRecordsContent(), albumsNow);
+}
+
+TEST_F(RecordsModes, AlbumArtworkIsWantedOnlyInAlbumsMode)
+{
+    const auto library = makeLibrary(8, 12);
+    switchTo(LCRecordsViewController::Artists);
+    rvc.setupFromMusicLibrary(library);
+    EXPECT_FALSE(library->loadAlbumsMode_());
+    EXPECT_FALSE(rvc.albumsView_init_firstReload());
+    switchTo(LCRecordsViewController::Albums);
+    EXPECT_TRUE(library->loadAlbumsMode_());
+    EXPECT_TRUE(rvc.albumsView_init_firstReload());
+    switchTo(LCRecordsViewController::Collections);
+    EXPECT_FALSE(library->loadAlbumsMode_());
+}
+
+TEST_F(RecordsModes, AnEmptyLibraryLeavesTheFirstAlbumsReloadUndone)
+{
+    switchTo(LCRecordsViewController::Albums);
+    rvc.setupFromMusicLibrary(makeLibrary(0, 0));
+    EXPECT_TRUE(rvc.sortedRecordsContent().isEmpty());
+    EXPECT_FALSE(rvc.albumsView_init_firstReload());
+    EXPECT_TRUE(rvc.onScreenRecordItems().isEmpty());
+}
+
+TEST_F(RecordsModes, ArtistImagesAllLoadedIsRememberedAndTheArtistsPositionStored)
+{
+    EXPECT_FALSE(rvc.artistImagesAllLoaded());
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("LCArtistImagesAllLoadedNotificationName"));
+    EXPECT_TRUE(rvc.artistImagesAllLoaded());
+
+    switchTo(LCRecordsViewController::Artists);
+    QScrollArea *area = rvc.artistsScrollView();
+    area->widget()->setMinimumHeight(area->viewport()->height() * 4);
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 0; }));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    rvc.applicationWillTerminate();
+    EXPECT_FLOAT_EQ(settings.defaults().floatForKey(LCArtistsScrollPortionYKey),
+                    float(scrollPortionY(area)));
+    EXPECT_GT(settings.defaults().floatForKey(LCArtistsScrollPortionYKey), 1.0f);
+}
+
+TEST(RecordsViewController, AlbumsEntryScrollIsNearTheTop)
+{
+    // y-up: the visible part starts 1.01 heights below the document's top, so its top edge
+    // is 0.01 heights down.
+    EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(3000, 500, 2500), 5);
+    EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(500, 500, 0), 0);
+    EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(3000, 1000, 2), 2);
+}
