@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <condition_variable>
+#include <deque>
 
 #include <chrono>
 #include <cmath>
@@ -17,12 +21,74 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// Hands callables from one thread to another through a std::mutex-guarded queue. Qt's own
+// event queue would carry them just as well, but it synchronises with futexes that
+// ThreadSanitizer cannot see, so every hand-off through it looks like a data race. The
+// mutex here gives the sanitizer (and the reader) the happens-before edge explicitly.
+class HandOff
+{
+public:
+    void push(std::function<void()> fn)
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(fn));
+    }
+    std::function<void()> pop()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queue.empty())
+            return {};
+        std::function<void()> fn = std::move(m_queue.front());
+        m_queue.pop_front();
+        return fn;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_queue;
+};
+
+HandOff &mainHandOff()
+{
+    static HandOff handOff;
+    return handOff;
+}
+
+HandOff &poolHandOff()
+{
+    static HandOff handOff;
+    return handOff;
+}
+
+} // namespace
+
 void runOnMainThread(std::function<void()> fn)
 {
     auto *app = QCoreApplication::instance();
-    if (!app)
+    if (!app || !fn)
         return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    mainHandOff().push(std::move(fn));
+    // One queued wake-up per call; each runs exactly one callable, so order is kept.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (auto next = mainHandOff().pop())
+                next();
+        },
+        Qt::QueuedConnection);
+}
+
+void runInBackground(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    poolHandOff().push(std::move(fn));
+    QThreadPool::globalInstance()->start([] {
+        if (auto next = poolHandOff().pop())
+            next();
+    });
 }
 
 static std::chrono::milliseconds toTimerInterval(double seconds)
@@ -54,7 +120,17 @@ void runOnMainThreadAndWait(const std::function<void()> &fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    std::mutex mutex;
+    std::condition_variable doneCv;
+    bool done = false;
+    runOnMainThread([&] {
+        fn();
+        std::lock_guard lock(mutex);
+        done = true;
+        doneCv.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    doneCv.wait(lock, [&] { return done; });
 }
 
 namespace {

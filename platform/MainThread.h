@@ -14,6 +14,9 @@ namespace platform {
 // main thread: fn never runs inside the caller).
 void runOnMainThread(std::function<void()> fn);
 
+// Runs fn on the default-priority global thread pool (QThreadPool::globalInstance()).
+void runInBackground(std::function<void()> fn);
+
 // Runs fn on the main thread once, seconds from now. Nothing cancels it.
 void runOnMainThreadAfter(double seconds, std::function<void()> fn);
 

@@ -16,6 +16,8 @@ packages=(
     mpd
     # fonts the interface is designed around
     fonts-inter
+    # titles in Chinese, Japanese and Korean script
+    fonts-wqy-microhei
     # Qt Multimedia's GStreamer backend: without these plugins it crashes on machines
     # that have no sound server
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6multimedia6

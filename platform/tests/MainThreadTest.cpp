@@ -96,3 +96,23 @@ TEST(MainThread, DebounceIsPerReceiverAndKeyAndCancellable)
     spinFor(60);
     EXPECT_TRUE(fired.isEmpty());
 }
+
+TEST(MainThread, BackgroundWorkAndWaitingForMain)
+{
+    std::atomic<bool> ranOffMain{false};
+    std::atomic<bool> done{false};
+    int valueFromMain = 0;
+    platform::runInBackground([&] {
+        ranOffMain = !platform::isMainThread();
+        platform::runOnMainThreadAndWait([&] { valueFromMain = 42; });
+        // The wait returned only after the main thread ran the call.
+        EXPECT_EQ(valueFromMain, 42);
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(ranOffMain.load());
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+extern "C" {
+extern const double DorrenVersionNumber;
+extern const unsigned char DorrenVersionString[];
+}

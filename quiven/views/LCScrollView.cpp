@@ -1,0 +1,6 @@
+#include "LCScrollView.h"
+
+LCScrollView::LCScrollView(QWidget *parent)
+    : QScrollArea(parent)
+{
+}
