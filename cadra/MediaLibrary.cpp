@@ -3,12 +3,15 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include "cadra/CoverImage.h"
+
 ITLibMediaItem::ITLibMediaItem(Fields f)
     : m_title(std::move(f.title))
     , m_uri(std::move(f.uri))
     , m_artist(f.artist ? std::move(f.artist) : std::make_shared<const ITLibArtist>())
     , m_album(f.album ? std::move(f.album) : std::make_shared<const ITLibAlbum>(QString(), 0))
     , m_persistentID(f.persistentID)
+    , m_lastModified(f.lastModified)
     , m_trackNumber(f.trackNumber)
     , m_playCount(f.playCount)
     , m_year(f.year)
@@ -72,14 +75,7 @@ qint64 ITLibArtwork::formatOfData(const QByteArray &data)
 
 QImage ITLibArtwork::image() const
 {
-    if (m_data.isEmpty())
-        return {};
-    QByteArray bytes = m_data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kMaxDecodedMegabytes);
-    return reader.read();
+    return cadra::decodeCover(m_data, 0, kMaxDecodedMegabytes).image;
 }
 
 std::optional<ITLibArtwork> ITLibArtwork::fetch(cadra::mpd::Connection &connection,

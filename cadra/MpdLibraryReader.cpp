@@ -1,5 +1,7 @@
 #include "MpdLibraryReader.h"
 
+#include "cadra/MpdTimestamp.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 
@@ -150,7 +152,7 @@ bool LibraryReader::readPlayCounts()
 
 struct LibraryReader::Song
 {
-    QByteArrayView file, title, artist, album, track, disc, date;
+    QByteArrayView file, title, artist, album, track, disc, date, lastModified;
     bool hasArtist = false, hasAlbum = false, hasTitle = false, hasTrack = false,
          hasDisc = false, hasDate = false;
 };
@@ -233,6 +235,7 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
                        song.hasDisc ? numberBeforeSlash(song.disc) : 0);
     f.trackNumber = song.hasTrack ? numberBeforeSlash(song.track) : 0;
     f.year = song.hasDate ? yearFromDate(song.date) : 0;
+    f.lastModified = mpdTimestampSeconds(song.lastModified);
     m_md5.reset();
     m_md5.addData(song.file);
     const QByteArrayView digest = m_md5.resultView();
@@ -283,6 +286,10 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
                     song.track = value;
                     song.hasTrack = true;
                 }
+                break;
+            case 13:
+                if (key == "Last-Modified")
+                    song.lastModified = value;
                 break;
             case 6:
                 if (key == "Artist" && !song.hasArtist) {
