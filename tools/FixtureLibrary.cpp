@@ -242,18 +242,64 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
             i % 2 == 0 ? Cover::EmbeddedJpeg : Cover::FolderJpeg);
         // Distinct covers: the colour walks through the RGB cube.
         a.coverColour = quint32((i * 2654435761u) & 0xFFFFFF);
+        a.coverSize = options.coverAlbumSize;
         albums.append(a);
     }
     return albums;
 }
 
+namespace {
+
+// Shapes over a diagonal gradient, then grain: deterministic from the colour.
+void drawPhotoLike(QImage &image, quint32 rgb)
+{
+    const int size = image.width();
+    Random random(rgb ^ 0xA5A5A5u);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, size, size);
+    gradient.setColorAt(0, QColor::fromRgb(rgb).lighter(140));
+    gradient.setColorAt(1, QColor::fromRgb(rgb).darker(220));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i) {
+        QColor colour = QColor::fromRgb(random.next() & 0xFFFFFF);
+        colour.setAlpha(60 + int(random.below(150)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const int w = size / 20 + int(random.below(quint32(size / 3)));
+        const int h = size / 20 + int(random.below(quint32(size / 3)));
+        const int x = int(random.below(quint32(size))) - w / 2;
+        const int y = int(random.below(quint32(size))) - h / 2;
+        if (i % 2)
+            painter.drawEllipse(x, y, w, h);
+        else
+            painter.drawRect(x, y, w, h);
+    }
+    painter.end();
+    for (int y = 0; y < size; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size; ++x) {
+            const int grain = int(random.below(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
+                           qBound(0, qBlue(p) + grain, 255));
+        }
+    }
+}
+
+} // namespace
+
 QByteArray coverImage(quint32 rgb, int size, const char *format)
 {
     QImage image(size, size, QImage::Format_RGB32);
-    image.fill(QColor::fromRgb(rgb | 0xFF000000u));
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, size * 2 / 3, size, size / 6), QColor::fromRgb(rgb).darker(160));
-    painter.end();
+    if (size > 256) {
+        drawPhotoLike(image, rgb);
+    } else {
+        image.fill(QColor::fromRgb(rgb | 0xFF000000u));
+        QPainter painter(&image);
+        painter.fillRect(QRect(0, size * 2 / 3, size, size / 6), QColor::fromRgb(rgb).darker(160));
+        painter.end();
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -376,7 +422,6 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
 
 bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums, QString *error)
 {
-    constexpr int kCoverSize = 64;
     quint32 toneSeed = 0;
     for (const FixtureAlbum &album : albums) {
         const QString folder = root + u'/' + album.folder;
@@ -384,19 +429,19 @@ bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums,
             return setError(error, QStringLiteral("cannot create %1").arg(folder));
         QByteArray picture, mime;
         if (album.cover == Cover::EmbeddedJpeg) {
-            picture = coverImage(album.coverColour, kCoverSize, "jpg");
+            picture = coverImage(album.coverColour, album.coverSize, "jpg");
             mime = "image/jpeg";
         } else if (album.cover == Cover::EmbeddedPng) {
-            picture = coverImage(album.coverColour, kCoverSize, "png");
+            picture = coverImage(album.coverColour, album.coverSize, "png");
             mime = "image/png";
         } else if (album.cover == Cover::FolderJpeg) {
             QFile cover(folder + QStringLiteral("/cover.jpg"));
             if (!cover.open(QIODevice::WriteOnly)
-                || cover.write(coverImage(album.coverColour, kCoverSize, "jpg")) < 0)
+                || cover.write(coverImage(album.coverColour, album.coverSize, "jpg")) < 0)
                 return setError(error, QStringLiteral("cannot write %1").arg(cover.fileName()));
         }
         for (const FixtureTrack &track : album.tracks) {
-            if (!writeFlacFile(folder + u'/' + track.fileName, track, picture, mime, kCoverSize,
+            if (!writeFlacFile(folder + u'/' + track.fileName, track, picture, mime, album.coverSize,
                                toneSeed++, error))
                 return false;
         }

@@ -33,6 +33,7 @@ struct FixtureAlbum
     QString folder; // relative to the library root
     Cover cover = Cover::None;
     quint32 coverColour = 0; // RGB of the cover picture
+    int coverSize = 64;      // pixels a side
     QList<FixtureTrack> tracks;
 };
 
@@ -48,6 +49,8 @@ struct FixtureOptions
     // Adds this many single-track albums, each with a cover of its own colour (embedded and
     // folder covers alternating): the cover benchmark's input.
     int coverAlbums = 0;
+    // Their covers' size in pixels a side (the benchmark uses 1000).
+    int coverAlbumSize = 64;
 };
 
 // The plan of the library: what will be written, for tests to check against.
@@ -65,6 +68,9 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
                    QString *error = nullptr);
 
 // A square cover of one colour with a darker band (so it is not a flat colour), encoded.
+// Covers above 256 pixels are drawn like a photograph instead (shapes over a gradient, with
+// grain), following the colour, so that their encoded size and decoding cost are those of
+// real album art rather than of a flat picture.
 [[nodiscard]] QByteArray coverImage(quint32 rgb, int size, const char *format);
 
 } // namespace fixtures

@@ -1,5 +1,5 @@
 // quiven-make-fixture-library --out DIR [--seed N] [--long-album] [--cover-albums N]
-//                             [--plain]
+//                             [--cover-size PIXELS] [--plain]
 // Writes the test music library: real FLAC files with tags and covers, the same for the
 // same seed.
 
@@ -26,9 +26,12 @@ int main(int argc, char **argv)
     const QCommandLineOption covers(QStringLiteral("cover-albums"),
                                     QStringLiteral("Add this many albums with distinct covers."),
                                     QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption coverSize(QStringLiteral("cover-size"),
+                                       QStringLiteral("Their covers' size in pixels (default 64)."),
+                                       QStringLiteral("pixels"), QStringLiteral("64"));
     const QCommandLineOption plain(QStringLiteral("plain"),
                                    QStringLiteral("Leave out the awkward names and tags."));
-    parser.addOptions({out, seed, longAlbum, covers, plain});
+    parser.addOptions({out, seed, longAlbum, covers, coverSize, plain});
     parser.process(app);
     if (!parser.isSet(out)) {
         std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");
@@ -39,7 +42,10 @@ int main(int argc, char **argv)
     options.seed = parser.value(seed).toUInt(&ok);
     bool coversOk = true;
     options.coverAlbums = parser.value(covers).toInt(&coversOk);
-    if (!ok || !coversOk || options.coverAlbums < 0) {
+    bool sizeOk = true;
+    options.coverAlbumSize = parser.value(coverSize).toInt(&sizeOk);
+    if (!ok || !coversOk || !sizeOk || options.coverAlbums < 0 || options.coverAlbumSize < 1
+        || options.coverAlbumSize > 8192) {
         std::fprintf(stderr, "quiven-make-fixture-library: bad number\n");
         return 2;
     }

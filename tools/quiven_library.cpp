@@ -3,21 +3,27 @@
 //
 //   quiven-library list --json     the loaded library as one JSON object
 //   quiven-library bench [--runs N] raw receive vs full load, and the model's memory
+//   quiven-library covers [...]     every album's cover through the album queue, timed
 
+#include "tools/CoversTool.h"
 #include "tools/LibraryTool.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 int usage()
 {
     std::fprintf(stderr, "usage: quiven-library list --json\n"
-                         "       quiven-library bench [--runs N]\n");
+                         "       quiven-library bench [--runs N]\n"
+                         "       quiven-library covers [--text-art] [--cache-dir DIR | "
+                         "--no-disk-cache] [--budget-mb N] [--long-edge N] [--screen N]\n");
     return 2;
 }
 
@@ -25,7 +31,13 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text-art covers draw text, which needs the GUI application (offscreen is enough).
+    const bool covers = argc > 1 && qstrcmp(argv[1], "covers") == 0;
+    if (covers && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app
+        = covers ? std::make_unique<QGuiApplication>(argc, argv)
+                 : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quiven-library"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
@@ -71,5 +83,7 @@ int main(int argc, char **argv)
         std::printf("model_bytes_per_track: %.0f\n", result.modelBytesPerTrack);
         return 0;
     }
+    if (args[0] == u"covers")
+        return tools::runCovers(args.mid(1), settings);
     return usage();
 }
