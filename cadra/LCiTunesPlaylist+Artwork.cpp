@@ -11,6 +11,8 @@
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
+
 #include <unordered_set>
 
 using cadra::ArtworkStoreKind;
@@ -308,8 +310,13 @@ void LCiTunesPlaylist::stopArtworkLoading()
         std::lock_guard lock(fieldLock(&m_onScreenObservers));
         tokens.swap(m_onScreenObservers);
     }
-    for (const auto token : tokens)
-        platform::NotificationCenter::defaultCenter().removeObserver(token);
+    // The process-wide library goes at exit, after the application object and possibly
+    // after the notification centre: then the observers are left alone. They hold this
+    // object only weakly, so they do nothing from now on anyway.
+    if (QCoreApplication::instance()) {
+        for (const auto token : tokens)
+            platform::NotificationCenter::defaultCenter().removeObserver(token);
+    }
     for (const auto &queue : {albumsTab_albumImages_loadOperationQueue(), loadQueue()}) {
         if (!queue)
             continue;
