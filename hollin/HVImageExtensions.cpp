@@ -104,13 +104,8 @@ void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, int 
     painter.restore();
 }
 
-void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, int contentMode)
-{
-    drawInRect(painter, image, rect, contentMode, 1.0);
-}
-
-void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, double radius,
-                int contentMode)
+void drawInRect_radius(QPainter &painter, const QImage &image, const QRectF &rect, double radius,
+                       int contentMode)
 {
     QPainterPath clip;
     addRoundedRectToPath(clip, rect, static_cast<float>(radius));
@@ -118,11 +113,6 @@ void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, doub
     painter.setClipPath(clip, Qt::IntersectClip);
     drawInRect(painter, image, rect, contentMode);
     painter.restore();
-}
-
-void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, double radius)
-{
-    drawInRect(painter, image, rect, radius, hollin::ContentModeScaleToFill);
 }
 
 void addRoundedRectToPath(QPainterPath &path, const QRectF &rect, float radius)

@@ -53,13 +53,11 @@ struct ContentModePlacement {
 // Draws the whole image into the rectangle the content mode computes, composited
 // source-over at opacity alpha; the painter's state is left as it was.
 void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, int contentMode,
-                double alpha);
-void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, int contentMode);
-// Clipped to a rounded rectangle of that corner radius while drawing; the plain form uses
-// mode 0 (scale to fill).
-void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, double radius,
-                int contentMode);
-void drawInRect(QPainter &painter, const QImage &image, const QRectF &rect, double radius);
+                double alpha = 1.0);
+// The same, clipped to a rounded rectangle of that corner radius while drawing (mode 0,
+// scale to fill, unless given). Named apart so that a radius is never taken for a mode.
+void drawInRect_radius(QPainter &painter, const QImage &image, const QRectF &rect, double radius,
+                       int contentMode = hollin::ContentModeScaleToFill);
 
 // Starts the path afresh with rect as one closed subpath whose corners are quarter circles
 // of that radius (a plain rectangle for 0).

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/AppInfo.h"
+#include "controls/SliderScrollWheel.h"
 #include "varnel/HVFont.h"
 
 int main(int argc, char **argv)
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quiven"));
     QApplication::setOrganizationName(QStringLiteral("Quiven"));
     QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
+    // Every slider of the program scrolls by the program's wheel rule.
+    quiven::installSliderScrollWheel(&app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("An album-centred music player over MPD."));

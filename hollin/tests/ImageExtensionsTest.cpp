@@ -158,7 +158,7 @@ TEST(ContentModeTest, RadiusFormClipsTheCorners)
     white.fill(Qt::white);
     QImage canvas = transparentCanvas(50, 50);
     QPainter p(&canvas);
-    drawInRect(p, white, QRectF(0, 0, 50, 50), 10.0);
+    drawInRect_radius(p, white, QRectF(0, 0, 50, 50), 10.0);
     // The clip is given up again afterwards.
     EXPECT_FALSE(p.hasClipping());
     p.end();
@@ -166,6 +166,15 @@ TEST(ContentModeTest, RadiusFormClipsTheCorners)
     EXPECT_EQ(canvas.pixelColor(49, 49).alpha(), 0);
     EXPECT_EQ(canvas.pixelColor(25, 25), QColor(Qt::white));
     EXPECT_EQ(canvas.pixelColor(25, 0), QColor(Qt::white));
+
+    // With a content mode: a 2:1 image fitted into the square leaves its top band empty.
+    QImage fitted = transparentCanvas(50, 50);
+    QPainter q(&fitted);
+    drawInRect_radius(q, halfRedHalfBlue(100, 50), QRectF(0, 0, 50, 50), 4.0,
+                      hollin::ContentModeScaleAspectFit);
+    q.end();
+    EXPECT_EQ(fitted.pixelColor(25, 5).alpha(), 0);
+    EXPECT_EQ(fitted.pixelColor(10, 25), QColor(Qt::red));
 }
 
 TEST(RoundedRectPathTest, StartsAfreshWithOneClosedRoundedSubpath)

@@ -83,7 +83,7 @@ TEST(TableStripes, OddRowsContinueBelowTheLastRowAndAboveTheFirst)
 
     // Three 20-point rows in a 200-point clip: rows 1, 3, 5, 7 and 9.
     const auto three = quiven::stripeRectsInClip(QRectF(0, 0, 250, 200), rows(3, 20));
-    EXPECT_EQ(tops(three), (std::vector<double>{20, 60, 100, 140, 180}));
+    EXPECT_EQ(tops(three), (std::vector<double> { 20, 60, 100, 140, 180 }));
     for (const QRectF &s : three) {
         EXPECT_EQ(s.height(), 20);
         EXPECT_EQ(s.x(), 0);
@@ -94,26 +94,26 @@ TEST(TableStripes, OddRowsContinueBelowTheLastRowAndAboveTheFirst)
     auto gridded = rows(3, 20);
     gridded.gridStyleMask = quiven::TableGridStyle::SolidHorizontal;
     EXPECT_EQ(tops(quiven::stripeRectsInClip(QRectF(0, 0, 250, 130), gridded)),
-              (std::vector<double>{20, 60, 104}));
+              (std::vector<double> { 20, 60, 104 }));
     gridded.gridStyleMask = quiven::TableGridStyle::DashedHorizontal;
     EXPECT_EQ(tops(quiven::stripeRectsInClip(QRectF(0, 0, 250, 130), gridded)),
-              (std::vector<double>{20, 60, 104}));
+              (std::vector<double> { 20, 60, 104 }));
     gridded.gridStyleMask = quiven::TableGridStyle::SolidVertical;
     EXPECT_EQ(tops(quiven::stripeRectsInClip(QRectF(0, 0, 250, 130), gridded)),
-              (std::vector<double>{20, 60, 100}));
+              (std::vector<double> { 20, 60, 100 }));
 
     // No rows: the empty table is striped from the top, odd pitches only.
     EXPECT_EQ(tops(quiven::stripeRectsInClip(QRectF(0, 0, 100, 100), rows(0, 25))),
-              (std::vector<double>{25, 75}));
+              (std::vector<double> { 25, 75 }));
 
     // A clip in the middle of the rows sees only its own odd rows.
     EXPECT_EQ(tops(quiven::stripeRectsInClip(QRectF(0, 45, 100, 30), rows(10, 20))),
-              (std::vector<double>{60}));
+              (std::vector<double> { 60 }));
 
     // Pulled down past row 0: the pitch above row 0 counts as an odd row, and the stripes
     // reach up to the clip's top.
     EXPECT_EQ(tops(quiven::stripeRectsInClip(QRectF(0, -50, 100, 90), rows(3, 20))),
-              (std::vector<double>{20, -20, -60}));
+              (std::vector<double> { 20, -20, -60 }));
 }
 
 TEST(HVInterfaceTableView, PaintsStripesPastTheLastRowAndItsOwnSelection)
@@ -178,20 +178,19 @@ TEST(TextCells, TitleRectangles)
     PFVerticallyCenteredTextFieldCell pf;
     EXPECT_EQ(pf.titleRectForBounds(QRectF(10, 20, 100, 30)), QRectF(12, 27, 96, 30));
 
-    struct Case
-    {
+    struct Case {
         QRectF bounds;
         double textHeight;
         QRectF expected;
     };
     const Case cases[] = {
         // Shorter than the cell: centred, one point up. R(18 - 7.5) = R(10.5) = 11.
-        {QRectF(0, 0, 100, 36), 15, QRectF(2, 10, 96, 15)},
-        {QRectF(0, 100, 100, 36), 15, QRectF(2, 110, 96, 15)},
-        {QRectF(0, 0, 100, 37), 14, QRectF(2, 11, 96, 14)},
+        { QRectF(0, 0, 100, 36), 15, QRectF(2, 10, 96, 15) },
+        { QRectF(0, 100, 100, 36), 15, QRectF(2, 110, 96, 15) },
+        { QRectF(0, 0, 100, 37), 14, QRectF(2, 11, 96, 14) },
         // As tall as the cell or taller: left as it is.
-        {QRectF(0, 0, 100, 36), 36, QRectF(2, 0, 96, 36)},
-        {QRectF(0, 0, 100, 36), 50, QRectF(2, 0, 96, 36)},
+        { QRectF(0, 0, 100, 36), 36, QRectF(2, 0, 96, 36) },
+        { QRectF(0, 0, 100, 36), 50, QRectF(2, 0, 96, 36) },
     };
     for (const Case &c : cases) {
         const QRectF r = quiven::textCellTitleRect(c.bounds);
@@ -205,13 +204,13 @@ TEST(TextCells, TitleRectangles)
     content.font = interFont(13);
     content.text = QStringLiteral("Blue");
     const double line = fontHeight(content.font);
-    const QRectF one = HVVerticallyCenteredTextFieldCell::titleRectForBounds(QRectF(0, 0, 200, 36),
-                                                                             content);
+    const QRectF one
+        = HVVerticallyCenteredTextFieldCell::titleRectForBounds(QRectF(0, 0, 200, 36), content);
     EXPECT_EQ(one.height(), line);
     EXPECT_EQ(one.y(), platform::R(18 - line / 2) - 1);
     content.text = QStringLiteral("one two three four five six seven eight nine ten");
-    const QRectF many = HVVerticallyCenteredTextFieldCell::titleRectForBounds(QRectF(0, 0, 40, 36),
-                                                                              content);
+    const QRectF many
+        = HVVerticallyCenteredTextFieldCell::titleRectForBounds(QRectF(0, 0, 40, 36), content);
     const double fitting = std::floor(36 / line) * line;
     EXPECT_EQ(many.height(), fitting);
     EXPECT_EQ(many.y(), platform::R(18 - fitting / 2) - 1);
@@ -223,7 +222,7 @@ TEST(TextCells, HighlightedCentredTextDrawsWhite)
     content.font = interFont(16);
     content.text = QStringLiteral("MMMM");
     content.textColor = QColor(255, 0, 0);
-    for (bool highlighted : {false, true}) {
+    for (bool highlighted : { false, true }) {
         content.highlighted = highlighted;
         QImage image = blankImage(120, 40, Qt::black);
         {
@@ -231,9 +230,8 @@ TEST(TextCells, HighlightedCentredTextDrawsWhite)
             HVVerticallyCenteredTextFieldCell::drawInteriorWithFrame(&p, QRectF(0, 0, 120, 40),
                                                                      content);
         }
-        const bool red = anyPixel(image, image.rect(), [](QRgb c) {
-            return qRed(c) > 200 && qGreen(c) < 40;
-        });
+        const bool red
+            = anyPixel(image, image.rect(), [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 40; });
         const bool white = anyPixel(image, image.rect(), [](QRgb c) {
             return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200;
         });
@@ -258,7 +256,7 @@ TEST(TextCells, ShadowCellThickensASoftShadowAroundTheText)
     };
     LCShadowTextFieldCell plain;
     LCShadowTextFieldCell shadowed;
-    shadowed.setShadow(LCTextShadow{QColor(0, 0, 0), QPointF(0, 0), 3});
+    shadowed.setShadow(LCTextShadow { QColor(0, 0, 0), QPointF(0, 0), 3 });
 
     const QImage without = draw(plain);
     const QImage with = draw(shadowed);
@@ -276,7 +274,8 @@ TEST(TextCells, ShadowCellThickensASoftShadowAroundTheText)
     const QPoint beside(glyph.right() + 3, glyph.center().y());
     EXPECT_EQ(qAlpha(without.pixel(beside)), 0);
     // Six layers of the shadow are much denser than one.
-    const int single = qAlpha(LCShadowTextFieldCell::shadowImage(without, Qt::black, 3).pixel(beside));
+    const int single
+        = qAlpha(LCShadowTextFieldCell::shadowImage(without, Qt::black, 3).pixel(beside));
     EXPECT_GT(single, 0);
     EXPECT_GT(qAlpha(with.pixel(beside)), 3 * single);
     EXPECT_LT(qRed(with.pixel(beside)), 10);
@@ -385,7 +384,8 @@ TEST(ListNumberWidth, WidestLabelPlusFourteenPerCentRounded)
     EXPECT_EQ(maxWidthForListWithMaxOf(0, width), 0);
 
     // The widest label need not be the last: "10." in a font with a wide 0.
-    auto wideZero = [](const QString &label) { return label.contains(QLatin1Char('0')) ? 21.9 : 5.0; };
+    auto wideZero
+        = [](const QString &label) { return label.contains(QLatin1Char('0')) ? 21.9 : 5.0; };
     EXPECT_EQ(maxWidthForListWithMaxOf(13, wideZero), 25); // R(24.966)
 
     // With a real font the column holds the widest label with room to spare.
@@ -441,4 +441,39 @@ TEST(BezierPathConversion, ClosesOpenPathsOnceAndGivesNoneForEmpty)
     ASSERT_TRUE(curved.has_value());
     EXPECT_EQ(curved->elementAt(1).type, QPainterPath::CurveToElement);
     EXPECT_EQ(closes(*curved), 1);
+}
+
+TEST(HVInterfaceTableView, RowsTakeTheThemesColoursAndFollowAThemeChange)
+{
+    ScopedTheme theme(true);
+    bool dark = true;
+    TBThemeFile::setAppearanceIsDarkProvider([&dark] { return dark; });
+
+    QStandardItemModel model(4, 1);
+    HVInterfaceTableView table;
+    table.setModel(&model);
+    table.horizontalHeader()->hide();
+    table.setFrameShape(QFrame::NoFrame);
+    table.verticalHeader()->setDefaultSectionSize(20);
+    table.setAlternatingRowColors(true);
+    table.resize(100, 80);
+    table.show();
+
+    auto rowColours = [&] {
+        const QImage image = grab(table);
+        return std::pair<QRgb, QRgb>(image.pixel(50, 10), image.pixel(50, 30));
+    };
+    auto themed
+        = [](const char *name) { return TBThemeFile::colorNamed(QString::fromLatin1(name)).rgb(); };
+    auto [plain, alternate] = rowColours();
+    EXPECT_EQ(plain, themed("WINDOW_PITCH_WHITE_BGCOLOR"));
+    EXPECT_EQ(alternate, themed("WINDOWVIEW_ALTERNATEITEM_COLOR"));
+    EXPECT_EQ(table.palette().color(QPalette::Text).rgb(), themed("WINDOW_TEXTCOLOR"));
+
+    dark = false;
+    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
+    std::tie(plain, alternate) = rowColours();
+    EXPECT_EQ(plain, qRgb(255, 255, 255));
+    EXPECT_EQ(alternate, themed("WINDOWVIEW_ALTERNATEITEM_COLOR"));
+    EXPECT_NE(alternate, plain);
 }

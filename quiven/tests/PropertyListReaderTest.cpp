@@ -11,8 +11,8 @@ namespace {
 
 QByteArray plist(const char *body)
 {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">")
-        + body + "</plist>";
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">") + body
+        + "</plist>";
 }
 
 } // namespace
@@ -61,8 +61,7 @@ TEST(PropertyListReader, ReadsEveryValueKind)
 
 TEST(PropertyListReader, RefusesMalformedDocumentsWithAReason)
 {
-    struct Case
-    {
+    struct Case {
         const char *what;
         QByteArray xml;
     };
@@ -73,25 +72,25 @@ TEST(PropertyListReader, RefusesMalformedDocumentsWithAReason)
         deep += "</array>";
     deep += "</plist>";
     const Case cases[] = {
-        {"empty input", QByteArray()},
-        {"not XML", QByteArray("{ \"json\": 1 }")},
-        {"root is not plist", QByteArray("<dict></dict>")},
-        {"plist without value", plist("")},
-        {"two root values", plist("<string>a</string><string>b</string>")},
-        {"dict value without key", plist("<dict><string>x</string></dict>")},
-        {"key without value", plist("<dict><key>k</key></dict>")},
-        {"bad integer", plist("<integer>12x</integer>")},
-        {"bad real", plist("<real>one</real>")},
-        {"bad date", plist("<date>yesterday</date>")},
-        {"bad base64", plist("<data>!!!</data>")},
-        {"element inside a string", plist("<string>a<b/></string>")},
-        {"text inside true", plist("<true>yes</true>")},
-        {"unknown element", plist("<colour>red</colour>")},
-        {"unclosed dict", QByteArray("<plist><dict><key>a</key><integer>1</integer>")},
-        {"nested too deeply", deep},
-        {"entity declared in a DTD",
-         QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"boom\">]>"
-                    "<plist><string>&e;</string></plist>")},
+        { "empty input", QByteArray() },
+        { "not XML", QByteArray("{ \"json\": 1 }") },
+        { "root is not plist", QByteArray("<dict></dict>") },
+        { "plist without value", plist("") },
+        { "two root values", plist("<string>a</string><string>b</string>") },
+        { "dict value without key", plist("<dict><string>x</string></dict>") },
+        { "key without value", plist("<dict><key>k</key></dict>") },
+        { "bad integer", plist("<integer>12x</integer>") },
+        { "bad real", plist("<real>one</real>") },
+        { "bad date", plist("<date>yesterday</date>") },
+        { "bad base64", plist("<data>!!!</data>") },
+        { "element inside a string", plist("<string>a<b/></string>") },
+        { "text inside true", plist("<true>yes</true>") },
+        { "unknown element", plist("<colour>red</colour>") },
+        { "unclosed dict", QByteArray("<plist><dict><key>a</key><integer>1</integer>") },
+        { "nested too deeply", deep },
+        { "entity declared in a DTD",
+          QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"boom\">]>"
+                     "<plist><string>&e;</string></plist>") },
     };
     for (const Case &c : cases) {
         QString error;
@@ -113,7 +112,7 @@ TEST(PropertyListReader, RefusesOversizedInputAndMissingFiles)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     error.clear();
-    EXPECT_FALSE(PropertyListReader::readFile(dir.filePath(QStringLiteral("none.plist")), &error)
-                     .isValid());
+    EXPECT_FALSE(
+        PropertyListReader::readFile(dir.filePath(QStringLiteral("none.plist")), &error).isValid());
     EXPECT_FALSE(error.isEmpty());
 }

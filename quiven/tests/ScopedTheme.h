@@ -10,8 +10,7 @@
 
 // Loads the white or the black theme for the life of a test, with throw-away defaults, and
 // leaves the theme unloaded afterwards.
-class ScopedTheme
-{
+class ScopedTheme {
 public:
     explicit ScopedTheme(bool dark)
     {
@@ -37,7 +36,7 @@ private:
 };
 
 // The theme names a test loops over.
-inline constexpr bool kBothThemes[] = {false, true};
+inline constexpr bool kBothThemes[] = { false, true };
 inline const char *themeLabel(bool dark)
 {
     return dark ? "black theme" : "white theme";

@@ -17,16 +17,15 @@ namespace {
 
 // Every colour constant the program asks the theme for.
 const char *const kConstants[] = {
-    "AQUATOOLBAR_BORDERCOLOR",    "ARTISTDISCLABEL_BGCOLOR",    "BLANKALBUM_COLOR",
-    "MAGNIFYINGGLASS_COLOR",      "METALTOOLBAR_COLOR",         "METALWINDOW_INACTIVECOLOR",
-    "SEARCHFIELD_COLOR",          "SEARCHFIELD_TEXTCOLOR",      "TOOLBARITEM_ACTIVE_COLOR",
-    "TOOLBARITEM_ICON_COLOR",     "TOOLBARITEM_INACTIVE_COLOR", "WINDOWVIEW_ALTERNATEITEM_COLOR",
-    "WINDOW_BACKGROUNDCOLOR",     "WINDOW_PITCH_WHITE_BGCOLOR", "WINDOW_SUBTEXT_TEXTCOLOR",
-    "WINDOW_TABLEHEADERCOLOR",    "WINDOW_TEXTCOLOR",
+    "AQUATOOLBAR_BORDERCOLOR", "ARTISTDISCLABEL_BGCOLOR",    "BLANKALBUM_COLOR",
+    "MAGNIFYINGGLASS_COLOR",   "METALTOOLBAR_COLOR",         "METALWINDOW_INACTIVECOLOR",
+    "SEARCHFIELD_COLOR",       "SEARCHFIELD_TEXTCOLOR",      "TOOLBARITEM_ACTIVE_COLOR",
+    "TOOLBARITEM_ICON_COLOR",  "TOOLBARITEM_INACTIVE_COLOR", "WINDOWVIEW_ALTERNATEITEM_COLOR",
+    "WINDOW_BACKGROUNDCOLOR",  "WINDOW_PITCH_WHITE_BGCOLOR", "WINDOW_SUBTEXT_TEXTCOLOR",
+    "WINDOW_TABLEHEADERCOLOR", "WINDOW_TEXTCOLOR",
 };
 
-class ThemeTest : public ::testing::Test
-{
+class ThemeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -58,23 +57,22 @@ protected:
 
 TEST(ThemeValues, NumbersAndNumberListsBecomeColoursEverythingElseStays)
 {
-    struct Case
-    {
+    struct Case {
         QVariant value;
         QColor expected; // invalid: the value must come back unchanged
     };
     const Case cases[] = {
-        {QVariant(0.5), QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f)},
-        {QVariant(qint64(1)), QColor::fromRgbF(1, 1, 1, 1)},
-        {QVariant(qint64(0)), QColor::fromRgbF(0, 0, 0, 1)},
-        {QVariantList{0.2, 0.4, 0.6}, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 1.0f)},
-        {QVariantList{qint64(1), 0.5}, QColor::fromRgbF(1, 1, 1, 0.5f)},
-        {QVariant(QStringLiteral("0.5")), {}},
-        {QVariant(true), {}},
-        {QVariantList{0.1, 0.2, 0.3, 0.4}, {}},
-        {QVariantList{0.1}, {}},
-        {QVariantList{QStringLiteral("a"), 0.5}, {}},
-        {QVariantMap{{QStringLiteral("r"), 1}}, {}},
+        { QVariant(0.5), QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f) },
+        { QVariant(qint64(1)), QColor::fromRgbF(1, 1, 1, 1) },
+        { QVariant(qint64(0)), QColor::fromRgbF(0, 0, 0, 1) },
+        { QVariantList { 0.2, 0.4, 0.6 }, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 1.0f) },
+        { QVariantList { qint64(1), 0.5 }, QColor::fromRgbF(1, 1, 1, 0.5f) },
+        { QVariant(QStringLiteral("0.5")), {} },
+        { QVariant(true), {} },
+        { QVariantList { 0.1, 0.2, 0.3, 0.4 }, {} },
+        { QVariantList { 0.1 }, {} },
+        { QVariantList { QStringLiteral("a"), 0.5 }, {} },
+        { QVariantMap { { QStringLiteral("r"), 1 } }, {} },
     };
     for (const Case &c : cases) {
         const QVariant out = TBThemeFile::colorFromThemeValue(c.value);
@@ -93,7 +91,7 @@ TEST(ThemeValues, NumbersAndNumberListsBecomeColoursEverythingElseStays)
 
 TEST_F(ThemeTest, BothShippedThemesDefineEveryConstantAsAColour)
 {
-    for (bool dark : {false, true}) {
+    for (bool dark : { false, true }) {
         setDark(dark);
         TBThemeFile::reload_currentThemeDict();
         ASSERT_TRUE(TBThemeFile::hasThemeDict());
@@ -102,8 +100,7 @@ TEST_F(ThemeTest, BothShippedThemesDefineEveryConstantAsAColour)
                 << name << (dark ? " (black)" : " (white)");
     }
     // The black window must be exactly black: the toolbar sliders are brightened only then.
-    EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")),
-              QColor(0, 0, 0));
+    EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")), QColor(0, 0, 0));
     setDark(false);
     TBThemeFile::reload_currentThemeDict();
     EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")),
@@ -128,15 +125,14 @@ TEST_F(ThemeTest, SetThemePrefStoresReloadsFromTheAppearanceAndNotifies)
     auto &center = platform::NotificationCenter::defaultCenter();
     int posts = 0;
     QColor seenBackground;
-    const auto token = center.addObserver(QVThemeChanged_NotificationNameK, nullptr,
-                                          [&](const platform::Notification &n) {
-                                              ++posts;
-                                              EXPECT_EQ(n.object, nullptr);
-                                              // Observers re-read colours: the new theme must
-                                              // already be loaded when they hear it.
-                                              seenBackground = TBThemeFile::colorNamed(
-                                                  QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
-                                          });
+    const auto token = center.addObserver(
+        QVThemeChanged_NotificationNameK, nullptr, [&](const platform::Notification &n) {
+            ++posts;
+            EXPECT_EQ(n.object, nullptr);
+            // Observers re-read colours: the new theme must
+            // already be loaded when they hear it.
+            seenBackground = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
+        });
     setDark(false);
     EXPECT_EQ(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")),
               QColor(255, 255, 255));

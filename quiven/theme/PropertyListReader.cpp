@@ -12,8 +12,7 @@ namespace quiven {
 
 namespace {
 
-class Parser
-{
+class Parser {
 public:
     explicit Parser(const QByteArray &xml)
         : m_xml(xml)
@@ -153,8 +152,8 @@ private:
         if (name == QLatin1String("data")) {
             QByteArray compact = text->toLatin1();
             compact.replace(' ', "").replace('\n', "").replace('\t', "").replace('\r', "");
-            auto decoded = QByteArray::fromBase64Encoding(compact,
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+            auto decoded
+                = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return fail(QStringLiteral("bad base64 in <data>"));
             return QVariant(*decoded);

@@ -13,8 +13,7 @@ namespace quiven {
 // The themes are the first users, but the reader is written for files that may come from
 // elsewhere: it refuses documents larger than kMaxBytes or nested deeper than kMaxDepth, and
 // any entity it would have to expand, instead of trusting the input to be sensible.
-class PropertyListReader final
-{
+class PropertyListReader final {
 public:
     static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
     static constexpr int kMaxDepth = 64;

@@ -15,14 +15,13 @@ namespace {
 QVariant unwrap(QVariant value)
 {
     for (int i = 0; i < 3 && value.canConvert<QDBusVariant>()
-                    && value.metaType() == QMetaType::fromType<QDBusVariant>();
+         && value.metaType() == QMetaType::fromType<QDBusVariant>();
          ++i)
         value = value.value<QDBusVariant>().variant();
     return value;
 }
 
-std::optional<QVariant> readPortalSetting(QDBusConnection &bus, const char *method,
-                                          int timeoutMs)
+std::optional<QVariant> readPortalSetting(QDBusConnection &bus, const char *method, int timeoutMs)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.portal.Desktop"),

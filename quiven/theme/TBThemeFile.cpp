@@ -16,10 +16,9 @@
 
 namespace {
 
-struct ThemeState
-{
+struct ThemeState {
     std::optional<QVariantMap> dict; // absent until the first lookup; nullopt after a failed load
-    bool loaded = false;             // a load was attempted (successful or not)
+    bool loaded = false; // a load was attempted (successful or not)
     std::function<bool()> isDark;
     QString directory = QStringLiteral(":/themes");
 };

@@ -7,8 +7,8 @@
 #include <functional>
 
 // Posted (no object) after the user picks a theme; views re-read their colours on it.
-inline const QString QVThemeChanged_NotificationNameK =
-    QStringLiteral("QVThemeChanged_NotificationNameK");
+inline const QString QVThemeChanged_NotificationNameK
+    = QStringLiteral("QVThemeChanged_NotificationNameK");
 // The defaults key under which the chosen theme's name is stored.
 inline const QString TBThemePref_K = QStringLiteral("TBThemePref_K");
 
@@ -19,8 +19,7 @@ inline const QString TBNEXTBlackTheme2 = QStringLiteral("TBNEXTBlackTheme2");
 // list that matches the system's light or dark appearance. The dictionary is loaded at the
 // first lookup and kept; only setThemePref reloads it, so an appearance change alone does not
 // repaint the program half in one theme and half in the other. Main thread only.
-class TBThemeFile final
-{
+class TBThemeFile final {
 public:
     TBThemeFile() = delete;
 

@@ -25,8 +25,8 @@ CellContent CellContent::fromIndex(const QStyleOptionViewItem &option, const QMo
     else if (fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush)
         c.textColor = fg.value<QBrush>().color();
     else
-        c.textColor = option.palette.color(c.highlighted ? QPalette::HighlightedText
-                                                         : QPalette::Text);
+        c.textColor
+            = option.palette.color(c.highlighted ? QPalette::HighlightedText : QPalette::Text);
     const QVariant align = index.data(Qt::TextAlignmentRole);
     if (align.isValid())
         c.alignment = Qt::Alignment(align.toInt()) & Qt::AlignHorizontal_Mask;
@@ -73,8 +73,8 @@ void drawSingleLineText(QPainter *painter, const QRectF &rect, const QString &te
     painter->restore();
 }
 
-void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text,
-                     const QFont &font, const QColor &color, Qt::Alignment alignment)
+void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text, const QFont &font,
+                     const QColor &color, Qt::Alignment alignment)
 {
     if (!color.isValid() || text.isEmpty() || rect.width() <= 0)
         return;
@@ -88,8 +88,7 @@ void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text,
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    struct Line
-    {
+    struct Line {
         int start;
         int length;
         double y;
@@ -108,7 +107,7 @@ void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text,
             truncated = true;
             break;
         }
-        lines.push_back({line.textStart(), line.textLength(), y, line.ascent()});
+        lines.push_back({ line.textStart(), line.textLength(), y, line.ascent() });
         y += line.height();
     }
     layout.endLayout();
@@ -119,10 +118,10 @@ void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line &l = lines[i];
         const bool last = i + 1 == lines.size();
-        QString piece = last && truncated
-            ? metrics.elidedText(laidOut.mid(l.start).replace(QChar::LineSeparator, QLatin1Char(' ')),
-                                 Qt::ElideRight, rect.width())
-            : laidOut.mid(l.start, l.length);
+        QString piece = last && truncated ? metrics.elidedText(
+                            laidOut.mid(l.start).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                            Qt::ElideRight, rect.width())
+                                          : laidOut.mid(l.start, l.length);
         // The break character and spaces at a wrap do not count toward the line's width.
         while (!piece.isEmpty()
                && (piece.back() == QChar::LineSeparator || piece.back() == QLatin1Char(' ')))

@@ -14,8 +14,7 @@ namespace quiven {
 
 // What a text cell draws: the text, its font and colour, its horizontal alignment and whether
 // the cell is highlighted (its row selected).
-struct CellContent
-{
+struct CellContent {
     QString text;
     QFont font;
     QColor textColor; // invalid: draw nothing
@@ -38,8 +37,8 @@ struct CellContent
 // Word-wraps the text inside rect from its top, with the lines the toolkit's text measuring
 // counts (so a measured height holds exactly the lines drawn); the last line that fits ends
 // in an ellipsis when text remains. Draws nothing with an invalid colour.
-void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text,
-                     const QFont &font, const QColor &color, Qt::Alignment alignment);
+void drawWrappedText(QPainter *painter, const QRectF &rect, const QString &text, const QFont &font,
+                     const QColor &color, Qt::Alignment alignment);
 
 // One line at the top of rect, cut at the tail with an ellipsis when too wide.
 void drawSingleLineText(QPainter *painter, const QRectF &rect, const QString &text,

@@ -7,8 +7,7 @@
 // A table row's selection drawn in a colour of the owner's choosing (the record pane keeps a
 // selected track in the sleeve's colour). Tables call drawSelectionInRect for selected rows
 // before their cells draw.
-class HVCustomColorRowView final
-{
+class HVCustomColorRowView final {
 public:
     [[nodiscard]] QColor customSelectionColor() const { return m_color; }
     void setCustomSelectionColor(const QColor &color) { m_color = color; }

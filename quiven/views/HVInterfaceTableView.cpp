@@ -1,5 +1,9 @@
 #include "HVInterfaceTableView.h"
 
+#include "theme/TBThemeFile.h"
+
+#include <platform/NotificationCenter.h>
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPaintEvent>
@@ -22,7 +26,8 @@ std::vector<QRectF> stripeRectsInClip(const QRectF &clip, const TableStripeGeome
         }
     }
     double rowH = geometry.rowHeight;
-    if (geometry.gridStyleMask & (TableGridStyle::SolidHorizontal | TableGridStyle::DashedHorizontal))
+    if (geometry.gridStyleMask
+        & (TableGridStyle::SolidHorizontal | TableGridStyle::DashedHorizontal))
         rowH += 2;
     // A zero pitch would never reach the clip's end.
     if (rowH <= 0)
@@ -60,6 +65,11 @@ HVInterfaceTableView::HVInterfaceTableView(QWidget *parent)
     verticalHeader()->hide();
     setSelectionBehavior(QAbstractItemView::SelectRows);
     applyPalette();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        QVThemeChanged_NotificationNameK, nullptr, this, [this](const platform::Notification &) {
+            applyPalette();
+            viewport()->update();
+        });
 }
 
 void HVInterfaceTableView::setAlternatingBackgroundColor(const QColor &color)
@@ -89,17 +99,31 @@ void HVInterfaceTableView::setSelectionFillColor(const QColor &color)
 
 void HVInterfaceTableView::applyPalette()
 {
-    // The style's own selection and stripe painting is turned off by making their colours
-    // clear; this table paints both itself. Without a stripe colour, Qt's stripes stay.
+    // Every table of the program takes its rows' colours from the theme: the plain rows
+    // "WINDOW_PITCH_WHITE_BGCOLOR", the alternate ones "WINDOWVIEW_ALTERNATEITEM_COLOR" and the
+    // text "WINDOW_TEXTCOLOR" (the desktop's own, without a theme). The style's own selection
+    // and, with a stripe colour of this table's, its stripe painting are turned off by making
+    // their colours clear: this table paints both itself.
     m_applyingPalette = true;
+    const QPalette plain;
+    const QColor base = TBThemeFile::colorNamed(QStringLiteral("WINDOW_PITCH_WHITE_BGCOLOR"));
+    const QColor alternate
+        = TBThemeFile::colorNamed(QStringLiteral("WINDOWVIEW_ALTERNATEITEM_COLOR"));
+    const QColor text = TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR"));
     QPalette pal = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         pal.setColor(group, QPalette::Highlight, Qt::transparent);
+        pal.setColor(group, QPalette::Base,
+                     base.isValid() ? base : plain.color(group, QPalette::Base));
+        if (group != QPalette::Disabled)
+            pal.setColor(group, QPalette::Text,
+                         text.isValid() ? text : plain.color(group, QPalette::Text));
         if (m_alternatingColor.isValid())
             pal.setColor(group, QPalette::AlternateBase, Qt::transparent);
         else
             pal.setColor(group, QPalette::AlternateBase,
-                         QPalette().color(group, QPalette::AlternateBase));
+                         alternate.isValid() ? alternate
+                                             : plain.color(group, QPalette::AlternateBase));
     }
     setPalette(pal);
     viewport()->setAutoFillBackground(false);
@@ -129,8 +153,8 @@ quiven::TableStripeGeometry HVInterfaceTableView::stripeGeometry() const
     g.rectOfRow = [this, offset](int row) {
         return QRectF(0, rowViewportPosition(row) + offset, viewport()->width(), rowHeight(row));
     };
-    g.rowsInRect = [this, offset, rows = g.numberOfRows, rectOfRow = g.rectOfRow](
-                       const QRectF &rect) {
+    g.rowsInRect = [this, offset, rows = g.numberOfRows,
+                    rectOfRow = g.rectOfRow](const QRectF &rect) {
         if (rows == 0)
             return std::pair<int, int>(0, 0);
         const double contentBottom = rectOfRow(rows - 1).bottom();

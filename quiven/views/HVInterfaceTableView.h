@@ -21,8 +21,7 @@ constexpr int DashedHorizontal = 8;
 
 // What the striped background needs of a table, in its document coordinates (y down from
 // the top of row 0).
-struct TableStripeGeometry
-{
+struct TableStripeGeometry {
     int numberOfRows = 0;
     double rowHeight = 0;
     int gridStyleMask = TableGridStyle::None;
@@ -41,9 +40,9 @@ struct TableStripeGeometry
 
 // The program's list table: it paints its own selection (a plain fill in the system's
 // selection colour under the row's cells) and, with an alternatingBackgroundColor, its own
-// stripes on odd rows that continue into the empty area under the last row.
-class HVInterfaceTableView : public QTableView
-{
+// stripes on odd rows that continue into the empty area under the last row. Its row and text
+// colours follow the theme.
+class HVInterfaceTableView : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HVInterfaceTableView)
 

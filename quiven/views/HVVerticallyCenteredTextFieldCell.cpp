@@ -32,16 +32,16 @@ QRectF HVVerticallyCenteredTextFieldCell::titleRectForBounds(const QRectF &bound
     return centredTitleRect(bounds, r, height);
 }
 
-void HVVerticallyCenteredTextFieldCell::drawInteriorWithFrame(
-    QPainter *painter, const QRectF &frame, const quiven::CellContent &content)
+void HVVerticallyCenteredTextFieldCell::drawInteriorWithFrame(QPainter *painter,
+                                                              const QRectF &frame,
+                                                              const quiven::CellContent &content)
 {
     const QColor color = content.highlighted ? QColor(Qt::white) : content.textColor;
-    quiven::drawWrappedText(painter, titleRectForBounds(frame, content), content.text,
-                            content.font, color, content.alignment);
+    quiven::drawWrappedText(painter, titleRectForBounds(frame, content), content.text, content.font,
+                            color, content.alignment);
 }
 
-void HVVerticallyCenteredTextFieldCell::paint(QPainter *painter,
-                                              const QStyleOptionViewItem &option,
+void HVVerticallyCenteredTextFieldCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                               const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;

@@ -7,9 +7,9 @@
 // A text cell that centres its (possibly wrapped) text vertically in the cell: the text is
 // measured at the cell's width, and when it is shorter than the cell it is placed in the
 // middle, one point above centre. Text taller than the cell shows the lines that fit, the
-// last one cut with an ellipsis, and those lines are centred. A highlighted (selected) cell draws its text white.
-class HVVerticallyCenteredTextFieldCell : public QStyledItemDelegate
-{
+// last one cut with an ellipsis, and those lines are centred. A highlighted (selected) cell draws
+// its text white.
+class HVVerticallyCenteredTextFieldCell : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HVVerticallyCenteredTextFieldCell)
 

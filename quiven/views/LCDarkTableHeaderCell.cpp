@@ -60,13 +60,13 @@ void LCDarkTableHeaderView::paintEvent(QPaintEvent *event)
 void LCDarkTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
                                          int logicalIndex) const
 {
-    const QString title = model() ? model()->headerData(logicalIndex, orientation()).toString()
-                                  : QString();
-    const QVariant align = model() ? model()->headerData(logicalIndex, orientation(),
-                                                         Qt::TextAlignmentRole)
-                                   : QVariant();
-    const Qt::Alignment alignment = align.isValid() ? Qt::Alignment(align.toInt())
-                                                    : Qt::Alignment(Qt::AlignLeft);
+    const QString title
+        = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    const QVariant align = model()
+        ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole)
+        : QVariant();
+    const Qt::Alignment alignment
+        = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::Alignment(Qt::AlignLeft);
     painter->save();
     painter->setClipRect(rect);
     LCDarkTableHeaderCell::drawWithFrame(painter, QRectF(rect), title, alignment);

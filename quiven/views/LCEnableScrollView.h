@@ -5,8 +5,7 @@
 // A scroll view whose wheel scrolling can be switched off (the tracks list turns it off while
 // it rebuilds). While off, wheel events are swallowed here: they neither scroll this view nor
 // travel on to an enclosing one. Scroll bars and keys still work.
-class LCEnableScrollView final : public QScrollArea
-{
+class LCEnableScrollView final : public QScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCEnableScrollView)
 

@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // A white placard with a light grey hairline along its bottom edge.
-class LCPlacardView final : public QWidget
-{
+class LCPlacardView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCPlacardView)
 

@@ -7,8 +7,7 @@
 
 // A scroll view that follows vertical swipes only, so that a sideways swipe stays free for
 // the window. It keeps three things for its owner, which decides what they are for.
-class LCScrollView final : public QScrollArea
-{
+class LCScrollView final : public QScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCScrollView)
 

@@ -9,8 +9,7 @@
 
 // A text shadow: colour, offset (Qt's y-down sense: positive y falls below the text) and blur
 // radius in points.
-struct LCTextShadow
-{
+struct LCTextShadow {
     QColor color;
     QPointF offset;
     double blurRadius = 0;
@@ -19,8 +18,7 @@ struct LCTextShadow
 // The vertically placed text cell with a heavy shadow: with a shadow set, the text and its
 // shadow are drawn six times over, which thickens the soft shadow into a glow that keeps
 // light text readable on busy artwork.
-class LCShadowTextFieldCell final : public PFVerticallyCenteredTextFieldCell
-{
+class LCShadowTextFieldCell final : public PFVerticallyCenteredTextFieldCell {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCShadowTextFieldCell)
 

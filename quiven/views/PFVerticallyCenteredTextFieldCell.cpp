@@ -20,8 +20,7 @@ void PFVerticallyCenteredTextFieldCell::drawInteriorWithFrame(
                                content.textColor, content.alignment);
 }
 
-void PFVerticallyCenteredTextFieldCell::paint(QPainter *painter,
-                                              const QStyleOptionViewItem &option,
+void PFVerticallyCenteredTextFieldCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                               const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;

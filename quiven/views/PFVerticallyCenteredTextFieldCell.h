@@ -7,8 +7,7 @@
 // A one-line text cell whose text sits 7 points below the usual place: in the program's tall
 // rows that brings single-line labels down to the middle. The text is cut at the tail.
 // Used as an item delegate, or through drawInteriorWithFrame by views that draw text fields.
-class PFVerticallyCenteredTextFieldCell : public QStyledItemDelegate
-{
+class PFVerticallyCenteredTextFieldCell : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PFVerticallyCenteredTextFieldCell)
 
