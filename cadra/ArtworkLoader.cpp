@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QtDebug>
 
-#include <condition_variable>
 #include <unordered_set>
 
 namespace cadra {
@@ -20,39 +19,43 @@ constexpr int kBinaryChunkBytes = 1 << 20;
 // Idle connections kept for the next load: enough for both queues running at once.
 constexpr std::size_t kMaxIdleConnections = 24;
 
-// Runs fn on a background thread and waits for it, when called on the main thread; runs it
-// in place otherwise. Decoding never blocks the event loop's thread with CPU work of its own.
-template<typename Fn>
-auto offMainThread(Fn fn) -> decltype(fn())
-{
-    if (!platform::isMainThread())
-        return fn();
-    using Result = decltype(fn());
-    std::mutex mutex;
-    std::condition_variable doneCv;
-    bool done = false;
-    Result result{};
-    platform::runInBackground([&] {
-        Result value = fn();
-        std::lock_guard lock(mutex);
-        result = std::move(value);
-        done = true;
-        doneCv.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    doneCv.wait(lock, [&] { return done; });
-    return result;
-}
-
 } // namespace
 
 ArtworkLoader::ArtworkLoader(mpd::ConnectionSettings settings)
     : m_settings(std::move(settings))
     , m_memory(m_options.memoryBudgetBytes)
+    , m_background(2, QStringLiteral("artwork requests"))
 {
 }
 
-ArtworkLoader::~ArtworkLoader() = default;
+ArtworkLoader::~ArtworkLoader()
+{
+    stopBackgroundWork();
+}
+
+void ArtworkLoader::stopBackgroundWork()
+{
+    m_background.cancelAllOperations();
+    m_background.waitUntilAllOperationsAreFinished();
+}
+
+void ArtworkLoader::runInBackground(std::function<void()> work)
+{
+    m_background.addOperation(std::move(work));
+}
+
+template<typename Fn>
+auto ArtworkLoader::offMainThread(Fn fn) -> decltype(fn())
+{
+    if (!platform::isMainThread())
+        return fn();
+    // The loader's own threads rather than the global pool: their hand-overs are plain
+    // mutexes, which the thread sanitizer follows.
+    decltype(fn()) result{};
+    const auto operation = m_background.addOperation([&] { result = fn(); });
+    operation->waitUntilFinished();
+    return result;
+}
 
 ArtworkOptions ArtworkLoader::options() const
 {
@@ -264,7 +267,11 @@ qsizetype ArtworkLoader::store(const std::shared_ptr<LCiTunesAlbum> &album,
     state.vacated.clear();
     state.dropped = false;
     if (kind == ArtworkStoreKind::Append && artist) {
-        artist->appendImage(found.image);
+        // Appended to a copy, never in place: Qt grows an unshared list where it lies after
+        // a relaxed check, unordered with a view thread that has just let its copy go.
+        QList<QImage> images = artist->images();
+        images.append(found.image);
+        artist->setImages(images);
         index = -1;
     }
 

@@ -8,9 +8,12 @@
 #include "cadra/MediaLibrary.h"
 #include "cadra/MpdConnection.h"
 
+#include "platform/OperationQueue.h"
+
 #include <QImage>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +82,12 @@ public:
 
     [[nodiscard]] ArtworkStatistics statistics() const;
 
+    // Runs work on the loader's own background threads (two), for requests made on the
+    // main thread that must not block it.
+    void runInBackground(std::function<void()> work);
+    // Cancels what waits there and waits for what runs.
+    void stopBackgroundWork();
+
 private:
     struct AlbumState
     {
@@ -87,6 +96,8 @@ private:
         bool dropped = false;
     };
 
+    template<typename Fn>
+    auto offMainThread(Fn fn) -> decltype(fn());
     std::optional<FoundArtwork> findHere(const LCiTunesAlbum &album);
     std::optional<ITLibArtwork> fetch(const QByteArray &uri);
     std::unique_ptr<mpd::Connection> takeConnection();
@@ -117,6 +128,9 @@ private:
     std::atomic<qint64> m_diskHits{0};
     std::atomic<qint64> m_mpdReads{0};
     std::atomic<qint64> m_failures{0};
+
+    // Last: it goes first, while everything its work uses is still there.
+    platform::OperationQueue m_background;
 };
 
 } // namespace cadra

@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+#include <deque>
+#include <mutex>
 #include <unordered_set>
 
 using cadra::ArtworkStoreKind;
@@ -22,6 +24,54 @@ namespace QueuePriority = platform::QueuePriority;
 namespace {
 
 const QString kAlbumOperationName = QStringLiteral("ALBUMSTAB_LOADALBUMSMODE_LOADOPERATION_NAME");
+
+// Announcements on their way to the main thread, in order. Up to 24 workers finish covers
+// at once; rather than each waking the main thread, they queue here and one wake-up runs
+// everything queued by then. The wake-ups are requested under this mutex, one at a time:
+// Qt's event list is guarded by a lock the thread sanitizer cannot see, so concurrent
+// requests would look like races to it.
+class Announcer
+{
+public:
+    void post(std::function<void()> announcement)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(std::move(announcement));
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        platform::runOnMainThread([this] { drain(); });
+    }
+
+private:
+    void drain()
+    {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_pending.empty()) {
+                    m_scheduled = false;
+                    return;
+                }
+                next = std::move(m_pending.front());
+                m_pending.pop_front();
+            }
+            next();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_pending;
+    bool m_scheduled = false;
+};
+
+Announcer &announcer()
+{
+    // Never destroyed: a wake-up may still be queued when the program ends.
+    static auto *instance = new Announcer;
+    return *instance;
+}
 
 } // namespace
 
@@ -273,7 +323,7 @@ void LCiTunesPlaylist::announceImage(const std::shared_ptr<LCiTunesArtist> &arti
                                      const std::shared_ptr<LCiTunesAlbum> &album,
                                      qsizetype index)
 {
-    platform::runOnMainThread([artist, album, index] {
+    announcer().post([artist, album, index] {
         album->markImageVersionChanged();
         // Read when posted: it names the artist's most recent image at that time.
         const qsizetype position = index >= 0 ? index : (artist ? artist->images().size() - 1 : -1);
@@ -293,11 +343,10 @@ QImage LCiTunesPlaylist::fullSizeImageForAlbum(const std::shared_ptr<LCiTunesAlb
 void LCiTunesPlaylist::loadFullSizeImageForAlbum(const std::shared_ptr<LCiTunesAlbum> &album,
                                                  std::function<void(const QImage &)> done)
 {
-    const std::weak_ptr<LCiTunesPlaylist> weak = weak_from_this();
-    platform::runInBackground([weak, album, done = std::move(done)] {
-        QImage image;
-        if (const auto self = weak.lock())
-            image = self->fullSizeImageForAlbum(album);
+    // The work holds the loader, not the library: the library waits for it when it goes.
+    cadra::ArtworkLoader &loader = artwork();
+    loader.runInBackground([&loader, album, done = std::move(done)] {
+        const QImage image = album ? loader.fullSizeImage(*album) : QImage();
         if (done)
             platform::runOnMainThread([done, image] { done(image); });
     });
@@ -323,4 +372,11 @@ void LCiTunesPlaylist::stopArtworkLoading()
         queue->cancelAllOperations();
         queue->waitUntilAllOperationsAreFinished();
     }
+    std::shared_ptr<cadra::ArtworkLoader> loader;
+    {
+        std::lock_guard lock(fieldLock(this));
+        loader = m_artwork;
+    }
+    if (loader)
+        loader->stopBackgroundWork();
 }

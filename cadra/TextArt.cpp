@@ -7,6 +7,7 @@
 #include "platform/FontMap.h"
 #include "platform/Geometry.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QtDebug>
 
@@ -132,6 +133,11 @@ QImage drawTextArt(const QString &title, const QSizeF &size,
     const int h = int(platform::R(size.height()));
     if (w <= 0 || h <= 0)
         return {};
+    // Text needs the fonts of a GUI application; a command-line tool has none.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qWarning("text art: no GUI application to draw text with");
+        return {};
+    }
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     const double inset = textArtInset(size.width());

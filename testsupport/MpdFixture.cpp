@@ -8,7 +8,14 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -62,21 +69,27 @@ QString MpdFixture::log() const
 
 qint64 MpdFixture::processId() const
 {
-    return m_process ? m_process->processId() : 0;
+    return m_pid;
 }
 
-bool MpdFixture::isRunning() const
+bool MpdFixture::isRunning()
 {
-    return m_process && m_process->state() != QProcess::NotRunning;
+    if (m_pid <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid_t(m_pid), &status, WNOHANG) == pid_t(m_pid)) {
+        m_pid = 0; // exited and reaped
+        return false;
+    }
+    return true;
 }
 
 bool MpdFixture::start(QString *error)
 {
     if (!m_dir.isValid())
         return setError(error, QStringLiteral("no temporary folder"));
-    const QString mpd = QStandardPaths::findExecutable(QStringLiteral("mpd"),
-                                                       {QStringLiteral("/usr/bin"),
-                                                        QStringLiteral("/usr/local/bin")});
+    const QString mpd = QStandardPaths::findExecutable(
+        QStringLiteral("mpd"), { QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin") });
     if (mpd.isEmpty())
         return setError(error, QStringLiteral("mpd is not installed"));
 
@@ -94,15 +107,19 @@ bool MpdFixture::start(QString *error)
          << QStringLiteral("db_file %1").arg(quoted(db))
          << QStringLiteral("log_file %1").arg(quoted(m_dir.filePath(QStringLiteral("mpd.log"))))
          << QStringLiteral("bind_to_address %1").arg(quoted(socketPath()))
-         << QStringLiteral("zeroconf_enabled \"no\"")
-         << QStringLiteral("auto_update \"no\"")
-         << QStringLiteral("audio_output {\n  type \"null\"\n  name \"null\"\n}");
+         << QStringLiteral("zeroconf_enabled \"no\"") << QStringLiteral("auto_update \"no\"")
+         << QStringLiteral("audio_output {\n  type \"null\"\n  name \"null\"\n%1}")
+                .arg(m_options.mixerType.isEmpty()
+                         ? QString()
+                         : QStringLiteral("  mixer_type %1\n").arg(quoted(m_options.mixerType)));
     if (m_options.stickers)
-        conf << QStringLiteral("sticker_file %1").arg(quoted(m_dir.filePath(QStringLiteral("sticker.sql"))));
+        conf << QStringLiteral("sticker_file %1")
+                    .arg(quoted(m_dir.filePath(QStringLiteral("sticker.sql"))));
     if (!m_options.metadataToUse.isEmpty())
         conf << QStringLiteral("metadata_to_use %1").arg(quoted(m_options.metadataToUse));
     if (!m_options.password.isEmpty()) {
-        conf << QStringLiteral("password %1").arg(quoted(m_options.password + QStringLiteral("@read,add,control,admin")))
+        conf << QStringLiteral("password %1")
+                    .arg(quoted(m_options.password + QStringLiteral("@read,add,control,admin")))
              << QStringLiteral("default_permissions \"\"");
     }
     if (m_options.maxOutputBufferKiB > 0)
@@ -115,12 +132,32 @@ bool MpdFixture::start(QString *error)
         return setError(error, QStringLiteral("cannot write %1").arg(confPath));
     confFile.close();
 
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->start(mpd, {QStringLiteral("--no-daemon"), confPath});
-    if (!m_process->waitForStarted(5000))
-        return setError(error, QStringLiteral("mpd did not start: %1").arg(m_process->errorString()));
+    // fork and exec rather than QProcess: QProcess starts children in a way that
+    // ThreadSanitizer cannot follow, after which it reports races on the starting thread
+    // that are not there. Everything the child needs is prepared before the fork.
+    const std::string program = mpd.toStdString();
+    const std::string config = QFile::encodeName(confPath).toStdString();
+    const char *argv[] = { program.c_str(), "--no-daemon", config.c_str(), nullptr };
+    // MPD's messages go to its log file (shown when the start fails); what it prints before
+    // opening the log is noise about plugins this machine lacks.
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        if (devNull >= 0)
+            ::close(devNull);
+        return setError(error, QStringLiteral("cannot start mpd: %1").arg(qt_error_string(errno)));
+    }
+    if (pid == 0) {
+        if (devNull >= 0) {
+            ::dup2(devNull, STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+        }
+        ::execv(argv[0], const_cast<char *const *>(argv));
+        ::_exit(127);
+    }
+    if (devNull >= 0)
+        ::close(devNull);
+    m_pid = pid;
     if (!waitUntilReady(error)) {
         const QString log = this->log();
         stop();
@@ -142,19 +179,21 @@ bool MpdFixture::waitUntilReady(QString *error)
         if (!isRunning())
             return setError(error, QStringLiteral("mpd exited at start"));
         if (clock.elapsed() > 10000)
-            return setError(error, QStringLiteral("mpd does not answer: %1").arg(connection.errorString()));
+            return setError(
+                error, QStringLiteral("mpd does not answer: %1").arg(connection.errorString()));
         QThread::msleep(20);
     }
     if (!m_options.databaseFile.isEmpty())
         return true;
 
     // Build the database from the music directory and wait for the update to end.
-    if (!connection.command({"update"}))
+    if (!connection.command({ "update" }))
         return setError(error, QStringLiteral("update refused: %1").arg(connection.errorString()));
     for (;;) {
-        const auto status = connection.command({"status"});
+        const auto status = connection.command({ "status" });
         if (!status)
-            return setError(error, QStringLiteral("status failed: %1").arg(connection.errorString()));
+            return setError(error,
+                            QStringLiteral("status failed: %1").arg(connection.errorString()));
         bool updating = false;
         for (const auto &pair : *status)
             updating = updating || pair.name == "updating_db";
@@ -168,16 +207,22 @@ bool MpdFixture::waitUntilReady(QString *error)
 
 void MpdFixture::stop()
 {
-    if (!m_process)
+    if (!isRunning())
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(10000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
+    const auto pid = pid_t(m_pid);
+    ::kill(pid, SIGTERM);
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > 10000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
         }
+        QThread::msleep(10);
     }
-    m_process.reset();
+    m_pid = 0;
 }
 
 QString MpdFixture::sharedFixtureLibrary()

@@ -5,7 +5,6 @@
 
 #include "cadra/MpdConnection.h"
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,11 +12,9 @@
 
 namespace testsupport {
 
-class MpdFixture final
-{
+class MpdFixture final {
 public:
-    struct Options
-    {
+    struct Options {
         QString musicDirectory;
         // A database file to serve as it is (no update); empty: MPD builds one from the
         // music directory and the fixture waits for that to finish.
@@ -30,6 +27,8 @@ public:
         // MPD's "max_output_buffer_size" in KiB; 0 for MPD's default. A small value makes
         // MPD drop a client whose reply is larger.
         int maxOutputBufferKiB = 0;
+        // The null output's "mixer_type"; empty: none, so MPD has no volume at all.
+        QString mixerType;
     };
 
     explicit MpdFixture(Options options);
@@ -41,7 +40,7 @@ public:
     bool start(QString *error = nullptr);
     // Stops MPD (by its process id) and waits for it to exit.
     void stop();
-    [[nodiscard]] bool isRunning() const;
+    [[nodiscard]] bool isRunning();
 
     [[nodiscard]] QString socketPath() const;
     [[nodiscard]] cadra::mpd::ConnectionSettings settings() const;
@@ -56,7 +55,7 @@ private:
 
     Options m_options;
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    qint64 m_pid = 0;
 };
 
 } // namespace testsupport

@@ -78,32 +78,34 @@ TEST(CoverImage, BoundedSizeKeepsTheAspectAndNeverGrows)
 
 TEST(CoverImage, DecodesToTheDisplayBoundFromJpegAndPng)
 {
-    QImage picture = filled(1000, 600, QColor(200, 40, 20));
+    // Sizes stay below the pixel counts at which Qt spreads image work over its own threads,
+    // which the thread sanitizer cannot follow; the bounds scale down with them.
+    QImage picture = filled(500, 300, QColor(200, 40, 20));
     {
         QPainter painter(&picture);
-        painter.fillRect(0, 0, 500, 600, QColor(20, 40, 200));
+        painter.fillRect(0, 0, 250, 300, QColor(20, 40, 200));
     }
-    // A JPEG is decoded at a reduced scale near the bound; a PNG is scaled to the bound.
-    const auto jpeg = cadra::decodeCover(encoded(picture, "jpeg"), 512, 256);
+    // A JPEG is decoded at a reduced scale that lands near the bound, and kept as it comes.
+    const auto jpeg = cadra::decodeCover(encoded(picture, "jpeg"), 256, 256);
     ASSERT_FALSE(jpeg.image.isNull()) << qPrintable(jpeg.error);
-    EXPECT_EQ(jpeg.originalSize, QSize(1000, 600));
-    EXPECT_EQ(jpeg.image.size(), QSize(500, 300));
+    EXPECT_EQ(jpeg.originalSize, QSize(500, 300));
+    EXPECT_EQ(jpeg.image.size(), QSize(250, 150));
     EXPECT_EQ(jpeg.image.format(), QImage::Format_RGB32);
 
-    const auto png = cadra::decodeCover(encoded(picture, "png"), 512, 256);
+    const auto png = cadra::decodeCover(encoded(picture, "png"), 256, 256);
     ASSERT_FALSE(png.image.isNull()) << qPrintable(png.error);
-    EXPECT_EQ(png.image.size(), QSize(512, 307));
+    EXPECT_EQ(png.image.size(), QSize(256, 154));
     // The left half stays blue and the right half red: scaled, not cropped or mirrored.
-    EXPECT_GT(qBlue(png.image.pixel(50, 150)), 150);
-    EXPECT_GT(qRed(png.image.pixel(460, 150)), 150);
+    EXPECT_GT(qBlue(png.image.pixel(30, 70)), 150);
+    EXPECT_GT(qRed(png.image.pixel(230, 70)), 150);
 
-    // A big JPEG far above the bound is reduced and then scaled to it.
-    const auto big = cadra::decodeCover(encoded(filled(3000, 3000, Qt::gray), "jpeg"), 512, 256);
-    EXPECT_EQ(big.image.size(), QSize(512, 512));
+    // Far above the bound: reduced at decode (1000 / 4 = 250), then scaled to the bound.
+    const auto big = cadra::decodeCover(encoded(filled(1000, 1000, Qt::gray), "jpeg"), 200, 256);
+    EXPECT_EQ(big.image.size(), QSize(200, 200));
 
     // Full size when there is no bound.
     const auto full = cadra::decodeCover(encoded(picture, "png"), 0, 256);
-    EXPECT_EQ(full.image.size(), QSize(1000, 600));
+    EXPECT_EQ(full.image.size(), QSize(500, 300));
 }
 
 TEST(CoverImage, TransparencyIsKeptPremultiplied)

@@ -474,4 +474,51 @@ TEST_F(ArtworkQueues, LoadingStartsArtworkAndObservesTheScreen)
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observersBefore);
 }
 
+TEST(ArtworkWithoutAlbums, NoAlbumQueueAndNothingToLoad)
+{
+    // One artist of six items, none with an album title: kept, but without albums.
+    QTemporaryDir music;
+    fixtures::FixtureAlbum untitled;
+    untitled.folder = QStringLiteral("Untitled");
+    untitled.cover = fixtures::Cover::EmbeddedJpeg;
+    untitled.coverColour = 0x336699;
+    for (int i = 1; i <= 6; ++i) {
+        fixtures::FixtureTrack t;
+        t.fileName = QStringLiteral("%1.flac").arg(i);
+        t.title = "Loose " + QByteArray::number(i);
+        t.artist = "Only Singles";
+        t.seconds = 0.5;
+        untitled.tracks.append(t);
+    }
+    QString error;
+    ASSERT_TRUE(fixtures::writeFixtureLibrary(music.path(), {untitled}, &error)) << qPrintable(error);
+    testsupport::MpdFixture::Options options;
+    options.musicDirectory = music.path();
+    testsupport::MpdFixture mpd(options);
+    ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
+
+    auto library = loadLibrary(mpd, optionsWithoutDiskCache());
+    ASSERT_TRUE(library);
+    ASSERT_EQ(library->artists().size(), 1);
+    ASSERT_TRUE(library->albums().isEmpty());
+    Announcements seen(*library);
+    library->observeOnScreenNotifications();
+
+    library->setLoadAlbumsMode_(true);
+    library->set_LoadAlbumsMode_albumImages();
+    EXPECT_FALSE(library->albumsTab_albumImages_loadOperationQueue());
+    EXPECT_FALSE(library->albumImagesOperationsMade());
+    // Asked again on the next mode change: still none.
+    library->set_LoadAlbumsMode_albumImages();
+    EXPECT_FALSE(library->albumsTab_albumImages_loadOperationQueue());
+
+    // The artist queue gets nothing either, and the first report says all is loaded.
+    library->loadImagesForArtists();
+    EXPECT_EQ(library->loadQueue()->operationCount(), 0u);
+    LCPostArtistsOnScreen(library->artists());
+    EXPECT_EQ(seen.allLoadedCount(), 1);
+    LCPostAlbumsOnScreen({});
+    EXPECT_EQ(seen.count(), 0);
+}
+
 } // namespace
