@@ -46,8 +46,8 @@ ArtworkDiskCache::ArtworkDiskCache(QString directory)
 QString ArtworkDiskCache::filePath(const ArtworkCacheKey &key) const
 {
     return m_directory + u'/'
-           + QStringLiteral("%1").arg(key.persistentID, 16, 16, QChar(u'0')).toUpper()
-           + QStringLiteral(".cover");
+        + QStringLiteral("%1").arg(key.persistentID, 16, 16, QChar(u'0')).toUpper()
+        + QStringLiteral(".cover");
 }
 
 std::optional<ArtworkCacheEntry> ArtworkDiskCache::read(const ArtworkCacheKey &key,
@@ -78,12 +78,11 @@ std::optional<ArtworkCacheEntry> ArtworkDiskCache::read(const ArtworkCacheKey &k
     in >> magic >> version;
     const bool ours = in.status() == QDataStream::Ok && magic == kMagic;
     if (ours && version == kVersion) {
-        in >> persistentID >> lastModified >> longEdge >> dataFormat >> dataLength
-            >> averagePixel >> picture >> digest;
+        in >> persistentID >> lastModified >> longEdge >> dataFormat >> dataLength >> averagePixel
+            >> picture >> digest;
     }
-    const bool intact = ours && version == kVersion && in.status() == QDataStream::Ok
-                        && in.atEnd()
-                        && digest == QCryptographicHash::hash(picture, QCryptographicHash::Md5);
+    const bool intact = ours && version == kVersion && in.status() == QDataStream::Ok && in.atEnd()
+        && digest == QCryptographicHash::hash(picture, QCryptographicHash::Md5);
     if (!intact) {
         qWarning("artwork cache: discarding damaged entry %s", qUtf8Printable(path));
         QFile::remove(path);

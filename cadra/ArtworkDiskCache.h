@@ -11,19 +11,17 @@ namespace cadra {
 // Which cover an entry holds: the reference song by its persistent identifier, the song
 // file's modification time (a changed file may carry a new picture) and the display size
 // the cover was scaled to.
-struct ArtworkCacheKey
-{
+struct ArtworkCacheKey {
     std::uint64_t persistentID = 0;
     std::int64_t lastModified = 0;
     int longEdge = 0;
 };
 
-struct ArtworkCacheEntry
-{
-    QImage image;             // the scaled cover
-    QRgb averagePixel = 0;    // the cover drawn into one pixel
-    qint64 dataFormat = 0;    // format code of the artwork as MPD delivered it
-    qint64 dataLength = 0;    // its length in bytes
+struct ArtworkCacheEntry {
+    QImage image; // the scaled cover
+    QRgb averagePixel = 0; // the cover drawn into one pixel
+    qint64 dataFormat = 0; // format code of the artwork as MPD delivered it
+    qint64 dataLength = 0; // its length in bytes
 };
 
 // Scaled covers on disk, one file per reference song, so a second launch shows covers
@@ -31,8 +29,7 @@ struct ArtworkCacheEntry
 // entry or none, never half of one) and checked when read: an entry that is damaged, of
 // another key or of another version is deleted and reported as missing, so the cover is
 // loaded again and the entry rewritten. Safe to use from several threads at once.
-class ArtworkDiskCache final
-{
+class ArtworkDiskCache final {
 public:
     // `directory` is created on first write. An empty directory disables the cache.
     explicit ArtworkDiskCache(QString directory);

@@ -44,14 +44,13 @@ void ArtworkLoader::runInBackground(std::function<void()> work)
     m_background.addOperation(std::move(work));
 }
 
-template<typename Fn>
-auto ArtworkLoader::offMainThread(Fn fn) -> decltype(fn())
+template<typename Fn> auto ArtworkLoader::offMainThread(Fn fn) -> decltype(fn())
 {
     if (!platform::isMainThread())
         return fn();
     // The loader's own threads rather than the global pool: their hand-overs are plain
     // mutexes, which the thread sanitizer follows.
-    decltype(fn()) result{};
+    decltype(fn()) result {};
     const auto operation = m_background.addOperation([&] { result = fn(); });
     operation->waitUntilFinished();
     return result;
@@ -88,8 +87,8 @@ std::optional<FoundArtwork> ArtworkLoader::find(const LCiTunesAlbum &album)
     if (dataImage) {
         const QImage image = dataImage->image();
         if (!image.isNull())
-            return FoundArtwork{image, dataImage->dataFormat(), dataImage->dataLength(),
-                                dataImage->averagePixel()};
+            return FoundArtwork { image, dataImage->dataFormat(), dataImage->dataLength(),
+                                  dataImage->averagePixel() };
     }
     return offMainThread([&] { return findHere(album); });
 }
@@ -102,12 +101,12 @@ std::optional<FoundArtwork> ArtworkLoader::findHere(const LCiTunesAlbum &album)
     const ITLibMediaItem &item = *first->itTrack();
     const ArtworkOptions opts = options();
     const ArtworkDiskCache cache(opts.cacheDirectory);
-    const ArtworkCacheKey key{item.persistentID(), item.lastModified(), opts.displayLongEdge};
+    const ArtworkCacheKey key { item.persistentID(), item.lastModified(), opts.displayLongEdge };
 
     if (auto entry = cache.read(key, ITLibArtwork::kMaxDecodedMegabytes)) {
         ++m_diskHits;
-        return FoundArtwork{std::move(entry->image), entry->dataFormat, entry->dataLength,
-                            entry->averagePixel};
+        return FoundArtwork { std::move(entry->image), entry->dataFormat, entry->dataLength,
+                              entry->averagePixel };
     }
 
     const QByteArray uri = item.uriUtf8();
@@ -123,11 +122,12 @@ std::optional<FoundArtwork> ArtworkLoader::findHere(const LCiTunesAlbum &album)
                  uri.constData(), qUtf8Printable(decoded.error));
         return std::nullopt;
     }
-    FoundArtwork found{std::move(decoded.image), artwork->imageDataFormat(),
-                       artwork->imageData().size(), 0};
+    FoundArtwork found { std::move(decoded.image), artwork->imageDataFormat(),
+                         artwork->imageData().size(), 0 };
     found.averagePixel = averagePixel(found.image);
-    cache.write(key, ArtworkCacheEntry{found.image, found.averagePixel, found.dataFormat,
-                                       found.dataLength});
+    cache.write(
+        key,
+        ArtworkCacheEntry { found.image, found.averagePixel, found.dataFormat, found.dataLength });
     return found;
 }
 
@@ -141,13 +141,12 @@ QImage ArtworkLoader::fullSizeImage(const LCiTunesAlbum &album)
         const auto artwork = fetch(uri);
         if (!artwork)
             return {};
-        DecodedCover decoded = decodeCover(artwork->imageData(), 0,
-                                           ITLibArtwork::kMaxDecodedMegabytes);
+        DecodedCover decoded
+            = decodeCover(artwork->imageData(), 0, ITLibArtwork::kMaxDecodedMegabytes);
         if (decoded.image.isNull()) {
             ++m_failures;
             qWarning("artwork: no full-size cover for \"%s\" from %s: %s",
-                     qUtf8Printable(album.title()), uri.constData(),
-                     qUtf8Printable(decoded.error));
+                     qUtf8Printable(album.title()), uri.constData(), qUtf8Printable(decoded.error));
         }
         return decoded.image;
     });
@@ -162,8 +161,7 @@ std::optional<ITLibArtwork> ArtworkLoader::fetch(const QByteArray &uri)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!connection->isOpen() && !openConnectionPatiently(*connection)) {
             ++m_failures;
-            qWarning("artwork: cannot reach MPD at %s: %s",
-                     qUtf8Printable(m_settings.address()),
+            qWarning("artwork: cannot reach MPD at %s: %s", qUtf8Printable(m_settings.address()),
                      qUtf8Printable(connection->errorString()));
             break;
         }
@@ -171,8 +169,8 @@ std::optional<ITLibArtwork> ArtworkLoader::fetch(const QByteArray &uri)
         artwork = ITLibArtwork::fetch(*connection, uri, &error);
         if (artwork || error.isEmpty())
             break; // a cover, or MPD has none
-        const bool lost = !connection->isOpen()
-                          && connection->errorKind() != mpd::ErrorKind::TooLarge;
+        const bool lost
+            = !connection->isOpen() && connection->errorKind() != mpd::ErrorKind::TooLarge;
         if (!lost || attempt == 1) {
             ++m_failures;
             qWarning("artwork: cannot read the cover of %s: %s", uri.constData(),
@@ -225,7 +223,7 @@ bool ArtworkLoader::openConnection(mpd::Connection &connection)
     if (!connection.open())
         return false;
     // MPD before 0.22.4 does not know the command; it then sends its default chunks.
-    if (!connection.command({"binarylimit", QByteArray::number(kBinaryChunkBytes)}))
+    if (!connection.command({ "binarylimit", QByteArray::number(kBinaryChunkBytes) }))
         return connection.isOpen();
     return true;
 }
@@ -245,8 +243,9 @@ qsizetype ArtworkLoader::store(const std::shared_ptr<LCiTunesAlbum> &album,
     AlbumState &state = m_states[album.get()];
     state.album = album;
     qsizetype index = -1;
-    if (artist && (!state.vacated.isEmpty()
-                   || (!previous.isNull() && previous.cacheKey() != found.image.cacheKey()))) {
+    if (artist
+        && (!state.vacated.isEmpty()
+            || (!previous.isNull() && previous.cacheKey() != found.image.cacheKey()))) {
         // Back into the places the dropped cover left; and where two loads of one album
         // crossed, every place holds the one image the budget counts.
         QList<QImage> images = artist->images();

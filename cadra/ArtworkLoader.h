@@ -23,8 +23,7 @@
 namespace cadra {
 
 // A cover found for an album, at display size, ready to be stored in its records.
-struct FoundArtwork
-{
+struct FoundArtwork {
     QImage image;
     qint64 dataFormat = 0;
     qint64 dataLength = 0;
@@ -32,7 +31,7 @@ struct FoundArtwork
 };
 
 enum class ArtworkStoreKind {
-    Append,  // a load as the library has always done it: appended to the artist's images
+    Append, // a load as the library has always done it: appended to the artist's images
     Restore, // a cover dropped for the budget coming back: into the places it left
 };
 
@@ -41,8 +40,7 @@ enum class ArtworkStoreKind {
 // all decoded covers within the memory budget. Every member is safe on any thread; MPD is
 // asked over pooled connections, one per caller at a time, so the queue workers never share
 // a connection.
-class ArtworkLoader final
-{
+class ArtworkLoader final {
 public:
     explicit ArtworkLoader(mpd::ConnectionSettings settings);
     ~ArtworkLoader();
@@ -89,15 +87,13 @@ public:
     void stopBackgroundWork();
 
 private:
-    struct AlbumState
-    {
+    struct AlbumState {
         std::weak_ptr<LCiTunesAlbum> album;
         QList<qsizetype> vacated; // artist image positions emptied when the cover was dropped
         bool dropped = false;
     };
 
-    template<typename Fn>
-    auto offMainThread(Fn fn) -> decltype(fn());
+    template<typename Fn> auto offMainThread(Fn fn) -> decltype(fn());
     std::optional<FoundArtwork> findHere(const LCiTunesAlbum &album);
     std::optional<ITLibArtwork> fetch(const QByteArray &uri);
     std::unique_ptr<mpd::Connection> takeConnection();
@@ -124,10 +120,10 @@ private:
 
     std::mutex m_operationsMutex;
 
-    std::atomic<qint64> m_dropped{0};
-    std::atomic<qint64> m_diskHits{0};
-    std::atomic<qint64> m_mpdReads{0};
-    std::atomic<qint64> m_failures{0};
+    std::atomic<qint64> m_dropped { 0 };
+    std::atomic<qint64> m_diskHits { 0 };
+    std::atomic<qint64> m_mpdReads { 0 };
+    std::atomic<qint64> m_failures { 0 };
 
     // Last: it goes first, while everything its work uses is still there.
     platform::OperationQueue m_background;

@@ -6,14 +6,14 @@ void LCPostArtistsOnScreen(const LCiTunesArtistList &artists)
 {
     platform::NotificationCenter::defaultCenter().post(
         LCArtistsOnScreenChangedNotificationName, &artists,
-        {{LCOnScreenItems, QVariant::fromValue(artists)}});
+        { { LCOnScreenItems, QVariant::fromValue(artists) } });
 }
 
 void LCPostAlbumsOnScreen(const LCiTunesAlbumList &albums)
 {
     platform::NotificationCenter::defaultCenter().post(
         LCAlbumsOnScreenChangedNotificationName, &albums,
-        {{LCOnScreenItems, QVariant::fromValue(albums)}});
+        { { LCOnScreenItems, QVariant::fromValue(albums) } });
 }
 
 LCiTunesArtistList LCArtistsOnScreen(const QVariantMap &userInfo)

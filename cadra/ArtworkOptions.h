@@ -13,8 +13,7 @@ namespace cadra {
 inline const QString LCArtworkDisplayLongEdgeKey = QStringLiteral("LCArtworkDisplayLongEdge");
 inline const QString LCArtworkMemoryBudgetMBKey = QStringLiteral("LCArtworkMemoryBudgetMB");
 
-struct ArtworkOptions
-{
+struct ArtworkOptions {
     static constexpr int kDefaultLongEdge = 512;
     static constexpr int kDefaultBudgetMB = 256;
 
@@ -34,14 +33,13 @@ struct ArtworkOptions
     [[nodiscard]] static ArtworkOptions fromUserDefaults(const platform::UserDefaults &defaults);
 };
 
-struct ArtworkStatistics
-{
-    qint64 residentBytes = 0;  // decoded covers held now
+struct ArtworkStatistics {
+    qint64 residentBytes = 0; // decoded covers held now
     qint64 residentCovers = 0;
-    qint64 droppedCovers = 0;  // dropped to stay within the budget, since the start
+    qint64 droppedCovers = 0; // dropped to stay within the budget, since the start
     qint64 diskCacheHits = 0;
-    qint64 mpdReads = 0;       // covers read from MPD
-    qint64 failures = 0;       // pictures that could not be read or decoded
+    qint64 mpdReads = 0; // covers read from MPD
+    qint64 failures = 0; // pictures that could not be read or decoded
 };
 
 } // namespace cadra

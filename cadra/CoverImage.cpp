@@ -29,7 +29,7 @@ namespace {
 QSize jpegDecodeSize(const QSize &size, int maxLongEdge)
 {
     const int longEdge = std::max(size.width(), size.height());
-    for (int denominator : {8, 4, 2}) {
+    for (int denominator : { 8, 4, 2 }) {
         const int reduced = (longEdge + denominator - 1) / denominator;
         if (reduced >= maxLongEdge * 9 / 10)
             return QSize((size.width() + denominator - 1) / denominator,
@@ -82,8 +82,8 @@ DecodedCover decodeCover(const QByteArray &bytes, int maxLongEdge, int allocatio
     const QSize finalSize = boundedCoverSize(image.size(), maxLongEdge);
     if (image.size() != finalSize)
         image = image.scaled(finalSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32;
+    const QImage::Format format
+        = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (image.format() != format)
         image.convertTo(format);
     out.image = std::move(image);
@@ -95,9 +95,9 @@ QRgb averagePixel(const QImage &image)
     if (image.isNull())
         return 0;
     const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied
-                                || image.format() == QImage::Format_RGB32
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            || image.format() == QImage::Format_RGB32
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const bool opaque = argb.format() == QImage::Format_RGB32;
     quint64 a = 0, r = 0, g = 0, b = 0;
     for (int y = 0; y < argb.height(); ++y) {

@@ -11,11 +11,10 @@
 
 namespace cadra {
 
-struct DecodedCover
-{
-    QImage image;       // null on failure
+struct DecodedCover {
+    QImage image; // null on failure
     QSize originalSize; // as the picture declares it; invalid when unreadable
-    QString error;      // why there is no image
+    QString error; // why there is no image
 };
 
 // The size a w × h picture is shown at: the same when its long edge is at most

@@ -7,7 +7,7 @@ std::vector<CoverMemory::Id> CoverMemory::admit(Id id, qint64 bytes)
     auto found = m_entries.find(id);
     if (found == m_entries.end()) {
         m_order.push_back(id);
-        found = m_entries.emplace(id, Entry{0, std::prev(m_order.end())}).first;
+        found = m_entries.emplace(id, Entry { 0, std::prev(m_order.end()) }).first;
     } else {
         m_order.splice(m_order.end(), m_order, found->second.position);
     }

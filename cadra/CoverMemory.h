@@ -14,8 +14,7 @@ namespace cadra {
 // dropped. Covers on screen are never chosen, so a screen that needs more than the budget
 // keeps what it shows and the total stays above the budget until it scrolls on.
 // Not thread-safe: its owner serialises the calls.
-class CoverMemory final
-{
+class CoverMemory final {
 public:
     using Id = const void *;
 
@@ -45,8 +44,7 @@ public:
     [[nodiscard]] std::size_t count() const { return m_entries.size(); }
 
 private:
-    struct Entry
-    {
+    struct Entry {
         qint64 bytes = 0;
         std::list<Id>::iterator position; // in m_order
     };

@@ -30,8 +30,7 @@ const QString kAlbumOperationName = QStringLiteral("ALBUMSTAB_LOADALBUMSMODE_LOA
 // everything queued by then. The wake-ups are requested under this mutex, one at a time:
 // Qt's event list is guarded by a lock the thread sanitizer cannot see, so concurrent
 // requests would look like races to it.
-class Announcer
-{
+class Announcer {
 public:
     void post(std::function<void()> announcement)
     {
@@ -103,7 +102,8 @@ void LCiTunesPlaylist::useArtworkSettings(const platform::UserDefaults &defaults
         artwork().setOptions(cadra::ArtworkOptions::fromUserDefaults(defaults));
 }
 
-std::shared_ptr<platform::OperationQueue> LCiTunesPlaylist::albumsTab_albumImages_loadOperationQueue() const
+std::shared_ptr<platform::OperationQueue>
+LCiTunesPlaylist::albumsTab_albumImages_loadOperationQueue() const
 {
     std::lock_guard lock(fieldLock(this));
     return m_albumQueue;
@@ -214,8 +214,8 @@ void LCiTunesPlaylist::make_albumImagesLoadOperations()
     for (const auto &album : all) {
         if (album->loadOperation() || album->hasArt())
             continue;
-        const int priority = onScreen.count(album.get()) ? QueuePriority::VeryHigh
-                                                         : QueuePriority::Normal;
+        const int priority
+            = onScreen.count(album.get()) ? QueuePriority::VeryHigh : QueuePriority::Normal;
         queueArtLoad(*queue, album, nullptr, ArtworkStoreKind::Append, priority,
                      kAlbumOperationName);
     }
@@ -265,7 +265,7 @@ void LCiTunesPlaylist::onScreenChanged(const platform::Notification &notificatio
         for (const auto &artist : onScreen) {
             for (const auto &album : artist->albums()) {
                 if (loader.wasDropped(*album) && !album->hasArt() && !album->loadOperation())
-                    back.append({artist, album});
+                    back.append({ artist, album });
             }
         }
         if ((!queue || queue->operationCount() == 0) && back.isEmpty()) {
@@ -320,8 +320,7 @@ void LCiTunesPlaylist::_newImageForArtist(const std::shared_ptr<LCiTunesArtist> 
 }
 
 void LCiTunesPlaylist::announceImage(const std::shared_ptr<LCiTunesArtist> &artist,
-                                     const std::shared_ptr<LCiTunesAlbum> &album,
-                                     qsizetype index)
+                                     const std::shared_ptr<LCiTunesAlbum> &album, qsizetype index)
 {
     announcer().post([artist, album, index] {
         album->markImageVersionChanged();
@@ -329,7 +328,8 @@ void LCiTunesPlaylist::announceImage(const std::shared_ptr<LCiTunesArtist> &arti
         const qsizetype position = index >= 0 ? index : (artist ? artist->images().size() - 1 : -1);
         platform::NotificationCenter::defaultCenter().post(
             LCNewImageForArtistNotificationName, artist.get(),
-            {{LCNewImageIndex, qlonglong(position)}, {LCNewImageAlbum, QVariant::fromValue(album)}});
+            { { LCNewImageIndex, qlonglong(position) },
+              { LCNewImageAlbum, QVariant::fromValue(album) } });
     });
 }
 
@@ -366,7 +366,7 @@ void LCiTunesPlaylist::stopArtworkLoading()
         for (const auto token : tokens)
             platform::NotificationCenter::defaultCenter().removeObserver(token);
     }
-    for (const auto &queue : {albumsTab_albumImages_loadOperationQueue(), loadQueue()}) {
+    for (const auto &queue : { albumsTab_albumImages_loadOperationQueue(), loadQueue() }) {
         if (!queue)
             continue;
         queue->cancelAllOperations();

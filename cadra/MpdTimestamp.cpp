@@ -33,19 +33,18 @@ bool digits(QByteArrayView text, qsizetype at, int count, unsigned *out)
 std::int64_t mpdTimestampSeconds(QByteArrayView text)
 {
     // Exactly "YYYY-MM-DDTHH:MM:SSZ"; MPD writes no other form.
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T'
-        || text[13] != ':' || text[16] != ':' || text[19] != 'Z')
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
+        || text[16] != ':' || text[19] != 'Z')
         return 0;
     unsigned year, month, day, hour, minute, second;
     if (!digits(text, 0, 4, &year) || !digits(text, 5, 2, &month) || !digits(text, 8, 2, &day)
         || !digits(text, 11, 2, &hour) || !digits(text, 14, 2, &minute)
         || !digits(text, 17, 2, &second))
         return 0;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59
-        || second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return 0;
     return daysFromCivil(year, month, day) * 86400 + std::int64_t(hour) * 3600
-           + std::int64_t(minute) * 60 + second;
+        + std::int64_t(minute) * 60 + second;
 }
 
 } // namespace cadra

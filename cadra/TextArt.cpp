@@ -68,8 +68,7 @@ std::unique_ptr<LCTextAttributes> LCTextAttributes::mutableCopy() const
 
 namespace {
 
-struct NoImageAttributes
-{
+struct NoImageAttributes {
     std::unique_ptr<LCTextAttributes> plain;
     std::unique_ptr<LCTextAttributes> recordsView;
 };
@@ -153,7 +152,7 @@ QImage drawTextArt(const QString &title, const QSizeF &size,
     // The title may not leave its inset square, however long it is.
     painter.setClipRect(textRect);
     const int flags = Qt::AlignLeft | Qt::AlignTop
-                      | (attributes.wrapsWords() ? Qt::TextWordWrap : Qt::TextSingleLine);
+        | (attributes.wrapsWords() ? Qt::TextWordWrap : Qt::TextSingleLine);
     painter.drawText(textRect, flags, title);
     painter.end();
     return image;
@@ -179,8 +178,8 @@ void LCiTunesAlbum::createTextArtImage(const QSizeF &size)
 {
     if (hasTextArtAsAlbumImage())
         return;
-    const QImage image = cadra::drawTextArt(title(), size,
-                                            LCAlbumNoImageTextAttributesForRecordsView().values());
+    const QImage image
+        = cadra::drawTextArt(title(), size, LCAlbumNoImageTextAttributesForRecordsView().values());
     if (image.isNull()) {
         qWarning("text art: no cover size for \"%s\"", qUtf8Printable(title()));
         return;

@@ -16,18 +16,16 @@
 // How lines of a paragraph break.
 enum class LCLineBreakMode {
     WordWrapping = 0, // at word boundaries, as the platform's default paragraph style does
-    Clipping = 2,     // one line, cut at the edge
+    Clipping = 2, // one line, cut at the edge
 };
 
 // A small set of text attributes: a font, a foreground colour and an optional paragraph
 // style. Shared and mutable: the album art view adds a word-wrapping paragraph style when it
 // is first used, while artwork workers draw with the attributes, so every field is read and
 // written under a lock and drawing takes a snapshot.
-class LCTextAttributes final
-{
+class LCTextAttributes final {
 public:
-    struct Values
-    {
+    struct Values {
         std::optional<QFont> font;
         QColor foregroundColor;
         // Absent: the platform's default paragraph style, which wraps at words.
@@ -36,7 +34,7 @@ public:
         [[nodiscard]] bool wrapsWords() const
         {
             return paragraphLineBreakMode.value_or(LCLineBreakMode::WordWrapping)
-                   == LCLineBreakMode::WordWrapping;
+                == LCLineBreakMode::WordWrapping;
         }
     };
 

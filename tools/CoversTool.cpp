@@ -34,8 +34,9 @@ double residentMegabytes(const char *field)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quiven-library covers [--text-art] [--cache-dir DIR | "
-                         "--no-disk-cache] [--budget-mb N] [--long-edge N] [--screen N]\n");
+    std::fprintf(stderr,
+                 "usage: quiven-library covers [--text-art] [--cache-dir DIR | "
+                 "--no-disk-cache] [--budget-mb N] [--long-edge N] [--screen N]\n");
     return 2;
 }
 
@@ -81,9 +82,8 @@ int runCovers(const QStringList &args, const cadra::mpd::ConnectionSettings &set
         return 1;
     }
     const LCiTunesAlbumList albums = library->albums();
-    std::printf("cache_dir: %s\n", options.cacheDirectory.isEmpty()
-                                       ? "(none)"
-                                       : qPrintable(options.cacheDirectory));
+    std::printf("cache_dir: %s\n",
+                options.cacheDirectory.isEmpty() ? "(none)" : qPrintable(options.cacheDirectory));
     std::printf("budget_mb: %lld\n", static_cast<long long>(options.memoryBudgetBytes >> 20));
     std::printf("long_edge: %d\n", options.displayLongEdge);
     std::printf("rss_after_load_mb: %.1f\n", residentMegabytes("VmRSS"));
@@ -105,8 +105,8 @@ int runCovers(const QStringList &args, const cadra::mpd::ConnectionSettings &set
             return;
         for (auto it = waiting.begin(); it != waiting.end();) {
             const LCiTunesAlbum *album = *it;
-            const bool ended = withArt.count(album) || withTextArt.count(album)
-                               || !album->loadOperation();
+            const bool ended
+                = withArt.count(album) || withTextArt.count(album) || !album->loadOperation();
             it = ended ? waiting.erase(it) : std::next(it);
         }
         if (waiting.empty())
@@ -115,7 +115,8 @@ int runCovers(const QStringList &args, const cadra::mpd::ConnectionSettings &set
     auto &center = platform::NotificationCenter::defaultCenter();
     const auto token = center.addObserver(
         LCNewImageForArtistNotificationName, nullptr, [&](const platform::Notification &n) {
-            const auto album = n.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>();
+            const auto album
+                = n.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>();
             if (!album)
                 return;
             (album->hasTextArtAsAlbumImage() ? withTextArt : withArt).insert(album.get());

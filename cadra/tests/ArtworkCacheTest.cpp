@@ -28,7 +28,7 @@ QImage sampleCover()
 
 cadra::ArtworkCacheEntry sampleEntry()
 {
-    return {sampleCover(), qRgba(120, 140, 110, 255), 1, 31337};
+    return { sampleCover(), qRgba(120, 140, 110, 255), 1, 31337 };
 }
 
 bool rewrite(const QString &path, const std::function<void(QByteArray &)> &change)
@@ -48,7 +48,7 @@ TEST(ArtworkDiskCache, KeepsTheScaledCoverAndWhatIsKnownOfTheOriginal)
 {
     QTemporaryDir dir;
     const cadra::ArtworkDiskCache cache(dir.filePath(QStringLiteral("covers")));
-    const cadra::ArtworkCacheKey key{0x0123456789ABCDEFull, 1700000000, 512};
+    const cadra::ArtworkCacheKey key { 0x0123456789ABCDEFull, 1700000000, 512 };
     EXPECT_FALSE(cache.read(key, 256)) << "nothing yet";
     ASSERT_TRUE(cache.write(key, sampleEntry()));
     EXPECT_TRUE(cache.filePath(key).endsWith(QStringLiteral("/0123456789ABCDEF.cover")));
@@ -67,7 +67,7 @@ TEST(ArtworkDiskCache, KeepsTheScaledCoverAndWhatIsKnownOfTheOriginal)
     // files are left beside it.
     cadra::ArtworkCacheEntry changed = sampleEntry();
     changed.dataLength = 42;
-    const cadra::ArtworkCacheKey newer{key.persistentID, key.lastModified + 60, 512};
+    const cadra::ArtworkCacheKey newer { key.persistentID, key.lastModified + 60, 512 };
     ASSERT_TRUE(cache.write(newer, changed));
     EXPECT_EQ(cache.read(newer, 256)->dataLength, 42);
     EXPECT_EQ(QDir(cache.directory()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -77,21 +77,21 @@ TEST(ArtworkDiskCache, StaleAndDamagedEntriesAreDeletedAndReportedMissing)
 {
     QTemporaryDir dir;
     const cadra::ArtworkDiskCache cache(dir.path());
-    const cadra::ArtworkCacheKey key{42, 1700000000, 512};
-    struct Case
-    {
+    const cadra::ArtworkCacheKey key { 42, 1700000000, 512 };
+    struct Case {
         const char *what;
         cadra::ArtworkCacheKey asked;
         std::function<void(QByteArray &)> damage;
     };
     const Case cases[] = {
-        {"song modified since", {42, 1700000001, 512}, {}},
-        {"shown at another size", {42, 1700000000, 256}, {}},
-        {"a flipped byte in the picture", key, [](QByteArray &b) { b[b.size() - 40] = char(b[b.size() - 40] ^ 0x5A); }},
-        {"cut short", key, [](QByteArray &b) { b.chop(b.size() / 2); }},
-        {"not ours", key, [](QByteArray &b) { b = "plain text, not an entry"; }},
-        {"empty", key, [](QByteArray &b) { b.clear(); }},
-        {"another version", key, [](QByteArray &b) { b[7] = char(b[7] + 1); }},
+        { "song modified since", { 42, 1700000001, 512 }, {} },
+        { "shown at another size", { 42, 1700000000, 256 }, {} },
+        { "a flipped byte in the picture", key,
+          [](QByteArray &b) { b[b.size() - 40] = char(b[b.size() - 40] ^ 0x5A); } },
+        { "cut short", key, [](QByteArray &b) { b.chop(b.size() / 2); } },
+        { "not ours", key, [](QByteArray &b) { b = "plain text, not an entry"; } },
+        { "empty", key, [](QByteArray &b) { b.clear(); } },
+        { "another version", key, [](QByteArray &b) { b[7] = char(b[7] + 1); } },
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(cache.write(key, sampleEntry())) << c.what;
@@ -109,14 +109,13 @@ TEST(ArtworkDiskCache, StaleAndDamagedEntriesAreDeletedAndReportedMissing)
 
 TEST(ArtworkDiskCache, WithoutADirectoryNothingIsStored)
 {
-    const cadra::ArtworkDiskCache cache{QString()};
+    const cadra::ArtworkDiskCache cache { QString() };
     EXPECT_FALSE(cache.isEnabled());
-    EXPECT_FALSE(cache.write({1, 2, 512}, sampleEntry()));
-    EXPECT_FALSE(cache.read({1, 2, 512}, 256));
+    EXPECT_FALSE(cache.write({ 1, 2, 512 }, sampleEntry()));
+    EXPECT_FALSE(cache.read({ 1, 2, 512 }, 256));
 }
 
-class ArtworkAcrossRestarts : public ::testing::Test
-{
+class ArtworkAcrossRestarts : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -208,8 +207,8 @@ TEST_F(ArtworkAcrossRestarts, CorruptEntryIsDiscardedAndLoadedAgain)
     const auto item = damaged->firstTrack()->itTrack();
     EXPECT_NE(item->lastModified(), 0) << "MPD's Last-Modified keys the cache";
     const cadra::ArtworkDiskCache cache(withCache.cacheDirectory);
-    const cadra::ArtworkCacheKey key{item->persistentID(), item->lastModified(),
-                                     withCache.displayLongEdge};
+    const cadra::ArtworkCacheKey key { item->persistentID(), item->lastModified(),
+                                       withCache.displayLongEdge };
     ASSERT_TRUE(QFile::exists(cache.filePath(key)));
     ASSERT_TRUE(rewrite(cache.filePath(key), [](QByteArray &b) {
         for (qsizetype i = b.size() / 2; i < b.size() / 2 + 16; ++i)

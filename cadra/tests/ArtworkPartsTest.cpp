@@ -38,22 +38,21 @@ TEST(MpdTimestamp, ReadsMpdsFormAndRejectsEverythingElse)
     const auto epoch = [](const char *iso) {
         return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch();
     };
-    struct Case
-    {
+    struct Case {
         const char *text;
         qint64 expected;
     };
     const Case cases[] = {
-        {"1970-01-01T00:00:00Z", 0},
-        {"2024-02-29T12:34:56Z", epoch("2024-02-29T12:34:56Z")},
-        {"1999-12-31T23:59:59Z", epoch("1999-12-31T23:59:59Z")},
-        {"2038-01-19T03:14:08Z", epoch("2038-01-19T03:14:08Z")}, // past 32 bits
-        {"", 0},
-        {"2024-02-29 12:34:56Z", 0},
-        {"2024-13-01T00:00:00Z", 0},
-        {"2024-02-29T12:34:56", 0},
-        {"20x4-02-29T12:34:56Z", 0},
-        {"2024-02-29T12:34:56+01:00", 0},
+        { "1970-01-01T00:00:00Z", 0 },
+        { "2024-02-29T12:34:56Z", epoch("2024-02-29T12:34:56Z") },
+        { "1999-12-31T23:59:59Z", epoch("1999-12-31T23:59:59Z") },
+        { "2038-01-19T03:14:08Z", epoch("2038-01-19T03:14:08Z") }, // past 32 bits
+        { "", 0 },
+        { "2024-02-29 12:34:56Z", 0 },
+        { "2024-13-01T00:00:00Z", 0 },
+        { "2024-02-29T12:34:56", 0 },
+        { "20x4-02-29T12:34:56Z", 0 },
+        { "2024-02-29T12:34:56+01:00", 0 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(cadra::mpdTimestampSeconds(QByteArrayView(c.text)), c.expected) << c.text;
@@ -61,19 +60,19 @@ TEST(MpdTimestamp, ReadsMpdsFormAndRejectsEverythingElse)
 
 TEST(CoverImage, BoundedSizeKeepsTheAspectAndNeverGrows)
 {
-    struct Case
-    {
+    struct Case {
         QSize in;
         int bound;
         QSize out;
     };
     const Case cases[] = {
-        {{1000, 1000}, 512, {512, 512}}, {{1000, 500}, 512, {512, 256}},
-        {{500, 1000}, 512, {256, 512}},  {{300, 200}, 512, {300, 200}},
-        {{5000, 4}, 512, {512, 1}},      {{2000, 2000}, 0, {2000, 2000}},
+        { { 1000, 1000 }, 512, { 512, 512 } }, { { 1000, 500 }, 512, { 512, 256 } },
+        { { 500, 1000 }, 512, { 256, 512 } },  { { 300, 200 }, 512, { 300, 200 } },
+        { { 5000, 4 }, 512, { 512, 1 } },      { { 2000, 2000 }, 0, { 2000, 2000 } },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(cadra::boundedCoverSize(c.in, c.bound), c.out) << c.in.width() << "x" << c.in.height();
+        EXPECT_EQ(cadra::boundedCoverSize(c.in, c.bound), c.out)
+            << c.in.width() << "x" << c.in.height();
 }
 
 TEST(CoverImage, DecodesToTheDisplayBoundFromJpegAndPng)
@@ -119,19 +118,18 @@ TEST(CoverImage, TransparencyIsKeptPremultiplied)
 
 TEST(CoverImage, BadPicturesGiveNoImageAndAReason)
 {
-    struct Case
-    {
+    struct Case {
         const char *what;
         QByteArray bytes;
         const char *reason;
     };
     const Case cases[] = {
-        {"empty", QByteArray(), "no picture"},
-        {"text", QByteArray("not a picture, just words"), "not a readable picture"},
-        {"JPEG start, then nothing", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), ""},
-        {"40000 x 40000 header", artworktest::hugePngHeader(40000, 40000), "exceeds the 256 MB"},
+        { "empty", QByteArray(), "no picture" },
+        { "text", QByteArray("not a picture, just words"), "not a readable picture" },
+        { "JPEG start, then nothing", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), "" },
+        { "40000 x 40000 header", artworktest::hugePngHeader(40000, 40000), "exceeds the 256 MB" },
         // Fits the limit by its header, but holds no pixel data.
-        {"100 x 100 header only", artworktest::hugePngHeader(100, 100), "cannot decode"},
+        { "100 x 100 header only", artworktest::hugePngHeader(100, 100), "cannot decode" },
     };
     for (const Case &c : cases) {
         const auto decoded = cadra::decodeCover(c.bytes, 512, 256);
@@ -170,16 +168,16 @@ TEST(CoverMemory, DropsLeastRecentlyUsedCoversThatAreNotOnScreen)
 
     // a was used last, so b is now the oldest.
     memory.touch(&a);
-    EXPECT_EQ(memory.admit(&d, 100), std::vector<cadra::CoverMemory::Id>{&b});
+    EXPECT_EQ(memory.admit(&d, 100), std::vector<cadra::CoverMemory::Id> { &b });
     EXPECT_FALSE(memory.contains(&b));
     EXPECT_EQ(memory.totalBytes(), 300);
 
     // On screen, c is passed over; a goes instead even though c is older.
-    memory.setPinned({&c});
-    EXPECT_EQ(memory.admit(&b, 100), std::vector<cadra::CoverMemory::Id>{&a});
+    memory.setPinned({ &c });
+    EXPECT_EQ(memory.admit(&b, 100), std::vector<cadra::CoverMemory::Id> { &a });
 
     // A cover that grows is counted at its new size, and pushes out the oldest it can.
-    EXPECT_EQ(memory.admit(&b, 250), (std::vector<cadra::CoverMemory::Id>{&d}));
+    EXPECT_EQ(memory.admit(&b, 250), (std::vector<cadra::CoverMemory::Id> { &d }));
     EXPECT_EQ(memory.totalBytes(), 350); // c (pinned) and b (being admitted) both stay
     EXPECT_TRUE(memory.contains(&c));
 
@@ -194,7 +192,7 @@ TEST(CoverMemory, ScreenLargerThanTheBudgetKeepsWhatItShows)
 {
     int a = 0, b = 0, c = 0;
     cadra::CoverMemory memory(100);
-    memory.setPinned({&a, &b});
+    memory.setPinned({ &a, &b });
     EXPECT_TRUE(memory.admit(&a, 100).empty());
     EXPECT_TRUE(memory.admit(&b, 100).empty());
     // c is the newest and a, b are on screen: nothing can go.
@@ -203,7 +201,7 @@ TEST(CoverMemory, ScreenLargerThanTheBudgetKeepsWhatItShows)
     // Scrolled on: the next cover brings the total back within the budget.
     memory.setPinned({});
     int e = 0;
-    EXPECT_EQ(memory.admit(&e, 10), (std::vector<cadra::CoverMemory::Id>{&a, &b, &c}));
+    EXPECT_EQ(memory.admit(&e, 10), (std::vector<cadra::CoverMemory::Id> { &a, &b, &c }));
     EXPECT_EQ(memory.totalBytes(), 10);
 }
 

@@ -24,8 +24,7 @@ namespace {
 
 const QString kAlbumOperationName = QStringLiteral("ALBUMSTAB_LOADALBUMSMODE_LOADOPERATION_NAME");
 
-class ArtworkQueues : public ::testing::Test
-{
+class ArtworkQueues : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -105,7 +104,7 @@ TEST_F(ArtworkQueues, OnScreenItemsLoadFirstUnderConcurrencyOne)
         EXPECT_EQ(op->queuePriority(), QueuePriority::VeryLow);
 
     const auto birch = artist(kArtistB);
-    LCPostArtistsOnScreen({birch});
+    LCPostArtistsOnScreen({ birch });
     ASSERT_EQ(birch->loadOperations().size(), 1);
     const auto birchOperation = birch->loadOperations().first();
     for (const auto &op : artistQueue->operations()) {
@@ -116,7 +115,8 @@ TEST_F(ArtworkQueues, OnScreenItemsLoadFirstUnderConcurrencyOne)
     ASSERT_TRUE(drained(artistQueue));
     // Birch's leading album first, though Alder stands before it; Cedar's leading album has
     // a broken cover and is not announced.
-    EXPECT_EQ(seen.titles(), (QStringList{QStringLiteral("Birch Two"), QStringLiteral("Alder Png")}));
+    EXPECT_EQ(seen.titles(),
+              (QStringList { QStringLiteral("Birch Two"), QStringLiteral("Alder Png") }));
 
     // Album queue: everything not loaded yet, named, normal; the reported albums first.
     library->setLoadAlbumsMode_(false);
@@ -129,7 +129,8 @@ TEST_F(ArtworkQueues, OnScreenItemsLoadFirstUnderConcurrencyOne)
         EXPECT_EQ(op->name(), kAlbumOperationName);
         EXPECT_EQ(op->queuePriority(), QueuePriority::Normal);
     }
-    LCPostAlbumsOnScreen({album(QStringLiteral("Cedar Fine")), album(QStringLiteral("Alder Embedded"))});
+    LCPostAlbumsOnScreen(
+        { album(QStringLiteral("Cedar Fine")), album(QStringLiteral("Alder Embedded")) });
     EXPECT_EQ(album(QStringLiteral("Cedar Fine"))->loadOperation()->queuePriority(),
               QueuePriority::VeryHigh);
     EXPECT_EQ(album(QStringLiteral("Birch One"))->loadOperation()->queuePriority(),
@@ -140,9 +141,9 @@ TEST_F(ArtworkQueues, OnScreenItemsLoadFirstUnderConcurrencyOne)
     ASSERT_TRUE(drained(albumQueue));
     // Equal priorities start in the order they were added (album order).
     EXPECT_EQ(seen.titles().mid(2),
-              (QStringList{QStringLiteral("Alder Embedded"), QStringLiteral("Cedar Fine"),
-                           QStringLiteral("Alder Folder"), QStringLiteral("Birch Three"),
-                           QStringLiteral("Birch One")}));
+              (QStringList { QStringLiteral("Alder Embedded"), QStringLiteral("Cedar Fine"),
+                             QStringLiteral("Alder Folder"), QStringLiteral("Birch Three"),
+                             QStringLiteral("Birch One") }));
     EXPECT_EQ(titlesWithArt(), sorted(titlesWithCovers()));
     for (const auto &a : library->albums())
         EXPECT_FALSE(a->loadOperation()) << qPrintable(a->title());
@@ -153,7 +154,7 @@ TEST_F(ArtworkQueues, SuspendedAlbumQueueStartsNothingOutsideAlbumsMode)
     Announcements seen(*library);
     library->observeOnScreenNotifications();
     // Reported before the queue exists: those albums are made very high from the start.
-    LCPostAlbumsOnScreen({album(QStringLiteral("Birch One"))});
+    LCPostAlbumsOnScreen({ album(QStringLiteral("Birch One")) });
 
     library->setLoadAlbumsMode_(false);
     library->set_LoadAlbumsMode_albumImages();
@@ -197,7 +198,7 @@ TEST_F(ArtworkQueues, ArtistsReportAfterAllLoadsAnswersAllLoadedAndChangesNothin
     library->loadImagesForArtists();
 
     // While loads are pending a report raises them instead.
-    LCPostArtistsOnScreen({artist(kArtistA)});
+    LCPostArtistsOnScreen({ artist(kArtistA) });
     EXPECT_EQ(seen.allLoadedCount(), 0);
     artistQueue->setSuspended(false);
     ASSERT_TRUE(drained(artistQueue));
@@ -207,7 +208,7 @@ TEST_F(ArtworkQueues, ArtistsReportAfterAllLoadsAnswersAllLoadedAndChangesNothin
     library->setLoadAlbumsMode_(false);
     library->set_LoadAlbumsMode_albumImages();
     const auto albumQueue = library->albumsTab_albumImages_loadOperationQueue();
-    LCPostAlbumsOnScreen({album(QStringLiteral("Birch One"))});
+    LCPostAlbumsOnScreen({ album(QStringLiteral("Birch One")) });
     std::map<const platform::Operation *, int> priorities;
     for (const auto &op : albumQueue->operations())
         priorities[op.get()] = op->queuePriority();
@@ -215,7 +216,7 @@ TEST_F(ArtworkQueues, ArtistsReportAfterAllLoadsAnswersAllLoadedAndChangesNothin
     for (const auto &a : library->artists())
         imageCounts.append(a->images().size());
 
-    LCPostArtistsOnScreen({artist(kArtistA), artist(kArtistB), artist(kArtistC)});
+    LCPostArtistsOnScreen({ artist(kArtistA), artist(kArtistB), artist(kArtistC) });
     EXPECT_EQ(seen.allLoadedCount(), 1);
     EXPECT_EQ(artistQueue->operationCount(), 0u);
     for (const auto &op : albumQueue->operations())
@@ -292,13 +293,14 @@ TEST_F(ArtworkQueues, BrokenAndEnormousPicturesGiveNoImageAndALogLine)
 {
     Announcements seen(*library);
     LogCapture log;
-    for (const QString &title : {kGarbageTitle, kEnormousTitle}) {
+    for (const QString &title : { kGarbageTitle, kEnormousTitle }) {
         const auto broken = album(title);
         library->loadArtForAlbum(broken);
         EXPECT_FALSE(broken->hasArt()) << qPrintable(title);
         EXPECT_EQ(broken->imageVersion(), 0u);
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("not a readable picture")) || log.contains(QStringLiteral("cannot decode")))
+    EXPECT_TRUE(log.contains(QStringLiteral("not a readable picture"))
+                || log.contains(QStringLiteral("cannot decode")))
         << qPrintable(log.lines().join(u'\n'));
     EXPECT_TRUE(log.contains(QStringLiteral("40000 x 40000 pixels exceeds")))
         << qPrintable(log.lines().join(u'\n'));
@@ -315,17 +317,17 @@ TEST_F(ArtworkQueues, BrokenAndEnormousPicturesGiveNoImageAndALogLine)
 TEST_F(ArtworkQueues, LoadedCoverFillsTheRecordsAndIsAnnouncedOnTheMainThread)
 {
     Announcements seen(*library);
-    struct Case
-    {
+    struct Case {
         QString title;
         qint64 format;
         quint32 colour;
         QString folderCover; // relative path of cover.jpg when the cover is a file
     };
     const Case cases[] = {
-        {QStringLiteral("Alder Embedded"), ITLibArtworkFormatJPEG, 0xC04020, {}},
-        {QStringLiteral("Alder Png"), ITLibArtworkFormatPNG, 0x20A040, {}},
-        {QStringLiteral("Alder Folder"), ITLibArtworkFormatJPEG, 0x2040C0, QStringLiteral("A/Folder/cover.jpg")},
+        { QStringLiteral("Alder Embedded"), ITLibArtworkFormatJPEG, 0xC04020, {} },
+        { QStringLiteral("Alder Png"), ITLibArtworkFormatPNG, 0x20A040, {} },
+        { QStringLiteral("Alder Folder"), ITLibArtworkFormatJPEG, 0x2040C0,
+          QStringLiteral("A/Folder/cover.jpg") },
     };
     const auto alder = artist(kArtistA);
     int n = 0;
@@ -408,7 +410,8 @@ TEST_F(ArtworkQueues, TinyBudgetDropsCoversOffScreenAndAReportBringsThemBack)
     ASSERT_EQ(seen.count(), 7);
 
     // Loaded in album order; the two most recent stay.
-    EXPECT_EQ(titlesWithArt(), (QStringList{QStringLiteral("Birch One"), QStringLiteral("Cedar Fine")}));
+    EXPECT_EQ(titlesWithArt(),
+              (QStringList { QStringLiteral("Birch One"), QStringLiteral("Cedar Fine") }));
     auto stats = library->artworkStatistics();
     EXPECT_EQ(stats.residentBytes, 2 * kCover);
     EXPECT_EQ(stats.droppedCovers, 5);
@@ -422,7 +425,7 @@ TEST_F(ArtworkQueues, TinyBudgetDropsCoversOffScreenAndAReportBringsThemBack)
     EXPECT_NE(folder->dataImage()->averagePixel(), 0u) << "the average colour stays";
 
     // Back on screen: loaded again into the place it left, and announced with it.
-    LCPostAlbumsOnScreen({folder});
+    LCPostAlbumsOnScreen({ folder });
     ASSERT_TRUE(waitUntil([&] { return folder->hasArt() && seen.count() == 8; }));
     EXPECT_EQ(folder->imageVersion(), 3u);
     ASSERT_EQ(alder->images().size(), 3);
@@ -430,24 +433,28 @@ TEST_F(ArtworkQueues, TinyBudgetDropsCoversOffScreenAndAReportBringsThemBack)
     EXPECT_EQ(seen.entries().last().album, folder);
     EXPECT_EQ(seen.entries().last().index, 1);
     // The oldest cover off screen made room.
-    EXPECT_EQ(titlesWithArt(), (QStringList{QStringLiteral("Alder Folder"), QStringLiteral("Cedar Fine")}));
+    EXPECT_EQ(titlesWithArt(),
+              (QStringList { QStringLiteral("Alder Folder"), QStringLiteral("Cedar Fine") }));
 
     // A screen needing more than the budget keeps everything it shows.
-    const LCiTunesAlbumList birches{album(QStringLiteral("Birch One")), album(QStringLiteral("Birch Two")),
-                                    album(QStringLiteral("Birch Three"))};
+    const LCiTunesAlbumList birches { album(QStringLiteral("Birch One")),
+                                      album(QStringLiteral("Birch Two")),
+                                      album(QStringLiteral("Birch Three")) };
     LCPostAlbumsOnScreen(birches);
     ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(birches.begin(), birches.end(), [](const auto &a) { return a->hasArt(); });
+        return std::all_of(birches.begin(), birches.end(),
+                           [](const auto &a) { return a->hasArt(); });
     }));
     EXPECT_TRUE(drained(queue));
-    EXPECT_EQ(titlesWithArt(), (QStringList{QStringLiteral("Birch One"), QStringLiteral("Birch Three"),
-                                            QStringLiteral("Birch Two")}));
+    EXPECT_EQ(titlesWithArt(),
+              (QStringList { QStringLiteral("Birch One"), QStringLiteral("Birch Three"),
+                             QStringLiteral("Birch Two") }));
     EXPECT_EQ(library->artworkStatistics().residentBytes, 3 * kCover);
     for (const QImage &image : artist(kArtistB)->images())
         EXPECT_FALSE(image.isNull());
     EXPECT_EQ(artist(kArtistB)->images().size(), 3);
     // Albums never dropped are not loaded again by a report.
-    LCPostAlbumsOnScreen({album(kNoCoverTitle)});
+    LCPostAlbumsOnScreen({ album(kNoCoverTitle) });
     EXPECT_FALSE(album(kNoCoverTitle)->loadOperation());
 }
 
@@ -463,7 +470,8 @@ TEST_F(ArtworkQueues, LoadingStartsArtworkAndObservesTheScreen)
     // Leading albums load by themselves; the library answers the screen reports.
     ASSERT_TRUE(waitUntil([&] {
         const auto queue = fresh->loadQueue();
-        return queue && queue->operationCount() == 0 && albumTitled(*fresh, QStringLiteral("Birch Two"))->hasArt();
+        return queue && queue->operationCount() == 0
+            && albumTitled(*fresh, QStringLiteral("Birch Two"))->hasArt();
     }));
     EXPECT_TRUE(albumTitled(*fresh, QStringLiteral("Alder Png"))->hasArt());
     EXPECT_FALSE(albumTitled(*fresh, QStringLiteral("Alder Folder"))->hasArt());
@@ -491,7 +499,8 @@ TEST(ArtworkWithoutAlbums, NoAlbumQueueAndNothingToLoad)
         untitled.tracks.append(t);
     }
     QString error;
-    ASSERT_TRUE(fixtures::writeFixtureLibrary(music.path(), {untitled}, &error)) << qPrintable(error);
+    ASSERT_TRUE(fixtures::writeFixtureLibrary(music.path(), { untitled }, &error))
+        << qPrintable(error);
     testsupport::MpdFixture::Options options;
     options.musicDirectory = music.path();
     testsupport::MpdFixture mpd(options);

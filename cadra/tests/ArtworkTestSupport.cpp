@@ -14,8 +14,8 @@ namespace artworktest {
 
 namespace {
 
-fixtures::FixtureAlbum album(const QString &folder, const QByteArray &artist,
-                             const QString &title, fixtures::Cover cover, quint32 colour)
+fixtures::FixtureAlbum album(const QString &folder, const QByteArray &artist, const QString &title,
+                             fixtures::Cover cover, quint32 colour)
 {
     fixtures::FixtureAlbum a;
     a.folder = folder;
@@ -54,15 +54,15 @@ QList<fixtures::FixtureAlbum> plan()
               Cover::EmbeddedJpeg, 0xE020E0),
         album(QStringLiteral("C/Garbage"), kArtistC, kGarbageTitle, Cover::FolderJpeg, 0x808080),
         album(QStringLiteral("C/Enormous"), kArtistC, kEnormousTitle, Cover::FolderJpeg, 0x404040),
-        album(QStringLiteral("C/Fine"), kArtistC, QStringLiteral("Cedar Fine"),
-              Cover::EmbeddedJpeg, 0x102030),
+        album(QStringLiteral("C/Fine"), kArtistC, QStringLiteral("Cedar Fine"), Cover::EmbeddedJpeg,
+              0x102030),
     };
 }
 
 quint32 crc32(const QByteArray &bytes)
 {
     static const auto table = [] {
-        std::array<quint32, 256> t{};
+        std::array<quint32, 256> t {};
         for (quint32 n = 0; n < 256; ++n) {
             quint32 c = n;
             for (int k = 0; k < 8; ++k)
@@ -101,7 +101,7 @@ QByteArray hugePngHeader(quint32 width, quint32 height)
     // A zlib stream of one empty stored block: far too little for the declared pixels.
     const QByteArray idat("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01", 11);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat)
-           + chunk("IEND", {});
+        + chunk("IEND", {});
 }
 
 QString artworkLibrary()
@@ -127,10 +127,10 @@ QString artworkLibrary()
 
 QStringList titlesWithCovers()
 {
-    return {QStringLiteral("Alder Embedded"), QStringLiteral("Alder Folder"),
-            QStringLiteral("Alder Png"),      QStringLiteral("Birch One"),
-            QStringLiteral("Birch Two"),      QStringLiteral("Birch Three"),
-            QStringLiteral("Cedar Fine")};
+    return { QStringLiteral("Alder Embedded"), QStringLiteral("Alder Folder"),
+             QStringLiteral("Alder Png"),      QStringLiteral("Birch One"),
+             QStringLiteral("Birch Two"),      QStringLiteral("Birch Three"),
+             QStringLiteral("Cedar Fine") };
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)
@@ -189,12 +189,14 @@ Announcements::Announcements(const LCiTunesPlaylist &library)
         mine->insert(album.get());
     auto &center = platform::NotificationCenter::defaultCenter();
     m_newImage = center.addObserver(
-        LCNewImageForArtistNotificationName, nullptr, [this, mine](const platform::Notification &n) {
-            const auto album = n.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>();
+        LCNewImageForArtistNotificationName, nullptr,
+        [this, mine](const platform::Notification &n) {
+            const auto album
+                = n.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>();
             // Announcements of libraries of earlier tests may still be on their way.
             if (!album || !mine->count(album.get()))
                 return;
-            m_entries.append({n.object, album, n.userInfo.value(LCNewImageIndex).toLongLong()});
+            m_entries.append({ n.object, album, n.userInfo.value(LCNewImageIndex).toLongLong() });
         });
     m_allLoaded = center.addObserver(LCArtistImagesAllLoadedNotificationName, nullptr,
                                      [this](const platform::Notification &) { ++m_allLoaded_; });

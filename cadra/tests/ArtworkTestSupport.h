@@ -19,9 +19,9 @@
 namespace artworktest {
 
 // Album titles of the artwork library, by what their cover is.
-inline const QByteArray kArtistA = "Artwork Alder";   // four albums
-inline const QByteArray kArtistB = "Artwork Birch";   // three albums, all with covers
-inline const QByteArray kArtistC = "Artwork Cedar";   // the broken covers
+inline const QByteArray kArtistA = "Artwork Alder"; // four albums
+inline const QByteArray kArtistB = "Artwork Birch"; // three albums, all with covers
+inline const QByteArray kArtistC = "Artwork Cedar"; // the broken covers
 inline const QString kNoCoverTitle = QStringLiteral("Alder Bare");
 inline const QString kGarbageTitle = QStringLiteral("Cedar Garbage");
 inline const QString kEnormousTitle = QStringLiteral("Cedar Enormous");
@@ -51,11 +51,9 @@ std::shared_ptr<LCiTunesAlbum> albumTitled(const LCiTunesPlaylist &library, cons
 std::shared_ptr<LCiTunesArtist> artistNamed(const LCiTunesPlaylist &library, const QString &name);
 
 // Records, on the main thread, the new-image announcements about one library's albums.
-class Announcements final
-{
+class Announcements final {
 public:
-    struct Entry
-    {
+    struct Entry {
         const void *object;
         std::shared_ptr<LCiTunesAlbum> album;
         qlonglong index;
@@ -79,8 +77,7 @@ private:
 };
 
 // Captures log lines while alive.
-class LogCapture final
-{
+class LogCapture final {
 public:
     LogCapture();
     ~LogCapture();

@@ -1,9 +1,9 @@
 // Text-art covers and the shared no-image attributes.
 
+#include "cadra/TextArt.h"
 #include "cadra/LCiTunesAlbum.h"
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
-#include "cadra/TextArt.h"
 
 #include <QFontInfo>
 
@@ -13,15 +13,14 @@ namespace {
 
 TEST(TextArt, InsetIsTheRoundedCubeOfPoint38TimesTheWidth)
 {
-    struct Case
-    {
+    struct Case {
         double width;
         double inset;
     };
     // w × 0.054872: 100 → 5.4872, 128 → 7.0236, 200 → 10.9744, 256 → 14.047, 512 → 28.09,
     // 164 → 8.999 (just below the half: 9), 173 → 9.4929, 174 → 9.5477 (above it: 10).
-    const Case cases[] = {{0, 0},     {100, 5},   {128, 7},   {200, 11},  {256, 14},
-                          {512, 28},  {164, 9},   {173, 9},   {174, 10},  {27.34, 2}};
+    const Case cases[] = { { 0, 0 },    { 100, 5 }, { 128, 7 }, { 200, 11 }, { 256, 14 },
+                           { 512, 28 }, { 164, 9 }, { 173, 9 }, { 174, 10 }, { 27.34, 2 } };
     for (const Case &c : cases)
         EXPECT_EQ(cadra::textArtInset(c.width), c.inset) << c.width;
 }
@@ -62,7 +61,7 @@ std::pair<bool, bool> inkOutsideAndInside(const QImage &image, const QRect &inne
             (inner.contains(x, y) ? inside : outside) = true;
         }
     }
-    return {outside, inside};
+    return { outside, inside };
 }
 
 TEST(TextArt, TitleIsDrawnInsideTheInsetOnBlack)
@@ -96,7 +95,7 @@ TEST(TextArt, TitleIsDrawnInsideTheInsetOnBlack)
 
 TEST(TextArt, AlbumMakesItsCoverOnceAtTheLibrarysRecordSize)
 {
-    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings{});
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
     library->setRecordImageSize(QSizeF(120, 120));
     auto artist = std::make_shared<LCiTunesArtist>();
     artist->setLibrary(library);
