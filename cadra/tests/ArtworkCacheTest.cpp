@@ -123,7 +123,7 @@ protected:
         options.musicDirectory = artworkLibrary();
         mpd = std::make_unique<testsupport::MpdFixture>(options);
         QString error;
-        ASSERT_TRUE(mpd->start(&error)) << qPrintable(error);
+        ASSERT_TRUE(startMpd(*mpd, &error)) << qPrintable(error);
         withCache = optionsWithoutDiskCache();
         withCache.cacheDirectory = cacheDir.filePath(QStringLiteral("covers"));
     }
@@ -244,7 +244,7 @@ TEST_F(ArtworkAcrossRestarts, WorkersReconnectAfterMpdRestarts)
     // The pooled connection dies with this MPD; the next load opens a new one.
     mpd->stop();
     QString error;
-    ASSERT_TRUE(mpd->start(&error)) << qPrintable(error);
+    ASSERT_TRUE(startMpd(*mpd, &error)) << qPrintable(error);
     LogCapture log;
     const auto second = albumTitled(*library, QStringLiteral("Birch Two"));
     library->loadArtForAlbum(second);

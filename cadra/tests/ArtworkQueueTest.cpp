@@ -32,7 +32,7 @@ protected:
         options.musicDirectory = artworkLibrary();
         s_mpd = new testsupport::MpdFixture(options);
         QString error;
-        if (!s_mpd->start(&error))
+        if (!startMpd(*s_mpd, &error))
             FAIL() << qPrintable(error);
     }
     static void TearDownTestSuite()
@@ -504,7 +504,7 @@ TEST(ArtworkWithoutAlbums, NoAlbumQueueAndNothingToLoad)
     testsupport::MpdFixture::Options options;
     options.musicDirectory = music.path();
     testsupport::MpdFixture mpd(options);
-    ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(startMpd(mpd, &error)) << qPrintable(error);
 
     auto library = loadLibrary(mpd, optionsWithoutDiskCache());
     ASSERT_TRUE(library);

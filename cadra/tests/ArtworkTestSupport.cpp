@@ -133,6 +133,15 @@ QStringList titlesWithCovers()
              QStringLiteral("Cedar Fine") };
 }
 
+bool startMpd(testsupport::MpdFixture &mpd, QString *error)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (mpd.start(error))
+            return true;
+    }
+    return false;
+}
+
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QDeadlineTimer deadline(ms);

@@ -38,6 +38,10 @@ QStringList titlesWithCovers();
 // looks like to a decoder that trusts the header.
 QByteArray hugePngHeader(quint32 width, quint32 height);
 
+// Starts MPD, trying again when it is slow to come up (the fixture gives it two seconds to
+// answer while it builds its database, which a busy machine can exceed).
+bool startMpd(testsupport::MpdFixture &mpd, QString *error);
+
 // Processes events until `done` holds or `ms` pass; answers `done()`.
 bool waitUntil(const std::function<bool()> &done, int ms = 20000);
 
