@@ -7,7 +7,12 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <mutex>
 #include <unordered_set>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace cadra {
 
@@ -21,11 +26,29 @@ constexpr std::size_t kMaxIdleConnections = 24;
 
 } // namespace
 
+namespace {
+
+// Covers are the process's big allocations (a 512-pixel cover is 1 MiB), made and dropped
+// by many threads. glibc hands blocks that big out as their own mappings, but raises that
+// threshold after the first one is freed, from then on keeping dropped covers in per-thread
+// heaps: resident memory then stays well above what the budget holds. A fixed threshold
+// keeps every cover a mapping of its own, returned to the system the moment it is dropped.
+void returnDroppedCoversToTheSystem()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+#endif
+}
+
+} // namespace
+
 ArtworkLoader::ArtworkLoader(mpd::ConnectionSettings settings)
     : m_settings(std::move(settings))
     , m_memory(m_options.memoryBudgetBytes)
     , m_background(2, QStringLiteral("artwork requests"))
 {
+    returnDroppedCoversToTheSystem();
 }
 
 ArtworkLoader::~ArtworkLoader()
