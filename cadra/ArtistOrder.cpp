@@ -42,8 +42,8 @@ QString foldedForComparison(const QString &text)
 
 ArtistSortKey ArtistSortKey::forName(const QString &name)
 {
-    return {beginsInPunctuationDigitsOrSymbols(name),
-            foldedForComparison(lowercaseStringWithoutArticlePrefixes(name))};
+    return { beginsInPunctuationDigitsOrSymbols(name),
+             foldedForComparison(lowercaseStringWithoutArticlePrefixes(name)) };
 }
 
 int ArtistSortKey::compare(const ArtistSortKey &a, const ArtistSortKey &b)

@@ -7,8 +7,7 @@ namespace cadra {
 // The library's artist order: names that begin with a letter (or anything that is not a
 // digit, punctuation or a symbol) come first; within each side names compare by their
 // lower-case form without a leading article, ignoring letter case and diacritics.
-struct ArtistSortKey
-{
+struct ArtistSortKey {
     bool beginsInSymbols = false; // first UTF-16 code unit is punctuation, a digit or a symbol
     QString folded;
 

@@ -132,7 +132,7 @@ std::optional<FoundArtwork> ArtworkLoader::findHere(const LCiTunesAlbum &album)
                               entry->averagePixel };
     }
 
-    const QByteArray uri = item.uriUtf8();
+    const QByteArray uri = item.uriUtf8().toByteArray();
     const auto artwork = fetch(uri);
     if (!artwork)
         return std::nullopt;
@@ -160,7 +160,7 @@ QImage ArtworkLoader::fullSizeImage(const LCiTunesAlbum &album)
         const auto first = album.firstTrack();
         if (!first || !first->itTrack())
             return {};
-        const QByteArray uri = first->itTrack()->uriUtf8();
+        const QByteArray uri = first->itTrack()->uriUtf8().toByteArray();
         const auto artwork = fetch(uri);
         if (!artwork)
             return {};

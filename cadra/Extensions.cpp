@@ -29,7 +29,7 @@ QString stringWithoutArticlePrefixes(const QString &string, bool lowercase)
     if (string.size() < 5)
         return lowercase ? t : string;
     // Only "a " and "the ": "an" is deliberately not an article here.
-    for (const QLatin1StringView article : {QLatin1StringView("a "), QLatin1StringView("the ")}) {
+    for (const QLatin1StringView article : { QLatin1StringView("a "), QLatin1StringView("the ") }) {
         if (t.startsWith(article)) {
             if (lowercase)
                 return t.mid(article.size());

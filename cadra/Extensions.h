@@ -32,8 +32,7 @@
 
 // Puts the elements in uniformly random order, in place: element i is exchanged with one
 // drawn uniformly from i to the end (an unbiased Fisher-Yates pass).
-template<typename List>
-void shuffle(List &list)
+template<typename List> void shuffle(List &list)
 {
     const auto n = static_cast<quint32>(list.size());
     for (quint32 i = 0; i + 1 < n; ++i) {

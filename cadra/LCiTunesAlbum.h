@@ -20,8 +20,7 @@ class LCiTunesArtist;
 class LCiTunesPlaylist;
 
 // An album of one artist: the tracks that share one album title, in disc and track order.
-class LCiTunesAlbum final : public std::enable_shared_from_this<LCiTunesAlbum>
-{
+class LCiTunesAlbum final : public std::enable_shared_from_this<LCiTunesAlbum> {
 public:
     // A fresh UUID, an empty image record, and the caches unset.
     LCiTunesAlbum();
@@ -82,10 +81,10 @@ public:
     [[nodiscard]] std::shared_ptr<LCiTunesTrack> trackWithTitle(const QString &title) const;
 
 private:
-    std::atomic<double> m_averagePlayCount{-1.0};
-    std::atomic<std::uint64_t> m_playCount{kPlayCountUnset};
+    std::atomic<double> m_averagePlayCount { -1.0 };
+    std::atomic<std::uint64_t> m_playCount { kPlayCountUnset };
     const QUuid m_uuid;
-    std::atomic<std::int64_t> m_releaseYear{0};
+    std::atomic<std::int64_t> m_releaseYear { 0 };
     std::shared_ptr<const ITLibAlbum> m_itAlbum;
     std::weak_ptr<LCiTunesArtist> m_artist;
     QString m_title;

@@ -24,8 +24,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     // A sorted copy: album title descending (a missing title counts as empty), then disc,
     // then track number. The keys are read once per item; equal items keep their order.
     const ITLibMediaItemList items = tracks();
-    struct Key
-    {
+    struct Key {
         const QString *albumTitle;
         unsigned disc;
         unsigned track;
@@ -35,7 +34,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     keys.reserve(size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const auto &item = items[i];
-        keys.push_back({&item->albumTitle(), item->discNumber(), item->trackNumber(), i});
+        keys.push_back({ &item->albumTitle(), item->discNumber(), item->trackNumber(), i });
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.albumTitle != b.albumTitle) {
@@ -93,8 +92,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
 
 void sortAlbumsIntoAlbumOrder(LCiTunesAlbumList &albums)
 {
-    struct Key
-    {
+    struct Key {
         double score;
         bool hasArt;
         qsizetype trackCount;
@@ -104,7 +102,7 @@ void sortAlbumsIntoAlbumOrder(LCiTunesAlbumList &albums)
     keys.reserve(size_t(albums.size()));
     for (qsizetype i = 0; i < albums.size(); ++i) {
         const auto &album = albums[i];
-        keys.push_back({album->averagePlayCount(), album->hasArt(), album->tracks().size(), i});
+        keys.push_back({ album->averagePlayCount(), album->hasArt(), album->tracks().size(), i });
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.score != b.score)

@@ -17,8 +17,7 @@ class LCiTunesPlaylist;
 
 // An artist: every library item under one name (in library order) and the albums built
 // from them on first request.
-class LCiTunesArtist : public std::enable_shared_from_this<LCiTunesArtist>
-{
+class LCiTunesArtist : public std::enable_shared_from_this<LCiTunesArtist> {
 public:
     LCiTunesArtist() = default;
     virtual ~LCiTunesArtist() = default;

@@ -77,18 +77,17 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
     auto self = shared_from_this();
     // Settings live on the main thread, where this is called.
     useArtworkSettings(platform::UserDefaults::standardUserDefaults());
-    QThreadPool::globalInstance()->start(
-        [self, completion = std::move(completion), failure = std::move(failure)] {
-            if (!self->loadFromITunes(completion)) {
-                if (failure) {
-                    platform::runOnMainThread(
-                        [failure, error = self->loadError()] { failure(error); });
-                }
-                return;
+    QThreadPool::globalInstance()->start([self, completion = std::move(completion),
+                                          failure = std::move(failure)] {
+        if (!self->loadFromITunes(completion)) {
+            if (failure) {
+                platform::runOnMainThread([failure, error = self->loadError()] { failure(error); });
             }
-            platform::runOnMainThread([self] { self->observeOnScreenNotifications(); });
-            self->loadImagesForArtists();
-        });
+            return;
+        }
+        platform::runOnMainThread([self] { self->observeOnScreenNotifications(); });
+        self->loadImagesForArtists();
+    });
 }
 
 bool LCiTunesPlaylist::loadFromITunes(Completion completion)
@@ -121,16 +120,16 @@ bool LCiTunesPlaylist::loadFromITunes(Completion completion)
     if (!music) {
         qWarning("no _musicPlaylist?");
         std::lock_guard lock(fieldLock(this));
-        m_loadError = error.isEmpty() ? QStringLiteral("the media library has no Music playlist")
-                                      : error;
+        m_loadError
+            = error.isEmpty() ? QStringLiteral("the media library has no Music playlist") : error;
         return false;
     }
 
     {
         std::lock_guard lock(fieldLock(this));
         m_musicPlaylist = music;
-        m_loadQueue = std::make_shared<platform::OperationQueue>(
-            8, QStringLiteral("artist artwork"));
+        m_loadQueue
+            = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
     }
     setTracks(music->items());
 
@@ -211,9 +210,8 @@ void LCiTunesPlaylist::sortTracksByArtist()
     std::vector<int> rank(keys.size());
     for (size_t j = 0; j < order.size(); ++j) {
         const bool tie = j > 0
-                         && cadra::ArtistSortKey::compare(keys[size_t(order[j - 1])],
-                                                          keys[size_t(order[j])])
-                                == 0;
+            && cadra::ArtistSortKey::compare(keys[size_t(order[j - 1])], keys[size_t(order[j])])
+                == 0;
         rank[size_t(order[j])] = tie ? rank[size_t(order[j - 1])] : int(j);
     }
 
@@ -289,13 +287,24 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     closeArtist();
     setArtists(kept);
 
+    qsizetype keptItems = 0;
+    for (const auto &artist : kept)
+        keptItems += artist->tracks().size();
+    {
+        // Sized once: growing the map a hundred thousand entries at a time rehashes it
+        // again and again.
+        std::lock_guard lock(fieldLock(this));
+        m_ourTracksForPersistentIDs.reserve(m_ourTracksForPersistentIDs.size() + keptItems);
+    }
+
     LCiTunesAlbumList allAlbums = albums();
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());
     setAlbums(allAlbums);
 }
 
-std::shared_ptr<LCiTunesAlbum> LCiTunesPlaylist::find_album_withITLibAlbum(const ITLibAlbum &album) const
+std::shared_ptr<LCiTunesAlbum>
+LCiTunesPlaylist::find_album_withITLibAlbum(const ITLibAlbum &album) const
 {
     for (const auto &candidate : albums()) {
         const auto itAlbum = candidate->itAlbum();

@@ -35,8 +35,7 @@ class PlayerPlaylist;
 } // namespace cadra::mpd
 
 // What the library's owner is; the library itself never sends it anything.
-class LCiTunesDelegate
-{
+class LCiTunesDelegate {
 public:
     virtual ~LCiTunesDelegate() = default;
 };
@@ -44,8 +43,7 @@ public:
 using LCTrackMap = QHash<std::uint64_t, std::shared_ptr<LCiTunesTrack>>;
 
 // How long each step of the last load took, in seconds.
-struct LCLibraryLoadTimings
-{
+struct LCLibraryLoadTimings {
     ITLibraryTimings read; // connecting, receiving and parsing
     double sort = 0;
     double group = 0;
@@ -56,8 +54,7 @@ struct LCLibraryLoadTimings
 // grouped into artists (at least 6 items each) and their albums, and the map from
 // persistent identifier to track. Made once, loaded once on a background thread, never
 // reloaded.
-class LCiTunesPlaylist final : public std::enable_shared_from_this<LCiTunesPlaylist>
-{
+class LCiTunesPlaylist final : public std::enable_shared_from_this<LCiTunesPlaylist> {
 public:
     using Completion = std::function<void()>;
     using Failure = std::function<void(const QString &error)>;
@@ -97,15 +94,16 @@ public:
 
     // The first album whose platform album has exactly that title (the title only, so
     // albums of different artists resolve to whichever stands first).
-    [[nodiscard]] std::shared_ptr<LCiTunesAlbum> find_album_withITLibAlbum(const ITLibAlbum &album) const;
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum>
+    find_album_withITLibAlbum(const ITLibAlbum &album) const;
     // Whether another album of the same artist has artwork judged a duplicate of this
     // album's. Duplicates are never judged, so the answer is always false.
     [[nodiscard]] bool checkForDuplicates(const std::shared_ptr<LCiTunesAlbum> &album) const;
 
     // The library is not reloaded while the program runs: these do nothing.
-    void trackItunes() {}
-    void iTunesLibraryFileChanged() {}
-    void checkLibraryFileForNewAlbums() {}
+    void trackItunes() { }
+    void iTunesLibraryFileChanged() { }
+    void checkLibraryFileForNewAlbums() { }
 
     // Adds tracks to the persistent-identifier map (later entries replace earlier ones).
     void registerTracks(const LCiTunesTrackList &tracks);
@@ -136,7 +134,10 @@ public:
     void setStoppedToPlayNewTrack(bool on) { m_stoppedToPlayNewTrack.store(on); }
     [[nodiscard]] bool loadAlbumsMode_() const { return m_loadAlbumsMode.load(); }
     void setLoadAlbumsMode_(bool on) { m_loadAlbumsMode.store(on); }
-    [[nodiscard]] bool albumImagesOperationsMade() const { return m_albumImagesOperationsMade.load(); }
+    [[nodiscard]] bool albumImagesOperationsMade() const
+    {
+        return m_albumImagesOperationsMade.load();
+    }
     void setAlbumImagesOperationsMade(bool on) { m_albumImagesOperationsMade.store(on); }
     // Artwork (LCiTunesPlaylist+Artwork.cpp). Covers load in the background after the load:
     // the artist queue (at most 8 at a time) and the album queue (at most 16, running only
@@ -188,7 +189,10 @@ public:
     {
         return m_playbackStartTime.load();
     }
-    void setPlaybackInitiated_webPlayStreaming___start_time(double t) { m_playbackStartTime.store(t); }
+    void setPlaybackInitiated_webPlayStreaming___start_time(double t)
+    {
+        m_playbackStartTime.store(t);
+    }
 
 private:
     cadra::ArtworkLoader &artwork() const;
@@ -206,10 +210,10 @@ private:
     const cadra::mpd::ConnectionSettings m_settings;
     std::shared_ptr<const ITLibPlaylist> m_musicPlaylist;
     std::shared_ptr<platform::OperationQueue> m_loadQueue;
-    std::atomic<bool> m_createTextArt{false};
-    std::atomic<bool> m_stoppedToPlayNewTrack{false};
-    std::atomic<bool> m_loadAlbumsMode{false};
-    std::atomic<bool> m_albumImagesOperationsMade{false};
+    std::atomic<bool> m_createTextArt { false };
+    std::atomic<bool> m_stoppedToPlayNewTrack { false };
+    std::atomic<bool> m_loadAlbumsMode { false };
+    std::atomic<bool> m_albumImagesOperationsMade { false };
     std::shared_ptr<ITLibrary> m_library;
     LCiTunesArtistList m_artists;
     LCiTunesAlbumList m_albums;
@@ -217,7 +221,7 @@ private:
     LCiTunesDelegate *m_delegate = nullptr;
     ArtistFactory m_artistClass;
     ITLibMediaItemList m_tracks;
-    std::atomic<double> m_playbackStartTime{0};
+    std::atomic<double> m_playbackStartTime { 0 };
     QSizeF m_recordImageSize;
     QString m_loadError;
     LCLibraryLoadTimings m_timings;

@@ -8,18 +8,14 @@ class LCiTunesAlbum;
 
 // One track of an album: a library item and the album it stands in (not owned: the album
 // owns its tracks).
-class LCiTunesTrack final
-{
+class LCiTunesTrack final {
 public:
     explicit LCiTunesTrack(std::shared_ptr<const ITLibMediaItem> itTrack,
                            const std::shared_ptr<LCiTunesAlbum> &album = {});
     LCiTunesTrack(const LCiTunesTrack &) = delete;
     LCiTunesTrack &operator=(const LCiTunesTrack &) = delete;
 
-    [[nodiscard]] const std::shared_ptr<const ITLibMediaItem> &itTrack() const
-    {
-        return m_itTrack;
-    }
+    [[nodiscard]] const std::shared_ptr<const ITLibMediaItem> &itTrack() const { return m_itTrack; }
     [[nodiscard]] std::shared_ptr<LCiTunesAlbum> album() const;
     void setAlbum(const std::shared_ptr<LCiTunesAlbum> &album);
 

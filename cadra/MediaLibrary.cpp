@@ -1,21 +1,41 @@
 #include "MediaLibrary.h"
 
+#include "cadra/MpdLibraryReader.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
 #include "cadra/CoverImage.h"
 
 ITLibMediaItem::ITLibMediaItem(Fields f)
-    : m_title(std::move(f.title))
-    , m_uri(std::move(f.uri))
-    , m_artist(f.artist ? std::move(f.artist) : std::make_shared<const ITLibArtist>())
-    , m_album(f.album ? std::move(f.album) : std::make_shared<const ITLibAlbum>(QString(), 0))
-    , m_persistentID(f.persistentID)
-    , m_lastModified(f.lastModified)
-    , m_trackNumber(f.trackNumber)
-    , m_playCount(f.playCount)
-    , m_year(f.year)
+    : ITLibMediaItem(f.uri, f.title, std::move(f.artist), std::move(f.album), f.persistentID,
+                     f.trackNumber, f.playCount, f.year, f.lastModified)
 {
+}
+
+ITLibMediaItem::ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
+                               std::shared_ptr<const ITLibArtist> artist,
+                               std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                               std::uint32_t trackNumber, std::uint32_t playCount,
+                               std::int32_t year, std::int64_t lastModified)
+    : m_artist(artist ? std::move(artist) : std::make_shared<const ITLibArtist>())
+    , m_album(album ? std::move(album) : std::make_shared<const ITLibAlbum>(QString(), 0))
+    , m_persistentID(persistentID)
+    , m_lastModified(lastModified)
+    , m_uriLength(std::uint32_t(uri.size()))
+    , m_trackNumber(trackNumber)
+    , m_playCount(playCount)
+    , m_year(year)
+{
+    m_strings.reserve(uri.size() + title.size());
+    m_strings.append(uri).append(title);
+}
+
+QString ITLibMediaItem::title() const
+{
+    if (m_strings.size() > qsizetype(m_uriLength))
+        return QString::fromUtf8(QByteArrayView(m_strings).sliced(m_uriLength));
+    return cadra::mpd::titleFromUri(uriUtf8());
 }
 
 QVariant ITLibMediaItem::valueForProperty(const QString &key) const
@@ -31,11 +51,11 @@ QVariant ITLibMediaItem::valueForProperty(const QString &key) const
 QUrl ITLibMediaItem::location() const
 {
     const auto &dir = m_album->musicDirectory();
-    if (!dir || m_uri.isEmpty() || m_uri.contains("://"))
+    if (!dir || m_uriLength == 0 || uriUtf8().contains("://"))
         return {};
     // MPD's URIs are relative to its music directory; one that climbs out of it is not a
     // file of the library.
-    const QString relative = QString::fromUtf8(m_uri);
+    const QString relative = uri();
     if (relative.startsWith(u'/') || relative.split(u'/').contains(QStringLiteral("..")))
         return {};
     return QUrl::fromLocalFile(*dir + u'/' + relative);
@@ -49,7 +69,6 @@ ITLibrary::ITLibrary(cadra::mpd::ConnectionSettings settings, ITLibMediaItemList
     m_playlists.append(std::make_shared<const ITLibPlaylist>(
         QStringLiteral("Music"), ITLibDistinguishedPlaylistKindMusic, std::move(items)));
 }
-
 
 ITLibArtwork::ITLibArtwork(QByteArray imageData, QByteArray mimeType)
     : m_data(std::move(imageData))
@@ -84,7 +103,7 @@ std::optional<ITLibArtwork> ITLibArtwork::fetch(cadra::mpd::Connection &connecti
     if (error)
         error->clear();
     // The picture inside the file first, then the cover file of its folder.
-    for (const char *command : {"readpicture", "albumart"}) {
+    for (const char *command : { "readpicture", "albumart" }) {
         QByteArray mime;
         auto data = connection.readBinary(command, uri, kMaxBytes, &mime);
         if (!data) {
@@ -100,4 +119,3 @@ std::optional<ITLibArtwork> ITLibArtwork::fetch(cadra::mpd::Connection &connecti
     }
     return std::nullopt;
 }
-

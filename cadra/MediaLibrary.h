@@ -16,8 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-class ITLibArtist final
-{
+class ITLibArtist final {
 public:
     explicit ITLibArtist(QString name = {})
         : m_name(std::move(name))
@@ -32,8 +31,7 @@ private:
 
 // The album as the media library knows it: one per folder, album title and disc, so two
 // folders holding albums of the same title stay two platform albums.
-class ITLibAlbum final
-{
+class ITLibAlbum final {
 public:
     ITLibAlbum(QString title, unsigned discNumber, QByteArray directory = {},
                std::shared_ptr<const QString> musicDirectory = {})
@@ -65,12 +63,10 @@ private:
 // The key under which valueForProperty() answers the album title.
 inline const QString ITLibMediaItemPropertyAlbumTitle = QStringLiteral("albumTitle");
 
-class ITLibMediaItem final
-{
+class ITLibMediaItem final {
 public:
-    struct Fields
-    {
-        QString title;
+    struct Fields {
+        QByteArray title; // UTF-8; empty: the file name stands in
         QByteArray uri; // MPD's URI of the song, UTF-8
         std::shared_ptr<const ITLibArtist> artist;
         std::shared_ptr<const ITLibAlbum> album;
@@ -83,8 +79,15 @@ public:
     };
 
     explicit ITLibMediaItem(Fields fields);
+    // The reader's form: the strings are copied once, straight from MPD's reply.
+    ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
+                   std::shared_ptr<const ITLibArtist> artist,
+                   std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                   std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
+                   std::int64_t lastModified = 0);
 
-    [[nodiscard]] const QString &title() const { return m_title; }
+    // The Title tag, else the file name without folders and extension.
+    [[nodiscard]] QString title() const;
     [[nodiscard]] unsigned trackNumber() const { return m_trackNumber; }
     [[nodiscard]] unsigned playCount() const { return m_playCount; }
     [[nodiscard]] int year() const { return m_year; }
@@ -102,8 +105,11 @@ public:
     [[nodiscard]] unsigned discNumber() const { return m_album->discNumber(); }
     [[nodiscard]] QVariant valueForProperty(const QString &key) const;
 
-    [[nodiscard]] const QByteArray &uriUtf8() const { return m_uri; }
-    [[nodiscard]] QString uri() const { return QString::fromUtf8(m_uri); }
+    [[nodiscard]] QByteArrayView uriUtf8() const
+    {
+        return QByteArrayView(m_strings.constData(), m_uriLength);
+    }
+    [[nodiscard]] QString uri() const { return QString::fromUtf8(uriUtf8()); }
     // The audio file, when MPD's music directory is on this machine; empty otherwise.
     [[nodiscard]] QUrl location() const;
 
@@ -114,12 +120,14 @@ public:
     }
 
 private:
-    QString m_title;
-    QByteArray m_uri;
+    // URI and title in one allocation: a library has many items, and each costs memory
+    // for as long as the program runs.
+    QByteArray m_strings;
     std::shared_ptr<const ITLibArtist> m_artist;
     std::shared_ptr<const ITLibAlbum> m_album;
     std::uint64_t m_persistentID = 0;
     std::int64_t m_lastModified = 0;
+    std::uint32_t m_uriLength = 0;
     std::uint32_t m_trackNumber = 0;
     std::uint32_t m_playCount = 0;
     std::int32_t m_year = 0;
@@ -133,8 +141,7 @@ enum ITLibDistinguishedPlaylistKind : int {
     ITLibDistinguishedPlaylistKindMusic = 3,
 };
 
-class ITLibPlaylist final
-{
+class ITLibPlaylist final {
 public:
     ITLibPlaylist(QString name, int distinguishedKind, ITLibMediaItemList items)
         : m_name(std::move(name))
@@ -164,8 +171,7 @@ enum ITLibArtworkFormat : qint64 {
 
 // An item's cover: the bytes MPD delivered and their format; decoding is done on demand by
 // the caller's thread.
-class ITLibArtwork final
-{
+class ITLibArtwork final {
 public:
     ITLibArtwork(QByteArray imageData, QByteArray mimeType = {});
     [[nodiscard]] const QByteArray &imageData() const { return m_data; }
@@ -183,9 +189,8 @@ public:
     // The cover of the item with that URI: its embedded picture, else the cover file in its
     // folder (readpicture, then albumart). nullopt with no cover or on failure; `error`
     // tells the two apart (empty when MPD simply has no picture).
-    [[nodiscard]] static std::optional<ITLibArtwork> fetch(cadra::mpd::Connection &connection,
-                                                           const QByteArray &uri,
-                                                           QString *error = nullptr);
+    [[nodiscard]] static std::optional<ITLibArtwork>
+    fetch(cadra::mpd::Connection &connection, const QByteArray &uri, QString *error = nullptr);
 
 private:
     QByteArray m_data;
@@ -194,19 +199,17 @@ private:
 };
 
 // How long each step of reading the library took, in seconds.
-struct ITLibraryTimings
-{
+struct ITLibraryTimings {
     double connect = 0;
     double receive = 0; // waiting for and reading MPD's replies
-    double parse = 0;   // turning the replies into items
+    double parse = 0; // turning the replies into items
     double total = 0;
     int pages = 0;
     qsizetype bytes = 0;
 };
 
 // The media library: MPD's database read once, in pages.
-class ITLibrary final
-{
+class ITLibrary final {
 public:
     // Opens the library; only API version "1.0" exists. Null with `error` set when MPD
     // cannot be reached, refuses us, or the read fails part-way (nothing partial is kept).

@@ -74,16 +74,26 @@ QString ConnectionSettings::address() const
 QString errorKindName(ErrorKind kind)
 {
     switch (kind) {
-    case ErrorKind::None: return QStringLiteral("none");
-    case ErrorKind::Connect: return QStringLiteral("connect");
-    case ErrorKind::Timeout: return QStringLiteral("timeout");
-    case ErrorKind::Closed: return QStringLiteral("closed");
-    case ErrorKind::Protocol: return QStringLiteral("protocol");
-    case ErrorKind::Password: return QStringLiteral("password");
-    case ErrorKind::Permission: return QStringLiteral("permission");
-    case ErrorKind::Server: return QStringLiteral("server");
-    case ErrorKind::TooLarge: return QStringLiteral("too large");
-    case ErrorKind::Argument: return QStringLiteral("argument");
+    case ErrorKind::None:
+        return QStringLiteral("none");
+    case ErrorKind::Connect:
+        return QStringLiteral("connect");
+    case ErrorKind::Timeout:
+        return QStringLiteral("timeout");
+    case ErrorKind::Closed:
+        return QStringLiteral("closed");
+    case ErrorKind::Protocol:
+        return QStringLiteral("protocol");
+    case ErrorKind::Password:
+        return QStringLiteral("password");
+    case ErrorKind::Permission:
+        return QStringLiteral("permission");
+    case ErrorKind::Server:
+        return QStringLiteral("server");
+    case ErrorKind::TooLarge:
+        return QStringLiteral("too large");
+    case ErrorKind::Argument:
+        return QStringLiteral("argument");
     }
     return {};
 }
@@ -132,7 +142,8 @@ bool Connection::failFromAck(const QByteArray &line)
     const QString message = QString::fromUtf8(text);
     // ACK_ERROR_PASSWORD = 3, ACK_ERROR_PERMISSION = 4 in MPD's protocol.
     if (m_ackCode == 3)
-        return fail(ErrorKind::Password, QStringLiteral("MPD refused the password: %1").arg(message));
+        return fail(ErrorKind::Password,
+                    QStringLiteral("MPD refused the password: %1").arg(message));
     if (m_ackCode == 4)
         return fail(ErrorKind::Permission,
                     QStringLiteral("MPD refused the request (permission): %1").arg(message));
@@ -141,8 +152,8 @@ bool Connection::failFromAck(const QByteArray &line)
 
 int Connection::remainingMs() const
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline
-                                                                            - Clock::now());
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
     return int(qMax<qint64>(0, left.count()));
 }
 
@@ -161,7 +172,7 @@ bool Connection::connectTo(int family, const void *addr, unsigned addrLen)
         return fail(ErrorKind::Connect, errnoText(errno));
     int rc = ::connect(fd, static_cast<const sockaddr *>(addr), addrLen);
     if (rc < 0 && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
+        pollfd p { fd, POLLOUT, 0 };
         rc = ::poll(&p, 1, remainingMs());
         if (rc == 0) {
             ::close(fd);
@@ -193,7 +204,7 @@ bool Connection::connectTo(int family, const void *addr, unsigned addrLen)
 bool Connection::connectSocket()
 {
     if (m_settings.isUnixSocket()) {
-        sockaddr_un addr{};
+        sockaddr_un addr {};
         addr.sun_family = AF_UNIX;
         const QByteArray path = m_settings.host.toLocal8Bit();
         if (path.size() >= qsizetype(sizeof addr.sun_path))
@@ -206,7 +217,7 @@ bool Connection::connectSocket()
         return connectTo(AF_UNIX, &addr, len);
     }
 
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *list = nullptr;
@@ -242,18 +253,19 @@ bool Connection::open()
 
     const auto greeting = readLine();
     if (!greeting)
-        return fail(m_errorKind, QStringLiteral("no greeting from MPD at %1: %2")
-                                     .arg(m_settings.address(), m_errorString));
+        return fail(m_errorKind,
+                    QStringLiteral("no greeting from MPD at %1: %2")
+                        .arg(m_settings.address(), m_errorString));
     if (!greeting->startsWith("OK MPD "))
         return fail(ErrorKind::Protocol,
                     QStringLiteral("%1 is not an MPD server").arg(m_settings.address()));
     m_serverVersion = greeting->mid(7);
 
     if (!m_settings.password.isEmpty()) {
-        if (!command({QByteArrayLiteral("password"), m_settings.password.toUtf8()})) {
+        if (!command({ QByteArrayLiteral("password"), m_settings.password.toUtf8() })) {
             if (m_errorKind == ErrorKind::Password)
-                m_errorString = QStringLiteral("MPD at %1 refused the password")
-                                    .arg(m_settings.address());
+                m_errorString
+                    = QStringLiteral("MPD at %1 refused the password").arg(m_settings.address());
             close();
             return false;
         }
@@ -300,8 +312,8 @@ bool Connection::writeAll(const QByteArray &bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                 MSG_NOSIGNAL);
+        const ssize_t n
+            = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
         if (n > 0) {
             done += n;
             continue;
@@ -309,13 +321,15 @@ bool Connection::writeAll(const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{m_fd, POLLOUT, 0};
+            pollfd p { m_fd, POLLOUT, 0 };
             const int rc = ::poll(&p, 1, remainingMs());
             if (rc == 0)
-                return fail(ErrorKind::Timeout, QStringLiteral("MPD did not take the request in time"));
+                return fail(ErrorKind::Timeout,
+                            QStringLiteral("MPD did not take the request in time"));
             continue;
         }
-        return fail(ErrorKind::Closed, QStringLiteral("connection to MPD lost: %1").arg(errnoText(errno)));
+        return fail(ErrorKind::Closed,
+                    QStringLiteral("connection to MPD lost: %1").arg(errnoText(errno)));
     }
     return true;
 }
@@ -332,7 +346,7 @@ bool Connection::fillInput()
     if (end - m_inPos > kMaxReplyBytes)
         return fail(ErrorKind::TooLarge, QStringLiteral("reply from MPD too large"));
     for (;;) {
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p { m_fd, POLLIN, 0 };
         const int rc = ::poll(&p, 1, remainingMs());
         if (rc == 0)
             return fail(ErrorKind::Timeout, QStringLiteral("MPD did not answer in time"));
@@ -349,7 +363,8 @@ bool Connection::fillInput()
             continue;
         if (n == 0)
             return fail(ErrorKind::Closed, QStringLiteral("MPD closed the connection"));
-        return fail(ErrorKind::Closed, QStringLiteral("connection to MPD lost: %1").arg(errnoText(errno)));
+        return fail(ErrorKind::Closed,
+                    QStringLiteral("connection to MPD lost: %1").arg(errnoText(errno)));
     }
 }
 
@@ -358,8 +373,8 @@ std::optional<QByteArray> Connection::readLine()
     qsizetype scanFrom = m_inPos;
     for (;;) {
         const char *begin = m_in.constData() + scanFrom;
-        const auto *nl = static_cast<const char *>(
-            std::memchr(begin, '\n', size_t(m_in.size() - scanFrom)));
+        const auto *nl
+            = static_cast<const char *>(std::memchr(begin, '\n', size_t(m_in.size() - scanFrom)));
         if (nl) {
             const qsizetype lineEnd = nl - m_in.constData();
             QByteArray line(m_in.constData() + m_inPos, lineEnd - m_inPos);
@@ -420,7 +435,7 @@ std::optional<Pairs> Connection::command(const QList<QByteArray> &args)
             fail(ErrorKind::Protocol, QStringLiteral("unreadable line from MPD"));
             return std::nullopt;
         }
-        Pair pair{reply->left(colon), reply->mid(colon + 2)};
+        Pair pair { reply->left(colon), reply->mid(colon + 2) };
         if (pair.name == "binary") {
             bool numberOk = false;
             const qsizetype n = pair.value.toLongLong(&numberOk);
@@ -502,7 +517,7 @@ std::optional<QByteArray> Connection::readBinary(const QByteArray &cmd, const QB
     QByteArray data;
     qsizetype offset = 0;
     for (;;) {
-        auto pairs = command({cmd, uri, QByteArray::number(offset)});
+        auto pairs = command({ cmd, uri, QByteArray::number(offset) });
         if (!pairs) {
             // MPD answers "no such picture" with ACK_ERROR_NO_EXIST (50).
             if (m_errorKind == ErrorKind::Server && m_ackCode == 50)

@@ -14,11 +14,10 @@ namespace cadra::mpd {
 // shares (MPD_HOST as a host name, a unix socket path, "@abstract" or "password@host";
 // MPD_PORT; MPD_TIMEOUT in seconds), resolved by libmpdclient so we read them exactly as
 // other clients do.
-struct ConnectionSettings
-{
-    QString host;       // host name or address, unix socket path, or "@name" (abstract socket)
-    unsigned port = 0;  // 0 for unix sockets
-    QString password;   // empty: none
+struct ConnectionSettings {
+    QString host; // host name or address, unix socket path, or "@name" (abstract socket)
+    unsigned port = 0; // 0 for unix sockets
+    QString password; // empty: none
     int timeoutMs = 30000;
     // With nothing configured the default socket is tried first, then localhost:6600.
     bool fallbackToLocalhost = false;
@@ -33,19 +32,18 @@ struct ConnectionSettings
 
 enum class ErrorKind {
     None,
-    Connect,    // no connection could be made
-    Timeout,    // the server did not answer in time
-    Closed,     // the server closed the connection
-    Protocol,   // the server said something we cannot read
-    Password,   // the password was refused
+    Connect, // no connection could be made
+    Timeout, // the server did not answer in time
+    Closed, // the server closed the connection
+    Protocol, // the server said something we cannot read
+    Password, // the password was refused
     Permission, // the server refused the command for lack of permission
-    Server,     // the server answered the command with an error
-    TooLarge,   // a reply exceeded our bound
-    Argument,   // an argument cannot be sent (it holds a line break)
+    Server, // the server answered the command with an error
+    TooLarge, // a reply exceeded our bound
+    Argument, // an argument cannot be sent (it holds a line break)
 };
 
-struct Pair
-{
+struct Pair {
     QByteArray name;
     QByteArray value;
 };
@@ -54,8 +52,7 @@ using Pairs = std::vector<Pair>;
 // One connection to MPD, speaking its line protocol over a unix or TCP socket. Blocking,
 // for one thread at a time; every request has a deadline (the settings' timeout), so a
 // silent server can never hold a caller for longer than that.
-class Connection final
-{
+class Connection final {
 public:
     explicit Connection(ConnectionSettings settings);
     ~Connection();
@@ -111,9 +108,9 @@ private:
 
     ConnectionSettings m_settings;
     int m_fd = -1;
-    QByteArray m_in;          // received, not yet consumed bytes start at m_inPos
+    QByteArray m_in; // received, not yet consumed bytes start at m_inPos
     qsizetype m_inPos = 0;
-    Clock::time_point m_deadline{};
+    Clock::time_point m_deadline {};
     QByteArray m_serverVersion;
     ErrorKind m_errorKind = ErrorKind::None;
     QString m_errorString;

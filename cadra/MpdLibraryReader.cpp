@@ -5,7 +5,12 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace cadra::mpd {
 
@@ -80,13 +85,13 @@ QString titleFromUri(QByteArrayView uri)
 
 QList<QByteArray> libraryTagTypes()
 {
-    return {"Artist", "Album", "Title", "Track", "Disc", "Date"};
+    return { "Artist", "Album", "Title", "Track", "Disc", "Date" };
 }
 
 QByteArray songPageCommand(qsizetype start, qsizetype count)
 {
     return "search \"(base '')\" window " + QByteArray::number(start) + ':'
-           + QByteArray::number(start + count);
+        + QByteArray::number(start + count);
 }
 
 LibraryReader::LibraryReader(Connection &connection, ReadOptions options)
@@ -101,14 +106,14 @@ bool LibraryReader::prepare()
 {
     // Fewer tags make every page smaller. MPD before 0.21 knows no "tagtypes clear"; then
     // it simply sends them all.
-    QList<QByteArray> enable{"tagtypes", "enable"};
+    QList<QByteArray> enable { "tagtypes", "enable" };
     enable += libraryTagTypes();
-    if (!m_connection.command({"tagtypes", "clear"}) || !m_connection.command(enable)) {
+    if (!m_connection.command({ "tagtypes", "clear" }) || !m_connection.command(enable)) {
         if (!m_connection.isOpen())
             return false;
     }
     // "config" is only answered to local clients; a remote MPD's files are not ours to open.
-    if (auto config = m_connection.command({"config"})) {
+    if (auto config = m_connection.command({ "config" })) {
         for (const Pair &p : *config) {
             if (p.name == "music_directory" && p.value.startsWith('/'))
                 m_musicDirectory = QString::fromUtf8(p.value);
@@ -121,7 +126,7 @@ bool LibraryReader::prepare()
 
 std::optional<qsizetype> LibraryReader::songCount()
 {
-    auto stats = m_connection.command({"stats"});
+    auto stats = m_connection.command({ "stats" });
     if (!stats)
         return std::nullopt;
     for (const Pair &p : *stats) {
@@ -134,7 +139,7 @@ std::optional<qsizetype> LibraryReader::songCount()
 bool LibraryReader::readPlayCounts()
 {
     m_playCounts.clear();
-    auto found = m_connection.command({"sticker", "find", "song", "", "playCount"});
+    auto found = m_connection.command({ "sticker", "find", "song", "", "playCount" });
     if (!found) {
         // The sticker database being off is the normal case: every play count is 0.
         return m_connection.isOpen();
@@ -150,17 +155,15 @@ bool LibraryReader::readPlayCounts()
     return true;
 }
 
-struct LibraryReader::Song
-{
+struct LibraryReader::Song {
     QByteArrayView file, title, artist, album, track, disc, date, lastModified;
-    bool hasArtist = false, hasAlbum = false, hasTitle = false, hasTrack = false,
-         hasDisc = false, hasDate = false;
+    bool hasArtist = false, hasAlbum = false, hasTitle = false, hasTrack = false, hasDisc = false,
+         hasDate = false;
 };
 
 // Turns page bytes into items. Artists and albums are shared by all their items; songs of
 // one album arrive together, so the last artist and album are checked before the tables.
-class LibraryReader::Parser
-{
+class LibraryReader::Parser {
 public:
     Parser(const QHash<QByteArray, std::uint32_t> &playCounts, QString musicDirectory)
         : m_playCounts(playCounts)
@@ -179,14 +182,15 @@ private:
 
     const QHash<QByteArray, std::uint32_t> &m_playCounts;
     std::shared_ptr<const QString> m_musicDirectory;
-    QCryptographicHash m_md5{QCryptographicHash::Md5};
+    QCryptographicHash m_md5 { QCryptographicHash::Md5 };
     QHash<QByteArray, std::shared_ptr<const ITLibArtist>> m_artists;
     QByteArray m_lastArtistName;
     std::shared_ptr<const ITLibArtist> m_lastArtist;
     QHash<QByteArray, std::shared_ptr<const ITLibAlbum>> m_albums;
-    QByteArray m_lastAlbumKey;
+    QByteArray m_lastDirectory;
+    QByteArray m_lastAlbumTitle;
+    std::uint32_t m_lastDisc = 0;
     std::shared_ptr<const ITLibAlbum> m_lastAlbum;
-    QByteArray m_keyScratch;
 };
 
 std::shared_ptr<const ITLibArtist> LibraryReader::Parser::artistFor(QByteArrayView name)
@@ -201,18 +205,20 @@ std::shared_ptr<const ITLibArtist> LibraryReader::Parser::artistFor(QByteArrayVi
     return slot;
 }
 
-std::shared_ptr<const ITLibAlbum> LibraryReader::Parser::albumFor(QByteArrayView directory,
-                                                                  QByteArrayView title,
-                                                                  std::uint32_t disc)
+std::shared_ptr<const ITLibAlbum>
+LibraryReader::Parser::albumFor(QByteArrayView directory, QByteArrayView title, std::uint32_t disc)
 {
-    // Folder, title and disc, separated by bytes that cannot occur in MPD's values.
-    m_keyScratch.resize(0);
-    m_keyScratch.append(directory).append('\n').append(title).append('\n');
-    m_keyScratch.append(reinterpret_cast<const char *>(&disc), sizeof disc);
-    if (m_lastAlbum && m_lastAlbumKey == m_keyScratch)
+    if (m_lastAlbum && disc == m_lastDisc && QByteArrayView(m_lastDirectory) == directory
+        && QByteArrayView(m_lastAlbumTitle) == title)
         return m_lastAlbum;
-    m_lastAlbumKey = m_keyScratch;
-    auto &slot = m_albums[m_lastAlbumKey];
+    m_lastDirectory = directory.toByteArray();
+    m_lastAlbumTitle = title.toByteArray();
+    m_lastDisc = disc;
+    // Folder, title and disc, separated by a byte that cannot occur in MPD's values.
+    QByteArray key;
+    key.reserve(directory.size() + title.size() + 16);
+    key.append(directory).append('\n').append(title).append('\n').append(QByteArray::number(disc));
+    auto &slot = m_albums[key];
     if (!slot)
         slot = std::make_shared<const ITLibAlbum>(QString::fromUtf8(title), disc,
                                                   directory.toByteArray(), m_musicDirectory);
@@ -224,28 +230,23 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
 {
     if (song.file.isEmpty())
         return;
-    ITLibMediaItem::Fields f;
-    f.uri = song.file.toByteArray();
-    f.title = song.hasTitle && !song.title.isEmpty() ? QString::fromUtf8(song.title)
-                                                     : titleFromUri(song.file);
-    f.artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
     const qsizetype slash = song.file.lastIndexOf('/');
     const QByteArrayView directory = slash >= 0 ? song.file.first(slash) : QByteArrayView();
-    f.album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
-                       song.hasDisc ? numberBeforeSlash(song.disc) : 0);
-    f.trackNumber = song.hasTrack ? numberBeforeSlash(song.track) : 0;
-    f.year = song.hasDate ? yearFromDate(song.date) : 0;
-    f.lastModified = mpdTimestampSeconds(song.lastModified);
+    auto album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
+                          song.hasDisc ? numberBeforeSlash(song.disc) : 0);
+    auto artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
     m_md5.reset();
     m_md5.addData(song.file);
     const QByteArrayView digest = m_md5.resultView();
     std::uint64_t id = 0;
     for (int i = 0; i < 8; ++i)
         id = (id << 8) | std::uint8_t(digest[i]);
-    f.persistentID = id;
-    if (!m_playCounts.isEmpty())
-        f.playCount = m_playCounts.value(f.uri, 0);
-    out.append(std::make_shared<const ITLibMediaItem>(std::move(f)));
+    const std::uint32_t playCount
+        = m_playCounts.isEmpty() ? 0 : m_playCounts.value(song.file.toByteArray(), 0);
+    out.append(std::make_shared<const ITLibMediaItem>(
+        song.file, song.hasTitle ? song.title : QByteArrayView(), std::move(artist),
+        std::move(album), id, song.hasTrack ? numberBeforeSlash(song.track) : 0, playCount,
+        song.hasDate ? yearFromDate(song.date) : 0, mpdTimestampSeconds(song.lastModified)));
 }
 
 void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList &out)
@@ -265,7 +266,7 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
             case 4:
                 if (key == "file") {
                     finish(song, out);
-                    song = Song{};
+                    song = Song {};
                     song.file = value;
                 } else if (key == "Disc" && !song.hasDisc) {
                     song.disc = value;
@@ -302,7 +303,7 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
                 // "directory:" and "playlist:" entries end a song; they are not songs.
                 if (key == "directory" || key == "playlist") {
                     finish(song, out);
-                    song = Song{};
+                    song = Song {};
                 }
                 break;
             default:
@@ -322,30 +323,89 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
     const qsizetype pageSize = m_options.pageSize;
     const qsizetype pages = (*total + pageSize - 1) / pageSize;
 
-    Parser parser(m_playCounts, m_musicDirectory);
+    // Receiving and parsing overlap: this thread takes page k+1 from the socket while a
+    // second thread parses page k, so the load costs little more than MPD's own time to
+    // hand the pages over. Page buffers go back and forth, keeping their memory.
+    struct Hand {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<QByteArray> full;
+        std::vector<QByteArray> spare;
+        bool finished = false; // no more pages will come
+        bool abandoned = false; // the read failed: stop at once
+    } hand;
+
     ITLibMediaItemList items;
     items.reserve(*total);
-    QByteArray page;
-    QElapsedTimer clock;
-    qint64 receiveNs = 0, parseNs = 0;
-    qsizetype bytes = 0;
+    qint64 parseNs = 0;
+    std::thread parserThread([&] {
+        Parser parser(m_playCounts, m_musicDirectory);
+        QElapsedTimer clock;
+        for (;;) {
+            QByteArray page;
+            {
+                std::unique_lock lock(hand.mutex);
+                hand.changed.wait(
+                    lock, [&] { return hand.abandoned || hand.finished || !hand.full.empty(); });
+                if (hand.abandoned || hand.full.empty())
+                    return;
+                page = std::move(hand.full.front());
+                hand.full.pop_front();
+            }
+            clock.start();
+            parser.parsePage(page, items);
+            parseNs += clock.nsecsElapsed();
+            page.truncate(0);
+            std::lock_guard lock(hand.mutex);
+            hand.spare.push_back(std::move(page));
+        }
+    });
+    auto stopParser = [&](bool abandon) {
+        {
+            std::lock_guard lock(hand.mutex);
+            (abandon ? hand.abandoned : hand.finished) = true;
+        }
+        hand.changed.notify_all();
+        parserThread.join();
+    };
 
-    if (pages > 0 && !m_connection.sendCommandLine(songPageCommand(0, pageSize)))
+    QElapsedTimer clock;
+    qint64 receiveNs = 0;
+    qsizetype bytes = 0;
+    if (pages > 0 && !m_connection.sendCommandLine(songPageCommand(0, pageSize))) {
+        stopParser(true);
         return std::nullopt;
+    }
     for (qsizetype k = 0; k < pages; ++k) {
+        QByteArray page;
+        {
+            std::lock_guard lock(hand.mutex);
+            if (!hand.spare.empty()) {
+                page = std::move(hand.spare.back());
+                hand.spare.pop_back();
+            }
+        }
         clock.start();
-        if (!m_connection.receiveRawReply(page))
+        if (!m_connection.receiveRawReply(page)) {
+            stopParser(true);
             return std::nullopt;
+        }
         receiveNs += clock.nsecsElapsed();
         bytes += page.size();
-        // Ask for the next page before parsing this one: MPD makes it meanwhile.
+        // Ask for the next page at once: MPD makes it while this one is parsed.
         if (k + 1 < pages
-            && !m_connection.sendCommandLine(songPageCommand((k + 1) * pageSize, pageSize)))
+            && !m_connection.sendCommandLine(songPageCommand((k + 1) * pageSize, pageSize))) {
+            stopParser(true);
             return std::nullopt;
-        clock.start();
-        parser.parsePage(page, items);
-        parseNs += clock.nsecsElapsed();
+        }
+        {
+            std::lock_guard lock(hand.mutex);
+            hand.full.push_back(std::move(page));
+        }
+        hand.changed.notify_all();
     }
+    stopParser(false);
+
     if (timings) {
         timings->receive = double(receiveNs) / 1e9;
         timings->parse = double(parseNs) / 1e9;
@@ -379,8 +439,9 @@ bool LibraryReader::receivePagesRaw(qsizetype songCount, ITLibraryTimings *timin
 
 } // namespace cadra::mpd
 
-std::shared_ptr<ITLibrary> ITLibrary::libraryWithAPIVersion(
-    const QString &apiVersion, QString *error, const cadra::mpd::ConnectionSettings &settings)
+std::shared_ptr<ITLibrary>
+ITLibrary::libraryWithAPIVersion(const QString &apiVersion, QString *error,
+                                 const cadra::mpd::ConnectionSettings &settings)
 {
     auto setError = [error](const QString &text) {
         if (error)
@@ -413,8 +474,8 @@ std::shared_ptr<ITLibrary> ITLibrary::libraryWithAPIVersion(
     if (!items)
         return failed("songs");
     connection.close();
-    auto library = std::make_shared<ITLibrary>(settings, std::move(*items),
-                                               reader.musicDirectory());
+    auto library
+        = std::make_shared<ITLibrary>(settings, std::move(*items), reader.musicDirectory());
     timings.total = double(clock.nsecsElapsed()) / 1e9;
     library->setTimings(timings);
     return library;

@@ -30,8 +30,7 @@ namespace cadra::mpd {
 // The command of one page of songs, the same for the load and for the benchmark's floor.
 [[nodiscard]] QByteArray songPageCommand(qsizetype start, qsizetype count);
 
-struct ReadOptions
-{
+struct ReadOptions {
     // Songs per request. MPD keeps a whole reply in an output buffer (8 MiB by default) and
     // drops the client when it overflows, so the library is never asked for in one piece.
     qsizetype pageSize = 10000;
@@ -39,8 +38,7 @@ struct ReadOptions
 
 // Reads every song of MPD's database into library items, page by page. While MPD makes the
 // next page, the page just received is parsed, so parsing costs little beyond the wait.
-class LibraryReader final
-{
+class LibraryReader final {
 public:
     LibraryReader(Connection &connection, ReadOptions options = {});
 

@@ -8,8 +8,7 @@
 // artwork workers while views read it, so every field is read and written whole under a lock.
 // The artwork loader keeps only the format code and the byte length: holding every album's
 // encoded cover as well as its decoded one would double the memory for nothing.
-class PFDataImage final
-{
+class PFDataImage final {
 public:
     PFDataImage() = default;
     PFDataImage(const PFDataImage &) = delete;

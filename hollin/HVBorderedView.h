@@ -52,8 +52,9 @@ public:
     // The default border grey.
     [[nodiscard]] static QColor defaultBorderColor();
 
-protected:
     void frameDidChange() override;
+
+protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -20,13 +21,14 @@ public:
     explicit ScrollObserver(QAbstractScrollArea *area)
         : QObject(area)
         , m_area(area)
+        , m_viewport(area->viewport())
     {
         setObjectName(QStringLiteral("hollinScrollObserver"));
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
                 &ScrollObserver::boundsChanged);
         connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
                 &ScrollObserver::boundsChanged);
-        area->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
     ~ScrollObserver() override { clearBlockTimeout(m_area); }
@@ -51,7 +53,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        // The viewport outlives the area's own destructor (it is a child), and its events
+        // still pass through here then: only the kept pointer is compared, the area is not
+        // touched.
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             boundsChanged();
         return false;
     }
@@ -71,6 +76,7 @@ private:
     }
 
     QAbstractScrollArea *m_area;
+    QPointer<QWidget> m_viewport;
 };
 
 struct Extent {

@@ -13,10 +13,10 @@ public:
     explicit PFView(QWidget *parent = nullptr);
     ~PFView() override;
 
-protected:
     // Does nothing here; subclasses that follow their frame override it.
     virtual void frameDidChange();
 
+protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

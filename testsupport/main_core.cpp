@@ -1,5 +1,5 @@
-#include <QtCore/QCoreApplication>
 #include <QStandardPaths>
+#include <QtCore/QCoreApplication>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <QtGui/QGuiApplication>
 #include <QStandardPaths>
+#include <QtGui/QGuiApplication>
 
 #include <gtest/gtest.h>
 

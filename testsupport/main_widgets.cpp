@@ -1,5 +1,5 @@
-#include <QtWidgets/QApplication>
 #include <QStandardPaths>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,7 @@ namespace {
 
 // A small generator of our own: std's distributions differ between library versions, and
 // the fixture must be the same everywhere.
-class Random
-{
+class Random {
 public:
     explicit Random(quint32 seed)
         : m_state(seed * 2654435761u + 0x9E3779B9u)
@@ -36,16 +35,18 @@ public:
         return m_state;
     }
     quint32 below(quint32 n) { return n ? next() % n : 0; }
-    template<typename T>
-    const T &pick(const QList<T> &list) { return list[qsizetype(below(quint32(list.size())))]; }
+    template<typename T> const T &pick(const QList<T> &list)
+    {
+        return list[qsizetype(below(quint32(list.size())))];
+    }
 
 private:
     quint32 m_state;
 };
 
-const QList<QByteArray> kWords = {"Morning", "Harbour", "Silver", "River", "Quiet", "Northern",
-                                  "Lights", "Garden", "Winter", "Echo", "Paper", "Stone",
-                                  "Velvet", "Orchard", "Signal", "Glass", "Ember", "Tide"};
+const QList<QByteArray> kWords = { "Morning", "Harbour", "Silver", "River", "Quiet", "Northern",
+                                   "Lights",  "Garden",  "Winter", "Echo",  "Paper", "Stone",
+                                   "Velvet",  "Orchard", "Signal", "Glass", "Ember", "Tide" };
 
 QByteArray words(Random &random, int count)
 {
@@ -111,12 +112,12 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
     if (options.awkwardCases) {
         // Three spellings of one name: the two without the article stand together and join;
         // "The Lanterns" sorts beside them but stays apart.
-        albums.append(plainAlbum(random, QStringLiteral("10 Lanterns"), "Lanterns", "High Tide",
-                                 3, Cover::None));
-        albums.append(plainAlbum(random, QStringLiteral("11 lanterns"), "lanterns", "Low Tide",
-                                 3, Cover::None));
-        FixtureAlbum harbour = plainAlbum(random, QStringLiteral("12 The Lanterns"),
-                                          "The Lanterns", "Harbour Lights", 6, Cover::EmbeddedJpeg);
+        albums.append(plainAlbum(random, QStringLiteral("10 Lanterns"), "Lanterns", "High Tide", 3,
+                                 Cover::None));
+        albums.append(plainAlbum(random, QStringLiteral("11 lanterns"), "lanterns", "Low Tide", 3,
+                                 Cover::None));
+        FixtureAlbum harbour = plainAlbum(random, QStringLiteral("12 The Lanterns"), "The Lanterns",
+                                          "Harbour Lights", 6, Cover::EmbeddedJpeg);
         for (auto &t : harbour.tracks)
             t.date = QByteArray("2011-05-03");
         albums.append(harbour);
@@ -124,8 +125,8 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
         // Equal under the diacritic-insensitive order, two artists all the same.
         albums.append(plainAlbum(random, QStringLiteral("20 \u00c9lan"), "\xc3\x89lan", "Premier",
                                  6, Cover::None));
-        albums.append(plainAlbum(random, QStringLiteral("21 Elan"), "Elan", "Second", 5,
-                                 Cover::None));
+        albums.append(
+            plainAlbum(random, QStringLiteral("21 Elan"), "Elan", "Second", 5, Cover::None));
 
         // Names beginning with a digit or a bracket stand after every letter.
         albums.append(plainAlbum(random, QStringLiteral("30 10 Years"), "10 Years", "Numbers", 6,
@@ -141,8 +142,8 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
         for (auto &t : untitled.tracks)
             t.album.reset();
         albums.append(untitled);
-        FixtureAlbum orphans = plainAlbum(random, QStringLiteral("42 No Artist"), {}, "Orphans", 2,
-                                          Cover::None);
+        FixtureAlbum orphans
+            = plainAlbum(random, QStringLiteral("42 No Artist"), {}, "Orphans", 2, Cover::None);
         for (auto &t : orphans.tracks)
             t.artist.reset();
         albums.append(orphans);
@@ -152,7 +153,7 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
         twoDiscs.folder = QStringLiteral("50 Multi Disc");
         twoDiscs.cover = Cover::FolderJpeg;
         twoDiscs.coverColour = random.next() & 0xFFFFFF;
-        for (int disc : {2, 1}) {
+        for (int disc : { 2, 1 }) {
             for (int i = 1; i <= 3; ++i) {
                 FixtureTrack t;
                 t.fileName = QStringLiteral("%1-%2 Part.flac").arg(3 - disc).arg(i);
@@ -190,25 +191,33 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
         FixtureAlbum odd;
         odd.folder = QStringLiteral("60 Odd Tags");
         odd.cover = Cover::None;
-        struct OddTrack
-        {
+        struct OddTrack {
             const char *file;
             std::optional<QByteArray> title, track, date;
         };
         const QByteArray longTitle = QByteArray("Long ") + QByteArray(300, 'x');
         const QByteArray hugeTitle = QByteArray("Huge ") + QByteArray(64 * 1024, 'h');
         const QList<OddTrack> oddTracks = {
-            {"01 Letter Track.flac", QByteArray("Letter Track"), QByteArray("A1"), QByteArray("2011-05-03")},
-            {"02 Slash Track.flac", QByteArray("Slash Track"), QByteArray("3/12"), QByteArray("")},
-            {"03 Wildcards.flac", QByteArray("What? Where*"), QByteArray("4"), QByteArray("May 1999")},
-            {"04 Night Song.flac", QByteArray("\xe5\xa4\x9c\xe3\x81\xae\xe6\xad\x8c"), QByteArray("5"), {}},
-            {"05 Clef.flac", QByteArray("Clef \xf0\x9d\x84\x9e Song"), QByteArray("6"), {}},
-            {"06 Greek.flac", QByteArray("\xce\xa4\xcf\x81\xce\xb1\xce\xb3\xce\xbf\xcf\x8d\xce\xb4\xce\xb9"), QByteArray("7"), {}},
-            {"07 Long.flac", longTitle, QByteArray("8"), {}},
-            {"08 Huge.flac", hugeTitle, QByteArray("9"), {}},
-            {"09 Control.flac", QByteArray("Bell\x07Tab\tEnd"), QByteArray("10"), {}},
-            {"10 Broken.flac", QByteArray("Broken \xed\xa0\x80 Half"), QByteArray("11"), {}},
-            {"11 No Title Here.flac", std::nullopt, QByteArray("12"), {}},
+            { "01 Letter Track.flac", QByteArray("Letter Track"), QByteArray("A1"),
+              QByteArray("2011-05-03") },
+            { "02 Slash Track.flac", QByteArray("Slash Track"), QByteArray("3/12"),
+              QByteArray("") },
+            { "03 Wildcards.flac", QByteArray("What? Where*"), QByteArray("4"),
+              QByteArray("May 1999") },
+            { "04 Night Song.flac",
+              QByteArray("\xe5\xa4\x9c\xe3\x81\xae\xe6\xad\x8c"),
+              QByteArray("5"),
+              {} },
+            { "05 Clef.flac", QByteArray("Clef \xf0\x9d\x84\x9e Song"), QByteArray("6"), {} },
+            { "06 Greek.flac",
+              QByteArray("\xce\xa4\xcf\x81\xce\xb1\xce\xb3\xce\xbf\xcf\x8d\xce\xb4\xce\xb9"),
+              QByteArray("7"),
+              {} },
+            { "07 Long.flac", longTitle, QByteArray("8"), {} },
+            { "08 Huge.flac", hugeTitle, QByteArray("9"), {} },
+            { "09 Control.flac", QByteArray("Bell\x07Tab\tEnd"), QByteArray("10"), {} },
+            { "10 Broken.flac", QByteArray("Broken \xed\xa0\x80 Half"), QByteArray("11"), {} },
+            { "11 No Title Here.flac", std::nullopt, QByteArray("12"), {} },
         };
         for (const OddTrack &o : oddTracks) {
             FixtureTrack t;
@@ -236,10 +245,12 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
     for (int i = 0; i < options.coverAlbums; ++i) {
         const int artist = i / 10;
         const QByteArray artistName = "Cover Artist " + num(artist + 1);
-        FixtureAlbum a = plainAlbum(
-            random, QStringLiteral("80 Covers/Artist %1/Cover %2").arg(artist + 1, 3, 10, QChar(u'0')).arg(i + 1, 4, 10, QChar(u'0')),
-            artistName, "Cover Album " + num(i + 1), 1,
-            i % 2 == 0 ? Cover::EmbeddedJpeg : Cover::FolderJpeg);
+        FixtureAlbum a = plainAlbum(random,
+                                    QStringLiteral("80 Covers/Artist %1/Cover %2")
+                                        .arg(artist + 1, 3, 10, QChar(u'0'))
+                                        .arg(i + 1, 4, 10, QChar(u'0')),
+                                    artistName, "Cover Album " + num(i + 1), 1,
+                                    i % 2 == 0 ? Cover::EmbeddedJpeg : Cover::FolderJpeg);
         // Distinct covers: the colour walks through the RGB cube.
         a.coverColour = quint32((i * 2654435761u) & 0xFFFFFF);
         a.coverSize = options.coverAlbumSize;
@@ -312,12 +323,10 @@ QByteArray coverImage(quint32 rgb, int size, const char *format)
 
 namespace {
 
-struct EncoderDeleter
-{
+struct EncoderDeleter {
     void operator()(FLAC__StreamEncoder *e) const { FLAC__stream_encoder_delete(e); }
 };
-struct MetadataDeleter
-{
+struct MetadataDeleter {
     void operator()(FLAC__StreamMetadata *m) const { FLAC__metadata_object_delete(m); }
 };
 using MetadataPtr = std::unique_ptr<FLAC__StreamMetadata, MetadataDeleter>;
@@ -352,8 +361,7 @@ bool appendComment(FLAC__StreamMetadata *block, const char *name, const QByteArr
 } // namespace
 
 bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteArray &picture,
-                   const QByteArray &pictureMime, int pictureSize, quint32 toneSeed,
-                   QString *error)
+                   const QByteArray &pictureMime, int pictureSize, quint32 toneSeed, QString *error)
 {
     std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter> encoder(FLAC__stream_encoder_new());
     if (!encoder)
@@ -368,14 +376,15 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
 
     MetadataPtr comments(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
     const std::pair<const char *, const std::optional<QByteArray> *> tags[] = {
-        {"TITLE", &track.title},   {"ARTIST", &track.artist},     {"ALBUM", &track.album},
-        {"TRACKNUMBER", &track.track}, {"DISCNUMBER", &track.disc}, {"DATE", &track.date},
+        { "TITLE", &track.title },       { "ARTIST", &track.artist },   { "ALBUM", &track.album },
+        { "TRACKNUMBER", &track.track }, { "DISCNUMBER", &track.disc }, { "DATE", &track.date },
     };
     for (const auto &[name, value] : tags) {
         if (value->has_value() && !appendComment(comments.get(), name, **value))
-            return setError(error, QStringLiteral("cannot add tag %1").arg(QLatin1StringView(name)));
+            return setError(error,
+                            QStringLiteral("cannot add tag %1").arg(QLatin1StringView(name)));
     }
-    std::vector<FLAC__StreamMetadata *> blocks{comments.get()};
+    std::vector<FLAC__StreamMetadata *> blocks { comments.get() };
     MetadataPtr pictureBlock;
     if (!picture.isEmpty()) {
         pictureBlock.reset(FLAC__metadata_object_new(FLAC__METADATA_TYPE_PICTURE));
@@ -388,9 +397,9 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
         QByteArray mime = pictureMime;
         QByteArray bytes = picture;
         if (!FLAC__metadata_object_picture_set_mime_type(pictureBlock.get(), mime.data(), true)
-            || !FLAC__metadata_object_picture_set_data(
-                pictureBlock.get(), reinterpret_cast<FLAC__byte *>(bytes.data()),
-                FLAC__uint32(bytes.size()), true))
+            || !FLAC__metadata_object_picture_set_data(pictureBlock.get(),
+                                                       reinterpret_cast<FLAC__byte *>(bytes.data()),
+                                                       FLAC__uint32(bytes.size()), true))
             return setError(error, QStringLiteral("cannot add picture"));
         blocks.push_back(pictureBlock.get());
     }

@@ -21,15 +21,13 @@ enum class Cover {
 
 // One file. Tag values are raw bytes so that broken ones (invalid UTF-8) can be written;
 // a missing optional leaves the tag out.
-struct FixtureTrack
-{
+struct FixtureTrack {
     QString fileName;
     std::optional<QByteArray> title, artist, album, track, disc, date;
     double seconds = 1.0;
 };
 
-struct FixtureAlbum
-{
+struct FixtureAlbum {
     QString folder; // relative to the library root
     Cover cover = Cover::None;
     quint32 coverColour = 0; // RGB of the cover picture
@@ -37,8 +35,7 @@ struct FixtureAlbum
     QList<FixtureTrack> tracks;
 };
 
-struct FixtureOptions
-{
+struct FixtureOptions {
     quint32 seed = 1;
     // Adds the awkward cases (names differing in case, accents or article; digits and
     // brackets; artists of 5 and 6 items; untitled items; several discs; equal titles on

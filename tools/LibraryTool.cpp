@@ -9,6 +9,12 @@
 #include <malloc.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// From the sanitizer runtime (its header is not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#define QUIVEN_SANITIZER_HEAP 1
+#endif
+
 namespace tools {
 
 QJsonObject libraryJson(const LCiTunesPlaylist &library)
@@ -19,36 +25,39 @@ QJsonObject libraryJson(const LCiTunesPlaylist &library)
         for (const auto &album : artist->albums()) {
             QJsonArray tracks;
             for (const auto &track : album->tracks()) {
-                tracks.append(QJsonObject{
-                    {QStringLiteral("title"), track->title()},
-                    {QStringLiteral("trackNumber"), qint64(track->trackNumber())},
-                    {QStringLiteral("persistentID"),
-                     cadra::mpd::persistentIDString(track->itTrack()->persistentID())},
+                tracks.append(QJsonObject {
+                    { QStringLiteral("title"), track->title() },
+                    { QStringLiteral("trackNumber"), qint64(track->trackNumber()) },
+                    { QStringLiteral("persistentID"),
+                      cadra::mpd::persistentIDString(track->itTrack()->persistentID()) },
                 });
             }
-            albums.append(QJsonObject{
-                {QStringLiteral("title"), album->title()},
-                {QStringLiteral("year"), qint64(album->releaseYear())},
-                {QStringLiteral("tracks"), tracks},
+            albums.append(QJsonObject {
+                { QStringLiteral("title"), album->title() },
+                { QStringLiteral("year"), qint64(album->releaseYear()) },
+                { QStringLiteral("tracks"), tracks },
             });
         }
-        artists.append(QJsonObject{
-            {QStringLiteral("name"), artist->name()},
-            {QStringLiteral("items"), qint64(artist->tracks().size())},
-            {QStringLiteral("albums"), albums},
+        artists.append(QJsonObject {
+            { QStringLiteral("name"), artist->name() },
+            { QStringLiteral("items"), qint64(artist->tracks().size()) },
+            { QStringLiteral("albums"), albums },
         });
     }
     const auto t = library.loadTimings();
-    const QJsonObject timings{
-        {QStringLiteral("connect"), t.read.connect}, {QStringLiteral("receive"), t.read.receive},
-        {QStringLiteral("parse"), t.read.parse},     {QStringLiteral("sort"), t.sort},
-        {QStringLiteral("group"), t.group},          {QStringLiteral("total"), t.total},
+    const QJsonObject timings {
+        { QStringLiteral("connect"), t.read.connect },
+        { QStringLiteral("receive"), t.read.receive },
+        { QStringLiteral("parse"), t.read.parse },
+        { QStringLiteral("sort"), t.sort },
+        { QStringLiteral("group"), t.group },
+        { QStringLiteral("total"), t.total },
     };
     const auto music = library.musicPlaylist();
-    return QJsonObject{
-        {QStringLiteral("tracks"), qint64(music ? music->items().size() : 0)},
-        {QStringLiteral("artists"), artists},
-        {QStringLiteral("timings"), timings},
+    return QJsonObject {
+        { QStringLiteral("tracks"), qint64(music ? music->items().size() : 0) },
+        { QStringLiteral("artists"), artists },
+        { QStringLiteral("timings"), timings },
     };
 }
 
@@ -66,8 +75,13 @@ double median(std::vector<double> values)
 // Bytes the allocator has handed out and not yet taken back, large blocks included.
 std::size_t heapInUse()
 {
+#ifdef QUIVEN_SANITIZER_HEAP
+    // The sanitizers bring their own allocator, which malloc's statistics do not see.
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 } // namespace
@@ -123,7 +137,6 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
 
     // Memory: the heap held by one loaded library once the load has returned and its
     // buffers are gone, over its number of items.
-    malloc_trim(0);
     const std::size_t before = heapInUse();
     auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
     if (!library->loadFromITunes({})) {

@@ -13,10 +13,9 @@ namespace tools {
 // albums in album order and their tracks) and "timings".
 [[nodiscard]] QJsonObject libraryJson(const LCiTunesPlaylist &library);
 
-struct BenchResult
-{
+struct BenchResult {
     double rawReceiveSeconds = 0; // median
-    double loadSeconds = 0;       // median
+    double loadSeconds = 0; // median
     double modelBytesPerTrack = 0;
     qsizetype tracks = 0;
     QStringList lines; // one per run, for the report

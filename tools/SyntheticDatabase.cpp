@@ -6,8 +6,7 @@ namespace fixtures {
 
 namespace {
 
-class Random
-{
+class Random {
 public:
     explicit Random(quint32 seed)
         : m_state(seed * 2654435761u + 0x6A09E667u)
@@ -25,10 +24,10 @@ private:
     quint32 m_state;
 };
 
-const char *const kWords[] = {"Morning", "Harbour", "Silver", "River",  "Quiet",   "Northern",
-                              "Lights",  "Garden",  "Winter", "Echo",   "Paper",   "Stone",
-                              "Velvet",  "Orchard", "Signal", "Glass",  "Ember",   "Tide",
-                              "Hollow",  "Crimson", "Meadow", "Letter", "Distant", "Bloom"};
+const char *const kWords[]
+    = { "Morning", "Harbour", "Silver", "River",   "Quiet",  "Northern", "Lights",  "Garden",
+        "Winter",  "Echo",    "Paper",  "Stone",   "Velvet", "Orchard",  "Signal",  "Glass",
+        "Ember",   "Tide",    "Hollow", "Crimson", "Meadow", "Letter",   "Distant", "Bloom" };
 constexpr quint32 kWordCount = sizeof kWords / sizeof kWords[0];
 
 QByteArray words(Random &random, int count)
@@ -46,7 +45,7 @@ QByteArray words(Random &random, int count)
 
 QList<QByteArray> syntheticTagNames()
 {
-    return {"Artist", "Album", "Title", "Track", "Date", "Disc"};
+    return { "Artist", "Album", "Title", "Track", "Date", "Disc" };
 }
 
 QByteArray metadataToUseSetting()
@@ -72,29 +71,29 @@ QByteArray syntheticDatabase(const SyntheticOptions &o)
     // Songs are spread evenly: album b holds songs [b*S/B, (b+1)*S/B), artist a albums
     // [a*B/A, (a+1)*B/A).
     for (int a = 0; a < artists; ++a) {
-        const QByteArray artistName = words(random, 1 + int(random.below(2))) + ' '
-                                      + QByteArray::number(a + 1);
-        const QByteArray artistDir = QByteArray::number(a + 1).rightJustified(4, '0') + ' '
-                                     + artistName;
-        db += "directory: " + artistDir + "\nmtime: " + QByteArray::number(kTime) + "\nbegin: "
-              + artistDir + '\n';
+        const QByteArray artistName
+            = words(random, 1 + int(random.below(2))) + ' ' + QByteArray::number(a + 1);
+        const QByteArray artistDir
+            = QByteArray::number(a + 1).rightJustified(4, '0') + ' ' + artistName;
+        db += "directory: " + artistDir + "\nmtime: " + QByteArray::number(kTime)
+            + "\nbegin: " + artistDir + '\n';
         const int firstAlbum = int(qint64(a) * albums / artists);
         const int endAlbum = int(qint64(a + 1) * albums / artists);
         for (int b = firstAlbum; b < endAlbum; ++b) {
             const QByteArray albumTitle = words(random, 1 + int(random.below(3)));
-            const QByteArray albumDir = QByteArray::number(b - firstAlbum + 1).rightJustified(2, '0')
-                                        + ' ' + albumTitle;
+            const QByteArray albumDir
+                = QByteArray::number(b - firstAlbum + 1).rightJustified(2, '0') + ' ' + albumTitle;
             const QByteArray path = artistDir + '/' + albumDir;
             const QByteArray year = QByteArray::number(1960 + random.below(60));
             db += "directory: " + albumDir + "\nmtime: " + QByteArray::number(kTime)
-                  + "\nbegin: " + path + '\n';
+                + "\nbegin: " + path + '\n';
             const int firstSong = int(qint64(b) * songs / albums);
             const int endSong = int(qint64(b + 1) * songs / albums);
             for (int s = firstSong; s < endSong; ++s) {
                 const int track = s - firstSong + 1;
                 const QByteArray title = words(random, 2 + int(random.below(3)));
                 db += "song_begin: " + QByteArray::number(track).rightJustified(2, '0') + ' '
-                      + title + ".flac\n";
+                    + title + ".flac\n";
                 db += "Time: " + QByteArray::number(120 + random.below(240)) + ".000000\n";
                 db += "Title: " + title + '\n';
                 db += "Artist: " + artistName + '\n';
@@ -111,8 +110,7 @@ QByteArray syntheticDatabase(const SyntheticOptions &o)
     return db;
 }
 
-bool writeSyntheticDatabase(const QString &path, const SyntheticOptions &options,
-                            QString *error)
+bool writeSyntheticDatabase(const QString &path, const SyntheticOptions &options, QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(syntheticDatabase(options)) < 0

@@ -10,8 +10,7 @@
 
 namespace fixtures {
 
-struct SyntheticOptions
-{
+struct SyntheticOptions {
     int songs = 100000;
     int artists = 1000;
     int albums = 8000;

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("pixels"), QStringLiteral("64"));
     const QCommandLineOption plain(QStringLiteral("plain"),
                                    QStringLiteral("Leave out the awkward names and tags."));
-    parser.addOptions({out, seed, longAlbum, covers, coverSize, plain});
+    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain });
     parser.process(app);
     if (!parser.isSet(out)) {
         std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");

@@ -26,7 +26,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("n"), QStringLiteral("8000"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed."),
                                   QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({out, songs, artists, albums, seed});
+    parser.addOptions({ out, songs, artists, albums, seed });
     parser.process(app);
     fixtures::SyntheticOptions options;
     bool ok[4] = {};

@@ -20,10 +20,11 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quiven-library list --json\n"
-                         "       quiven-library bench [--runs N]\n"
-                         "       quiven-library covers [--text-art] [--cache-dir DIR | "
-                         "--no-disk-cache] [--budget-mb N] [--long-edge N] [--screen N]\n");
+    std::fprintf(stderr,
+                 "usage: quiven-library list --json\n"
+                 "       quiven-library bench [--runs N]\n"
+                 "       quiven-library covers [--text-art] [--cache-dir DIR | "
+                 "--no-disk-cache] [--budget-mb N] [--long-edge N] [--screen N]\n");
     return 2;
 }
 
@@ -52,7 +53,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "quiven-library: %s\n", qPrintable(library->loadError()));
             return 1;
         }
-        const QByteArray json = QJsonDocument(tools::libraryJson(*library)).toJson(QJsonDocument::Indented);
+        const QByteArray json
+            = QJsonDocument(tools::libraryJson(*library)).toJson(QJsonDocument::Indented);
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         return 0;
     }
@@ -79,7 +81,8 @@ int main(int argc, char **argv)
         std::printf("raw_receive_s: %.4f\n", result.rawReceiveSeconds);
         std::printf("load_s: %.4f\n", result.loadSeconds);
         std::printf("ratio: %.3f\n",
-                    result.rawReceiveSeconds > 0 ? result.loadSeconds / result.rawReceiveSeconds : 0.0);
+                    result.rawReceiveSeconds > 0 ? result.loadSeconds / result.rawReceiveSeconds
+                                                 : 0.0);
         std::printf("model_bytes_per_track: %.0f\n", result.modelBytesPerTrack);
         return 0;
     }

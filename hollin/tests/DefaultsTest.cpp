@@ -137,8 +137,7 @@ TEST(PropertyListTest, ReadsEveryValueForm)
     EXPECT_EQ(map.value("name"), QVariant(QString::fromUtf8("Caf\u00e9 & bar")));
     EXPECT_EQ(map.value("on"), QVariant(true));
     EXPECT_EQ(map.value("off"), QVariant(false));
-    EXPECT_EQ(map.value("when").toDateTime(),
-              QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(map.value("when").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(map.value("bytes"), QVariant(QByteArray("Hello")));
     EXPECT_EQ(map.value("empty"), QVariant(QVariantMap()));
 }

@@ -100,17 +100,19 @@ TEST(ContentModeTest, AnEmptyImagePlacesNothing)
     EXPECT_TRUE(contentModePlacement({ 0, 0, 10, 10 }, { 5, 0 }, 2).rect.isEmpty());
 }
 
+// Pictures in these tests stay under 96 rows: from there on Qt 6.4 spreads image fills over
+// its thread pool, whose hand-over ThreadSanitizer cannot see (Qt's mutexes are futexes).
 TEST(ContentModeTest, AspectFillDrawsTheMiddleOfAWideImage)
 {
-    QImage canvas = transparentCanvas(100, 100);
+    QImage canvas = transparentCanvas(40, 40);
     QPainter p(&canvas);
-    drawInRect(p, halfRedHalfBlue(200, 100), QRectF(0, 0, 100, 100), 2);
+    drawInRect(p, halfRedHalfBlue(80, 40), QRectF(0, 0, 40, 40), 2);
     p.end();
-    // Drawn at (-50, 0, 200, 100): the image's x 50...150 shows, red then blue.
-    EXPECT_EQ(canvas.pixelColor(10, 50), QColor(Qt::red));
-    EXPECT_EQ(canvas.pixelColor(45, 10), QColor(Qt::red));
-    EXPECT_EQ(canvas.pixelColor(55, 90), QColor(Qt::blue));
-    EXPECT_EQ(canvas.pixelColor(95, 50), QColor(Qt::blue));
+    // Drawn at (-20, 0, 80, 40): the image's x 20...60 shows, red then blue.
+    EXPECT_EQ(canvas.pixelColor(4, 20), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(18, 4), QColor(Qt::red));
+    EXPECT_EQ(canvas.pixelColor(22, 36), QColor(Qt::blue));
+    EXPECT_EQ(canvas.pixelColor(38, 20), QColor(Qt::blue));
 }
 
 TEST(ContentModeTest, EdgeModesClipToTheRectangleAndCentreDoesNot)

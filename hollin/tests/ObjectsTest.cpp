@@ -50,8 +50,7 @@ TEST(AssociatedValuesTest, ReplacingReleasesTheOldValueAndAQObjectTakesItsValues
     EXPECT_FALSE(watchValue.expired());
     delete object;
     EXPECT_TRUE(watchValue.expired());
-    EXPECT_FALSE(
-        associatedValueForKey(reinterpret_cast<const void *>(address), "v").has_value());
+    EXPECT_FALSE(associatedValueForKey(reinterpret_cast<const void *>(address), "v").has_value());
 }
 
 class Album final : public hollin::UniqueObject {

@@ -6,6 +6,7 @@
 #include "hollin/PFEditTextField.h"
 #include "hollin/PFFlippedView.h"
 #include "hollin/PFLabel.h"
+#include "hollin/PFView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -93,6 +94,27 @@ TEST(BackgroundColorViewTest, TranslucentColourBlendsUnlessOpaque)
     EXPECT_EQ(render(beneath).pixelColor(10, 20), QColor(Qt::red));
 }
 
+class FrameFollower final : public PFView {
+public:
+    using PFView::PFView;
+    std::vector<QRect> frames;
+    void frameDidChange() override { frames.push_back(geometry()); }
+};
+
+TEST(ViewBaseTest, FrameDidChangeHearsEveryMoveAndResize)
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto *view = new FrameFollower(&window);
+    view->setGeometry(0, 0, 10, 10);
+    showAndSettle(window);
+    view->frames.clear();
+    view->move(5, 6);
+    view->resize(20, 30);
+    ASSERT_EQ(view->frames.size(), 2u);
+    EXPECT_EQ(view->frames.back(), QRect(5, 6, 20, 30));
+}
+
 TEST(BorderedViewTest, KeptFrameFollowsTheEdgesInTheYUpSense)
 {
     struct Case {
@@ -174,17 +196,18 @@ TEST(BorderedViewTest, DrawsOnePointLinesOnTheChosenEdges)
 
 TEST(ImageViewTest, FillsItselfWithTheImageAtItsAlpha)
 {
+    // Under 96 rows, where Qt 6.4 would start filling on its thread pool (see the image tests).
     LCImageView view;
-    view.resize(100, 100);
+    view.resize(40, 40);
     EXPECT_DOUBLE_EQ(view.imageAlpha(), 1.0);
-    view.setImage(halfRedHalfBlue(200, 100));
+    view.setImage(halfRedHalfBlue(80, 40));
     QImage image = render(view);
-    EXPECT_EQ(image.pixelColor(10, 50), QColor(Qt::red));
-    EXPECT_EQ(image.pixelColor(90, 50), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(4, 20), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(36, 20), QColor(Qt::blue));
 
     view.setImageAlpha(0.5);
     image = render(view);
-    const QColor pink = image.pixelColor(10, 50); // half red over the white background
+    const QColor pink = image.pixelColor(4, 20); // half red over the white background
     EXPECT_EQ(pink.red(), 255);
     EXPECT_NEAR(pink.green(), 128, 2);
 }

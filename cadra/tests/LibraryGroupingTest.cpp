@@ -1,0 +1,178 @@
+#include "TestItems.h"
+
+#include "cadra/ArtistOrder.h"
+#include "cadra/LCiTunesPlaylist.h"
+
+#include <gtest/gtest.h>
+
+using testitems::Factory;
+using testitems::Spec;
+
+namespace {
+
+std::shared_ptr<LCiTunesPlaylist> libraryWith(const ITLibMediaItemList &items)
+{
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+    library->setTracks(items);
+    return library;
+}
+
+QStringList artistNamesOfTracks(const ITLibMediaItemList &items)
+{
+    QStringList names;
+    for (const auto &item : items) {
+        if (names.isEmpty() || names.last() != item->artistName())
+            names << item->artistName();
+    }
+    return names;
+}
+
+QStringList names(const LCiTunesArtistList &artists)
+{
+    QStringList out;
+    for (const auto &artist : artists)
+        out << artist->name();
+    return out;
+}
+
+TEST(ArtistOrder, LettersFirstThenDigitsPunctuationAndSymbols)
+{
+    Factory f;
+    ITLibMediaItemList items;
+    for (const char *name : { "10 Years", "(Parenthesis)", "Zebra", "The Lanterns", "$ign",
+                              "\xc3\x89lan", "a band apart", "Band", "\xe5\xa4\x9c", "Abba" })
+        items << f.make({ QString::fromUtf8(name), "X", 1, 1 });
+    auto library = libraryWith(items);
+    library->sortTracksByArtist();
+    // Letters (and anything outside the symbol sets, such as CJK) first, article-free and
+    // accent-free; then the rest among themselves the same way.
+    EXPECT_EQ(artistNamesOfTracks(library->tracks()),
+              QStringList({ "Abba", "Band", "a band apart", "\xc3\x89lan", "The Lanterns", "Zebra",
+                            "\xe5\xa4\x9c", "$ign", "(Parenthesis)", "10 Years" }));
+}
+
+TEST(ArtistOrder, EqualNamesKeepPlaylistOrder)
+{
+    Factory f;
+    ITLibMediaItemList items;
+    items << f.make({ "Lanterns", "one", 1, 1 }) << f.make({ "Zed", "z", 1, 1 })
+          << f.make({ "The Lanterns", "two", 1, 1 }) << f.make({ "lanterns", "three", 1, 1 })
+          << f.make({ "LANTERNS", "four", 1, 1 });
+    auto library = libraryWith(items);
+    library->sortTracksByArtist();
+    QStringList albums;
+    for (const auto &item : library->tracks())
+        albums << item->albumTitle();
+    EXPECT_EQ(albums, QStringList({ "one", "two", "three", "four", "z" }));
+}
+
+TEST(ArtistOrder, KeysCompareAsDescribed)
+{
+    using cadra::ArtistSortKey;
+    auto cmp = [](const char *a, const char *b) {
+        return ArtistSortKey::compare(ArtistSortKey::forName(QString::fromUtf8(a)),
+                                      ArtistSortKey::forName(QString::fromUtf8(b)));
+    };
+    EXPECT_EQ(cmp("\xc3\x89lan", "Elan"), 0);
+    EXPECT_EQ(cmp("The Lanterns", "lanterns"), 0);
+    EXPECT_LT(cmp("", "A"), 0); // no name: not in the symbol sets, and empty sorts first
+    EXPECT_GT(cmp("1", "Zz"), 0);
+    EXPECT_LT(cmp("Zz", "_x"), 0);
+    // Only the first UTF-16 code unit decides: a surrogate pair (here a musical symbol) is
+    // in none of the sets, so it stands among the letters.
+    EXPECT_LT(cmp("\xf0\x9d\x84\x9e Clef", "1"), 0);
+}
+
+TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
+{
+    Factory f;
+    ITLibMediaItemList items;
+    items << f.album("Five", "Only", 5); // dropped with its album
+    items << f.album("Six Untitled", "", 6); // kept, no albums
+    // 'Élan' and 'Elan' sort as equal; interleaved they form runs judged one by one.
+    items << f.album("\xc3\x89lan", "A", 4) << f.album("Elan", "B", 6)
+          << f.album("\xc3\x89lan", "C", 2);
+    // 'lanterns' and 'Lanterns' standing together are one artist; 'The Lanterns' is not.
+    items << f.album("Lanterns", "High", 3) << f.album("lanterns", "Low", 3)
+          << f.album("The Lanterns", "Harbour", 6);
+    auto library = libraryWith(items);
+    library->sortTracksByArtist();
+    library->sortTracksIntoArtistsAndAlbums();
+
+    EXPECT_EQ(names(library->artists()),
+              QStringList({ "Elan", "Lanterns", "The Lanterns", "Six Untitled" }));
+    EXPECT_EQ(library->tracks().size(), items.size());
+    const auto artists = library->artists();
+    EXPECT_EQ(artists[1]->tracks().size(), 6);
+    EXPECT_EQ(artists[1]->albums().size(), 2);
+    EXPECT_TRUE(artists[3]->albums().isEmpty());
+
+    // The library's albums: artist by artist, each in album order; nothing of the dropped.
+    QStringList albumTitles;
+    for (const auto &album : library->albums())
+        albumTitles << album->title();
+    EXPECT_EQ(albumTitles, QStringList({ "B", "Low", "High", "Harbour" }));
+    qsizetype albumTracks = 0;
+    for (const auto &album : library->albums())
+        albumTracks += album->tracks().size();
+    EXPECT_EQ(library->ourTracksForPersistentIDs().size(), albumTracks);
+    for (const auto &item : items) {
+        if (item->artistName() == u"Five") {
+            EXPECT_FALSE(library->ourTracksForPersistentIDs().contains(item->persistentID()));
+        }
+    }
+}
+
+TEST(Grouping, ItemsWithoutArtistDoNotSplitAnArtist)
+{
+    Factory f;
+    ITLibMediaItemList items = f.album("Band", "One", 3);
+    items << f.make({ "", "Orphans", 1, 1 }) << f.make({ "", "Orphans", 1, 2 });
+    items << f.album("Band", "Two", 3);
+    auto library = libraryWith(items);
+    // Grouping alone, on the list as it stands: the nameless items sit inside the run.
+    library->sortTracksIntoArtistsAndAlbums();
+    ASSERT_EQ(library->artists().size(), 1);
+    EXPECT_EQ(library->artists()[0]->tracks().size(), 6);
+    EXPECT_EQ(library->tracks().size(), 8);
+}
+
+TEST(Grouping, ArtistFactoryMakesTheRecords)
+{
+    struct Special : LCiTunesArtist { };
+    Factory f;
+    auto library = libraryWith(f.album("Band", "One", 6));
+    library->setArtistClass([] { return std::make_shared<Special>(); });
+    library->sortTracksIntoArtistsAndAlbums();
+    ASSERT_EQ(library->artists().size(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Special>(library->artists()[0]));
+    EXPECT_EQ(library->artists()[0]->library(), library);
+}
+
+TEST(LibraryLookups, AlbumByPlatformTitleAndDuplicates)
+{
+    Factory f;
+    ITLibMediaItemList items = f.album("Alpha", "Greatest Hits", 6);
+    items << f.album("Beta", "Greatest Hits", 6) << f.album("Beta", "Other", 2);
+    auto library = libraryWith(items);
+    library->sortTracksByArtist();
+    library->sortTracksIntoArtistsAndAlbums();
+
+    // Only the title counts: Beta's album resolves to Alpha's, which stands first.
+    const auto found = library->find_album_withITLibAlbum(*items.last()->album());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->title(), QStringLiteral("Other"));
+    const auto hits = library->find_album_withITLibAlbum(*items[7]->album());
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(hits->artist()->name(), QStringLiteral("Alpha"));
+    EXPECT_FALSE(library->find_album_withITLibAlbum(ITLibAlbum(QStringLiteral("Nope"), 1)));
+
+    // Identical artwork on two albums of one artist is still not judged a duplicate.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const auto &album : library->artists()[1]->albums())
+        album->dataImage()->setImage(image);
+    EXPECT_FALSE(library->checkForDuplicates(library->artists()[1]->albums()[0]));
+}
+
+} // namespace
