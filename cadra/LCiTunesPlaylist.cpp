@@ -12,8 +12,10 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 using cadra::detail::fieldLock;
@@ -37,9 +39,10 @@ std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunes()
         if (s_shared)
             return s_shared;
     }
-    // The player's playlist joins the library when the player side is reached; until then
-    // the library is made without it.
-    return initWithITunesPlaylist(nullptr);
+    // The player first (launching it when needed), then its Music playlist; the library
+    // reads the media library from the same MPD.
+    const auto player = _iTunes();
+    return initWithITunesPlaylist(applescriptITunesPlaylist(), player->settings());
 }
 
 std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunesIfMade()
@@ -85,6 +88,7 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
             }
             return;
         }
+        self->prepareScriptingLookup();
         platform::runOnMainThread([self] { self->observeOnScreenNotifications(); });
         self->loadImagesForArtists();
     });
@@ -92,6 +96,7 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
 
 bool LCiTunesPlaylist::loadFromITunes(Completion completion)
 {
+    waitForPlayerDatabase();
     QElapsedTimer total;
     total.start();
     {
@@ -296,6 +301,26 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         std::lock_guard lock(fieldLock(this));
         m_ourTracksForPersistentIDs.reserve(m_ourTracksForPersistentIDs.size() + keptItems);
     }
+
+    // Each artist's albums are built from its own items only, so artists are shared out
+    // among a few threads: this is the longest step after the last page arrives, and MPD
+    // has no more work for the other cores by then. An artist is still built by exactly one
+    // thread. (The identifier map is filled in thread order; two tracks sharing an
+    // identifier would need two URIs whose digests share 64 bits.)
+    const unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::atomic<qsizetype> nextArtist { 0 };
+    auto buildAlbums = [&kept, &nextArtist] {
+        for (qsizetype i = nextArtist++; i < kept.size(); i = nextArtist++)
+            (void)kept[i]->albums();
+    };
+    std::vector<std::thread> helpers;
+    if (kept.size() > 64) {
+        for (unsigned t = 1; t < threadCount; ++t)
+            helpers.emplace_back(buildAlbums);
+    }
+    buildAlbums();
+    for (auto &helper : helpers)
+        helper.join();
 
     LCiTunesAlbumList allAlbums = albums();
     for (const auto &artist : kept)

@@ -6,18 +6,21 @@
 #include "cadra/LCiTunesTrack.h"
 #include "cadra/MediaLibrary.h"
 #include "cadra/MpdConnection.h"
+#include "cadra/MpdPlayer.h"
 
 #include "platform/NotificationCenter.h"
 
 #include <QHash>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -194,6 +197,32 @@ public:
         m_playbackStartTime.store(t);
     }
 
+    // Playback through the player application (LCiTunesPlaylist+Player.cpp).
+    // The process-wide player; launched (`run`) whenever it is found not running.
+    [[nodiscard]] static std::shared_ptr<cadra::mpd::Player> _iTunes();
+    [[nodiscard]] static bool iTunesRunning();
+    // The player's Music playlist, found once and kept; null until found.
+    [[nodiscard]] static std::shared_ptr<cadra::mpd::PlayerPlaylist> applescriptITunesPlaylist();
+    // The player's track for a library item, by its identifier in `sbIDs`; none when the
+    // player does not have it (or the lists are not filled yet).
+    [[nodiscard]] std::optional<cadra::mpd::PlayerTrack>
+    scriptingBridgeTrackForITLibMediaItem(const ITLibMediaItem &item, bool debug = false) const;
+    // More than 12 seconds since the last play request (true before any).
+    [[nodiscard]] bool hasElapsedTime_forStream__allowPlayback() const;
+    // Fills `slowTracks` and `sbIDs` from the player's playlist, in one sweep; false when
+    // there is no player playlist or the sweep fails (the lists then stay as they were).
+    bool prepareScriptingLookup();
+    [[nodiscard]] std::shared_ptr<const cadra::mpd::PlayerTrackList> slowTracks() const;
+    [[nodiscard]] QStringList sbIDs() const;
+    // Sets both lists: the tracks and their identifiers.
+    void setSlowTracks(std::shared_ptr<const cadra::mpd::PlayerTrackList> tracks);
+    // Waits for the private player's database update, when one runs (the load's first step).
+    void waitForPlayerDatabase() const;
+    // Seconds since 2001-01-01 UTC, the reference date of the start time; tests set a clock.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock);
+    [[nodiscard]] double now() const;
+
 private:
     cadra::ArtworkLoader &artwork() const;
     void loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &album, cadra::ArtworkStoreKind kind);
@@ -225,6 +254,9 @@ private:
     QSizeF m_recordImageSize;
     QString m_loadError;
     LCLibraryLoadTimings m_timings;
+    std::shared_ptr<const cadra::mpd::PlayerTrackList> m_slowTracks;
+    QStringList m_sbIDs;
+    Clock m_clock;
     std::shared_ptr<platform::OperationQueue> m_albumQueue;
     mutable std::once_flag m_artworkOnce;
     mutable std::shared_ptr<cadra::ArtworkLoader> m_artwork;

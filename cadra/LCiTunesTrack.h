@@ -22,6 +22,20 @@ public:
     [[nodiscard]] QString title() const;
     [[nodiscard]] unsigned trackNumber() const;
 
+    // Playing (LCiTunesTrack+Player.cpp).
+    // Plays through the player application: iTunesPlay().
+    bool play();
+    // Plays the track through the player application: the player's own track is found by
+    // identifier, the library marks the program's own track change, the player's queue is
+    // emptied and the track is played once. False when the player has no such track (then
+    // nothing is sent to it) or the play request failed.
+    bool iTunesPlay();
+    // Skips through the player's queue until it reports no current track (at most a bounded
+    // number of skips: a repeating queue never runs out).
+    void clear_upNext() const;
+    // Plays the track's file in process (LCTrackPlayer); true.
+    bool localPlayback();
+
     // Two track records are equal when they stand for the same library item.
     [[nodiscard]] bool isEqual(const LCiTunesTrack &other) const;
     friend bool operator==(const LCiTunesTrack &a, const LCiTunesTrack &b) { return a.isEqual(b); }

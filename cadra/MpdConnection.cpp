@@ -40,6 +40,8 @@ ConnectionSettings ConnectionSettings::fromEnvironment()
         return s;
     if (const char *host = mpd_settings_get_host(resolved.get()))
         s.host = QString::fromUtf8(host);
+    if (s.host.isEmpty()) // MPD_HOST set but empty
+        s.host = QStringLiteral("localhost");
     s.port = mpd_settings_get_port(resolved.get());
     if (const char *password = mpd_settings_get_password(resolved.get()))
         s.password = QString::fromUtf8(password);
@@ -237,7 +239,9 @@ bool Connection::open()
     close();
     startRequest();
     bool connected = connectSocket();
+    QString where = m_settings.address();
     if (!connected && m_settings.fallbackToLocalhost && m_settings.isUnixSocket()) {
+        where += QStringLiteral(" or localhost:6600");
         ConnectionSettings local = m_settings;
         local.host = QStringLiteral("localhost");
         local.port = 6600;
@@ -247,8 +251,7 @@ bool Connection::open()
     }
     if (!connected) {
         return fail(m_errorKind == ErrorKind::Timeout ? ErrorKind::Timeout : ErrorKind::Connect,
-                    QStringLiteral("cannot connect to MPD at %1: %2")
-                        .arg(m_settings.address(), m_errorString));
+                    QStringLiteral("cannot connect to MPD at %1: %2").arg(where, m_errorString));
     }
 
     const auto greeting = readLine();

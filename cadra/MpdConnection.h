@@ -63,6 +63,9 @@ public:
     bool open();
     void close();
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    // The socket, for a caller that waits on it together with other descriptors (the idle
+    // listener waits for MPD or for its own wake-up); -1 when closed.
+    [[nodiscard]] int socketDescriptor() const { return m_fd; }
 
     [[nodiscard]] const ConnectionSettings &settings() const { return m_settings; }
     [[nodiscard]] QByteArray serverVersion() const { return m_serverVersion; }

@@ -158,7 +158,7 @@ bool LibraryReader::readPlayCounts()
 struct LibraryReader::Song {
     QByteArrayView file, title, artist, album, track, disc, date, lastModified;
     bool hasArtist = false, hasAlbum = false, hasTitle = false, hasTrack = false, hasDisc = false,
-         hasDate = false;
+         hasDate = false, hasLastModified = false;
 };
 
 // Turns page bytes into items. Artists and albums are shared by all their items; songs of
@@ -230,8 +230,10 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
 {
     if (song.file.isEmpty())
         return;
-    const qsizetype slash = song.file.lastIndexOf('/');
-    const QByteArrayView directory = slash >= 0 ? song.file.first(slash) : QByteArrayView();
+    const auto *slash
+        = static_cast<const char *>(memrchr(song.file.data(), '/', size_t(song.file.size())));
+    const QByteArrayView directory
+        = slash ? song.file.first(slash - song.file.data()) : QByteArrayView();
     auto album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
                           song.hasDisc ? numberBeforeSlash(song.disc) : 0);
     auto artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
@@ -249,66 +251,76 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
         song.hasDate ? yearFromDate(song.date) : 0, mpdTimestampSeconds(song.lastModified)));
 }
 
+namespace {
+
+// Whether the line starts with `key` followed by ": "; the value then starts after it.
+template<std::size_t N> bool startsWithKey(const char *line, const char *end, const char (&key)[N])
+{
+    constexpr std::size_t n = N - 1;
+    return std::size_t(end - line) >= n + 2 && std::memcmp(line, key, n) == 0 && line[n] == ':'
+        && line[n + 1] == ' ';
+}
+
+} // namespace
+
 void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList &out)
 {
     const char *p = page.constData();
     const char *const end = p + page.size();
     Song song;
+    // Keys are told apart by their first letter before anything is compared: most lines of
+    // a page are songs' tags, and this loop runs for every one of them.
+    auto take = [](const char *line, const char *lineEnd, std::size_t keyLength,
+                   QByteArrayView &value, bool &seen) {
+        // Multi-valued tags arrive as repeated lines; the first value is the one used.
+        if (!seen) {
+            value = QByteArrayView(line + keyLength + 2, lineEnd - line - qsizetype(keyLength) - 2);
+            seen = true;
+        }
+    };
     while (p < end) {
         const auto *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
         const char *lineEnd = nl ? nl : end;
-        const auto *colon = static_cast<const char *>(std::memchr(p, ':', size_t(lineEnd - p)));
-        if (colon && colon + 1 < lineEnd && colon[1] == ' ') {
-            const QByteArrayView key(p, colon - p);
-            const QByteArrayView value(colon + 2, lineEnd - colon - 2);
-            // Multi-valued tags arrive as repeated lines; the first value is the one used.
-            switch (key.size()) {
-            case 4:
-                if (key == "file") {
-                    finish(song, out);
-                    song = Song {};
-                    song.file = value;
-                } else if (key == "Disc" && !song.hasDisc) {
-                    song.disc = value;
-                    song.hasDisc = true;
-                } else if (key == "Date" && !song.hasDate) {
-                    song.date = value;
-                    song.hasDate = true;
-                }
-                break;
-            case 5:
-                if (key == "Title" && !song.hasTitle) {
-                    song.title = value;
-                    song.hasTitle = true;
-                } else if (key == "Album" && !song.hasAlbum) {
-                    song.album = value;
-                    song.hasAlbum = true;
-                } else if (key == "Track" && !song.hasTrack) {
-                    song.track = value;
-                    song.hasTrack = true;
-                }
-                break;
-            case 13:
-                if (key == "Last-Modified")
-                    song.lastModified = value;
-                break;
-            case 6:
-                if (key == "Artist" && !song.hasArtist) {
-                    song.artist = value;
-                    song.hasArtist = true;
-                }
-                break;
-            case 9:
-            case 8:
-                // "directory:" and "playlist:" entries end a song; they are not songs.
-                if (key == "directory" || key == "playlist") {
-                    finish(song, out);
-                    song = Song {};
-                }
-                break;
-            default:
-                break;
+        switch (*p) {
+        case 'f':
+            if (startsWithKey(p, lineEnd, "file")) {
+                finish(song, out);
+                song = Song {};
+                song.file = QByteArrayView(p + 6, lineEnd - p - 6);
             }
+            break;
+        case 'T':
+            if (startsWithKey(p, lineEnd, "Title"))
+                take(p, lineEnd, 5, song.title, song.hasTitle);
+            else if (startsWithKey(p, lineEnd, "Track"))
+                take(p, lineEnd, 5, song.track, song.hasTrack);
+            break;
+        case 'A':
+            if (startsWithKey(p, lineEnd, "Artist"))
+                take(p, lineEnd, 6, song.artist, song.hasArtist);
+            else if (startsWithKey(p, lineEnd, "Album"))
+                take(p, lineEnd, 5, song.album, song.hasAlbum);
+            break;
+        case 'L':
+            if (startsWithKey(p, lineEnd, "Last-Modified"))
+                take(p, lineEnd, 13, song.lastModified, song.hasLastModified);
+            break;
+        case 'D':
+            if (startsWithKey(p, lineEnd, "Date"))
+                take(p, lineEnd, 4, song.date, song.hasDate);
+            else if (startsWithKey(p, lineEnd, "Disc"))
+                take(p, lineEnd, 4, song.disc, song.hasDisc);
+            break;
+        case 'd':
+        case 'p':
+            // "directory:" and "playlist:" entries end a song; they are not songs.
+            if (startsWithKey(p, lineEnd, "directory") || startsWithKey(p, lineEnd, "playlist")) {
+                finish(song, out);
+                song = Song {};
+            }
+            break;
+        default:
+            break;
         }
         p = lineEnd + 1;
     }

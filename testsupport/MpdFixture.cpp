@@ -108,7 +108,10 @@ bool MpdFixture::start(QString *error)
          << QStringLiteral("log_file %1").arg(quoted(m_dir.filePath(QStringLiteral("mpd.log"))))
          << QStringLiteral("bind_to_address %1").arg(quoted(socketPath()))
          << QStringLiteral("zeroconf_enabled \"no\"") << QStringLiteral("auto_update \"no\"")
-         << QStringLiteral("audio_output {\n  type \"null\"\n  name \"null\"\n}");
+         << QStringLiteral("audio_output {\n  type \"null\"\n  name \"null\"\n%1}")
+                .arg(m_options.mixerType.isEmpty()
+                         ? QString()
+                         : QStringLiteral("  mixer_type %1\n").arg(quoted(m_options.mixerType)));
     if (m_options.stickers)
         conf << QStringLiteral("sticker_file %1")
                     .arg(quoted(m_dir.filePath(QStringLiteral("sticker.sql"))));

@@ -27,6 +27,8 @@ public:
         // MPD's "max_output_buffer_size" in KiB; 0 for MPD's default. A small value makes
         // MPD drop a client whose reply is larger.
         int maxOutputBufferKiB = 0;
+        // The null output's "mixer_type"; empty: none, so MPD has no volume at all.
+        QString mixerType = {};
     };
 
     explicit MpdFixture(Options options);

@@ -156,8 +156,8 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
         for (int disc : { 2, 1 }) {
             for (int i = 1; i <= 3; ++i) {
                 FixtureTrack t;
-                t.fileName = QStringLiteral("%1-%2 Part.flac").arg(3 - disc).arg(i);
-                t.title = "Disc " + num(disc) + " Part " + num(i);
+                t.fileName = QStringLiteral("%1-%2 Song.flac").arg(3 - disc).arg(i);
+                t.title = "Disc " + num(disc) + " Song " + num(i);
                 t.artist = "Multi Disc";
                 t.album = "Double";
                 t.track = num(i);
@@ -253,7 +253,6 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
                                     i % 2 == 0 ? Cover::EmbeddedJpeg : Cover::FolderJpeg);
         // Distinct covers: the colour walks through the RGB cube.
         a.coverColour = quint32((i * 2654435761u) & 0xFFFFFF);
-        a.coverSize = options.coverAlbumSize;
         albums.append(a);
     }
     return albums;
@@ -429,8 +428,10 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
     return true;
 }
 
-bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums, QString *error)
+bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums, QString *error,
+                         int coverSize)
 {
+    const int edge = qBound(1, coverSize, 4096);
     quint32 toneSeed = 0;
     for (const FixtureAlbum &album : albums) {
         const QString folder = root + u'/' + album.folder;
@@ -438,19 +439,19 @@ bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums,
             return setError(error, QStringLiteral("cannot create %1").arg(folder));
         QByteArray picture, mime;
         if (album.cover == Cover::EmbeddedJpeg) {
-            picture = coverImage(album.coverColour, album.coverSize, "jpg");
+            picture = coverImage(album.coverColour, edge, "jpg");
             mime = "image/jpeg";
         } else if (album.cover == Cover::EmbeddedPng) {
-            picture = coverImage(album.coverColour, album.coverSize, "png");
+            picture = coverImage(album.coverColour, edge, "png");
             mime = "image/png";
         } else if (album.cover == Cover::FolderJpeg) {
             QFile cover(folder + QStringLiteral("/cover.jpg"));
             if (!cover.open(QIODevice::WriteOnly)
-                || cover.write(coverImage(album.coverColour, album.coverSize, "jpg")) < 0)
+                || cover.write(coverImage(album.coverColour, edge, "jpg")) < 0)
                 return setError(error, QStringLiteral("cannot write %1").arg(cover.fileName()));
         }
         for (const FixtureTrack &track : album.tracks) {
-            if (!writeFlacFile(folder + u'/' + track.fileName, track, picture, mime, album.coverSize,
+            if (!writeFlacFile(folder + u'/' + track.fileName, track, picture, mime, edge,
                                toneSeed++, error))
                 return false;
         }

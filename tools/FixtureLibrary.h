@@ -31,7 +31,6 @@ struct FixtureAlbum {
     QString folder; // relative to the library root
     Cover cover = Cover::None;
     quint32 coverColour = 0; // RGB of the cover picture
-    int coverSize = 64;      // pixels a side
     QList<FixtureTrack> tracks;
 };
 
@@ -46,17 +45,15 @@ struct FixtureOptions {
     // Adds this many single-track albums, each with a cover of its own colour (embedded and
     // folder covers alternating): the cover benchmark's input.
     int coverAlbums = 0;
-    // Their covers' size in pixels a side (the benchmark uses 1000).
-    int coverAlbumSize = 64;
 };
 
 // The plan of the library: what will be written, for tests to check against.
 [[nodiscard]] QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options);
 
-// Writes the planned library under `root` (created when missing). False with `error` set
-// when a file cannot be written.
+// Writes the planned library under `root` (created when missing), covers `coverSize`
+// pixels square. False with `error` set when a file cannot be written.
 bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums,
-                         QString *error = nullptr);
+                         QString *error = nullptr, int coverSize = 64);
 
 // One FLAC file: a quiet tone of `seconds` at 8 kHz mono, the given Vorbis comments and,
 // when `picture` is not empty, an embedded front cover.

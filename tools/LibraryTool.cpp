@@ -91,6 +91,9 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
 {
     std::vector<double> raw, load;
     for (int run = 0; run < runs; ++run) {
+        // Each measurement starts from a settled heap, as the program's one load at launch
+        // does, not from the heap the previous run's teardown left behind.
+        malloc_trim(0);
         // The floor: the same pages, with the same tag selection, received and dropped.
         {
             cadra::mpd::Connection connection(settings);
@@ -113,6 +116,7 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
                                  .arg(timings.bytes);
         }
         // The whole load: connect, receive, parse, sort, group, albums and the maps.
+        malloc_trim(0);
         {
             auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
             QElapsedTimer clock;

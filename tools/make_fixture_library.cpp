@@ -1,5 +1,5 @@
 // quiven-make-fixture-library --out DIR [--seed N] [--long-album] [--cover-albums N]
-//                             [--cover-size PIXELS] [--plain]
+//                             [--cover-size N] [--plain]
 // Writes the test music library: real FLAC files with tags and covers, the same for the
 // same seed.
 
@@ -27,8 +27,8 @@ int main(int argc, char **argv)
                                     QStringLiteral("Add this many albums with distinct covers."),
                                     QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption coverSize(QStringLiteral("cover-size"),
-                                       QStringLiteral("Their covers' size in pixels (default 64)."),
-                                       QStringLiteral("pixels"), QStringLiteral("64"));
+                                       QStringLiteral("Cover edge in pixels (default 64)."),
+                                       QStringLiteral("n"), QStringLiteral("64"));
     const QCommandLineOption plain(QStringLiteral("plain"),
                                    QStringLiteral("Leave out the awkward names and tags."));
     parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain });
@@ -43,9 +43,8 @@ int main(int argc, char **argv)
     bool coversOk = true;
     options.coverAlbums = parser.value(covers).toInt(&coversOk);
     bool sizeOk = true;
-    options.coverAlbumSize = parser.value(coverSize).toInt(&sizeOk);
-    if (!ok || !coversOk || !sizeOk || options.coverAlbums < 0 || options.coverAlbumSize < 1
-        || options.coverAlbumSize > 8192) {
+    const int size = parser.value(coverSize).toInt(&sizeOk);
+    if (!ok || !coversOk || !sizeOk || options.coverAlbums < 0 || size < 1 || size > 4096) {
         std::fprintf(stderr, "quiven-make-fixture-library: bad number\n");
         return 2;
     }
@@ -53,7 +52,7 @@ int main(int argc, char **argv)
     options.awkwardCases = !parser.isSet(plain);
     QString error;
     const auto albums = fixtures::planFixtureLibrary(options);
-    if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error)) {
+    if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error, size)) {
         std::fprintf(stderr, "quiven-make-fixture-library: %s\n", qPrintable(error));
         return 1;
     }

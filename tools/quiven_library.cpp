@@ -3,10 +3,18 @@
 //
 //   quiven-library list --json     the loaded library as one JSON object
 //   quiven-library bench [--runs N] raw receive vs full load, and the model's memory
+//   quiven-library play HEX16      plays that item through the player application and prints
+//                                  its notifications as JSON lines until "Playing"
 //   quiven-library covers [...]     every album's cover through the album queue, timed
+//
+// Before the command: --music-dir DIR uses a private MPD on that folder (started and stopped
+// by the tool); --null-output gives that MPD a silent output, for machines without sound.
 
 #include "tools/CoversTool.h"
 #include "tools/LibraryTool.h"
+#include "tools/PlayTool.h"
+
+#include "cadra/MpdPlayer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,11 +29,25 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: quiven-library list --json\n"
+                 "usage: quiven-library [--music-dir DIR [--null-output]] list --json\n"
+                 "       quiven-library [--music-dir DIR [--null-output]] play HEX16\n"
                  "       quiven-library bench [--runs N]\n"
-                 "       quiven-library covers [--text-art] [--cache-dir DIR | "
-                 "--no-disk-cache] [--budget-mb N] [--long-edge N] [--screen N]\n");
+                 "       quiven-library [--music-dir DIR [--null-output]] covers [--text-art]\n"
+                 "           [--cache-dir DIR | --no-disk-cache] [--budget-mb N] [--long-edge N]\n"
+                 "           [--screen N]\n");
     return 2;
+}
+
+// The command word: the first argument after the tool's own options.
+QByteArray commandOf(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--music-dir") == 0)
+            ++i;
+        else if (qstrcmp(argv[i], "--null-output") != 0)
+            return argv[i];
+    }
+    return {};
 }
 
 } // namespace
@@ -33,17 +55,53 @@ int usage()
 int main(int argc, char **argv)
 {
     // Text-art covers draw text, which needs the GUI application (offscreen is enough).
-    const bool covers = argc > 1 && qstrcmp(argv[1], "covers") == 0;
+    const bool covers = commandOf(argc, argv) == "covers";
     if (covers && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app
         = covers ? std::make_unique<QGuiApplication>(argc, argv)
                  : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quiven-library"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString musicDirectory;
+    bool nullOutput = false;
+    while (!args.isEmpty() && args[0].startsWith(QStringLiteral("--"))) {
+        if (args[0] == u"--music-dir" && args.size() >= 2) {
+            musicDirectory = args[1];
+            args = args.mid(2);
+        } else if (args[0] == u"--null-output") {
+            nullOutput = true;
+            args = args.mid(1);
+        } else {
+            return usage();
+        }
+    }
+    if (args.isEmpty() || (nullOutput && musicDirectory.isEmpty()))
         return usage();
-    const auto settings = cadra::mpd::ConnectionSettings::fromEnvironment();
+    auto settings = cadra::mpd::ConnectionSettings::fromEnvironment();
+
+    // The player: a private MPD on the given folder, else as the program finds it.
+    if (!musicDirectory.isEmpty() || args[0] == u"play") {
+        auto player = cadra::mpd::Player::fromEnvironment(musicDirectory);
+        if (nullOutput) {
+            auto options = player->options();
+            options.privateMpd.audioOutput = QStringLiteral("null");
+            player = cadra::mpd::Player::create(options);
+        }
+        cadra::mpd::Player::setShared(player);
+        if (!player->isRunning() && !player->run()) {
+            std::fprintf(stderr, "quiven-library: the player cannot be reached\n");
+            return 1;
+        }
+        settings = player->settings();
+        player->waitForDatabase();
+    }
+
+    if (args[0] == u"play") {
+        if (args.size() != 2)
+            return usage();
+        return tools::runPlay(args[1]);
+    }
 
     if (args[0] == u"list") {
         if (args.size() != 2 || args[1] != u"--json")

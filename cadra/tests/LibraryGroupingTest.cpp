@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using testitems::Factory;
-using testitems::Spec;
+using testitems::TestItem;
 
 namespace {
 
@@ -123,6 +123,34 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
     }
 }
 
+TEST(Grouping, ManyArtistsAlbumsInArtistOrder)
+{
+    // Enough artists for the albums to be built on several threads; the result must be the
+    // same as one thread's: albums artist by artist, every track in the map.
+    Factory f;
+    ITLibMediaItemList items;
+    for (int a = 150; a >= 1; --a) {
+        const QString artist = QStringLiteral("Artist %1").arg(a, 3, 10, QChar(u'0'));
+        items << f.album(artist, QStringLiteral("First of %1").arg(a), 4, unsigned(a))
+              << f.album(artist, QStringLiteral("Second of %1").arg(a), 3);
+    }
+    auto library = libraryWith(items);
+    library->sortTracksByArtist();
+    library->sortTracksIntoArtistsAndAlbums();
+    const auto artists = library->artists();
+    ASSERT_EQ(artists.size(), 150);
+    const auto albums = library->albums();
+    ASSERT_EQ(albums.size(), 300);
+    for (int a = 0; a < 150; ++a) {
+        EXPECT_EQ(artists[a]->name(), QStringLiteral("Artist %1").arg(a + 1, 3, 10, QChar(u'0')));
+        // Played albums first within each artist.
+        EXPECT_EQ(albums[2 * a]->title(), QStringLiteral("First of %1").arg(a + 1));
+        EXPECT_EQ(albums[2 * a + 1]->title(), QStringLiteral("Second of %1").arg(a + 1));
+        EXPECT_EQ(albums[2 * a]->artist(), artists[a]);
+    }
+    EXPECT_EQ(library->ourTracksForPersistentIDs().size(), items.size());
+}
+
 TEST(Grouping, ItemsWithoutArtistDoNotSplitAnArtist)
 {
     Factory f;
@@ -139,13 +167,13 @@ TEST(Grouping, ItemsWithoutArtistDoNotSplitAnArtist)
 
 TEST(Grouping, ArtistFactoryMakesTheRecords)
 {
-    struct Special : LCiTunesArtist { };
+    struct CustomArtist : LCiTunesArtist { };
     Factory f;
     auto library = libraryWith(f.album("Band", "One", 6));
-    library->setArtistClass([] { return std::make_shared<Special>(); });
+    library->setArtistClass([] { return std::make_shared<CustomArtist>(); });
     library->sortTracksIntoArtistsAndAlbums();
     ASSERT_EQ(library->artists().size(), 1);
-    EXPECT_TRUE(std::dynamic_pointer_cast<Special>(library->artists()[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CustomArtist>(library->artists()[0]));
     EXPECT_EQ(library->artists()[0]->library(), library);
 }
 

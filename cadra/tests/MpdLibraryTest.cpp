@@ -128,8 +128,8 @@ TEST_F(MpdLibrary, LoadsInTheBackgroundAndCompletesOnTheMainThread)
     for (const auto &t : twoDiscs->tracks())
         order << t->title();
     EXPECT_EQ(order,
-              QStringList({ "Disc 1 Part 1", "Disc 1 Part 2", "Disc 1 Part 3", "Disc 2 Part 1",
-                            "Disc 2 Part 2", "Disc 2 Part 3" }));
+              QStringList({ "Disc 1 Song 1", "Disc 1 Song 2", "Disc 1 Song 3", "Disc 2 Song 1",
+                            "Disc 2 Song 2", "Disc 2 Song 3" }));
 
     // The map holds every track of every album, keyed by the URI's digest.
     qsizetype albumTracks = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 using testitems::Factory;
-using testitems::Spec;
+using testitems::TestItem;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 namespace testitems {
 
-struct Spec {
+struct TestItem {
     QString artist;
     QString album;
     unsigned disc = 0;
@@ -23,7 +23,7 @@ struct Spec {
 // Items of one factory share their artist and album objects as the real reader does.
 class Factory {
 public:
-    std::shared_ptr<const ITLibMediaItem> make(const Spec &s)
+    std::shared_ptr<const ITLibMediaItem> make(const TestItem &s)
     {
         auto &artist = m_artists[s.artist];
         if (!artist)

@@ -138,7 +138,7 @@ TEST_F(LibraryTool, ListPrintsTheLibraryAsJson)
     const QJsonArray tracks
         = multi[QStringLiteral("albums")][0][QStringLiteral("tracks")].toArray();
     ASSERT_EQ(tracks.size(), 6);
-    EXPECT_EQ(tracks[3][QStringLiteral("title")].toString(), QStringLiteral("Disc 2 Part 1"));
+    EXPECT_EQ(tracks[3][QStringLiteral("title")].toString(), QStringLiteral("Disc 2 Song 1"));
     EXPECT_TRUE(root.value(QStringLiteral("timings"))[QStringLiteral("total")].isDouble());
 }
 

@@ -1,0 +1,181 @@
+// The library object's side of playback: reaching the player application, its Music
+// playlist and the player's track for a library item, and the markers of the program's own
+// play requests.
+
+#include "LCiTunesPlaylist.h"
+
+#include "cadra/FieldLock.h"
+
+#include <QDateTime>
+#include <QtDebug>
+
+#include <mutex>
+
+using cadra::detail::fieldLock;
+using cadra::mpd::Player;
+using cadra::mpd::PlayerPlaylist;
+using cadra::mpd::PlayerSource;
+using cadra::mpd::PlayerTrack;
+using cadra::mpd::PlayerTrackList;
+
+namespace {
+
+std::mutex s_playlistMutex;
+// The playlist found for this player; another player (tests swap it) is looked at afresh.
+std::weak_ptr<Player> s_playlistOwner;
+std::shared_ptr<PlayerPlaylist> s_playlist;
+
+// 2001-01-01 00:00:00 UTC in seconds since 1970: the reference date of stored times.
+constexpr double kReferenceDateOffset = 978307200.0;
+// After a play request the player passes through "Stopped" while it starts the track;
+// within this many seconds such a report is not the music stopping.
+constexpr double kPlayRequestGraceSeconds = 12.0;
+
+double systemNow()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - kReferenceDateOffset;
+}
+
+} // namespace
+
+std::shared_ptr<Player> LCiTunesPlaylist::_iTunes()
+{
+    auto player = Player::shared();
+    if (!player) {
+        player = Player::fromEnvironment();
+        Player::setShared(player);
+    }
+    if (!player->isRunning())
+        player->run();
+    return player;
+}
+
+bool LCiTunesPlaylist::iTunesRunning()
+{
+    return _iTunes()->isRunning();
+}
+
+std::shared_ptr<PlayerPlaylist> LCiTunesPlaylist::applescriptITunesPlaylist()
+{
+    const auto player = _iTunes();
+    {
+        std::lock_guard lock(s_playlistMutex);
+        if (s_playlist && s_playlistOwner.lock() == player)
+            return s_playlist;
+    }
+    const auto sources = player->sources();
+    QStringList described;
+    for (const auto &source : sources)
+        described << QStringLiteral("%1 ('%2')")
+                         .arg(source->name(), cadra::mpd::fourCharString(source->kind()));
+    qInfo("_iTunes.sources %s", qUtf8Printable(u'(' + described.join(QStringLiteral(", ")) + u')'));
+
+    std::shared_ptr<PlayerSource> library;
+    for (const auto &source : sources) {
+        if (source->kind() == cadra::mpd::kSourceKindLibrary) {
+            library = source;
+            break;
+        }
+    }
+    if (!library)
+        return nullptr; // a later call looks again
+    qInfo("iTunesSource %s", qUtf8Printable(library->name()));
+    for (const auto &playlist : library->playlists()) {
+        if (playlist->specialKind() == cadra::mpd::kPlaylistSpecialKindMusic) {
+            std::lock_guard lock(s_playlistMutex);
+            s_playlist = playlist;
+            s_playlistOwner = player;
+            return playlist;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<PlayerTrack>
+LCiTunesPlaylist::scriptingBridgeTrackForITLibMediaItem(const ITLibMediaItem &item,
+                                                        bool debug) const
+{
+    // The identifier as an unsigned number in upper-case hexadecimal without leading zeros
+    // first; the player writes all 16 digits, so a miss is tried again padded.
+    QString hexID = QString::number(qulonglong(item.persistentID()), 16).toUpper();
+    if (debug)
+        qInfo("%s  hexID %s", qUtf8Printable(item.title()), qUtf8Printable(hexID));
+
+    std::shared_ptr<const PlayerTrackList> tracks;
+    QStringList ids;
+    {
+        std::lock_guard lock(fieldLock(this));
+        tracks = m_slowTracks;
+        ids = m_sbIDs;
+    }
+    qsizetype index = ids.indexOf(hexID);
+    if (index < 0) {
+        hexID = hexID.rightJustified(16, u'0');
+        index = ids.indexOf(hexID);
+    }
+    if (index < 0 || !tracks || index >= tracks->size())
+        return std::nullopt;
+    return tracks->at(index);
+}
+
+bool LCiTunesPlaylist::hasElapsedTime_forStream__allowPlayback() const
+{
+    const double start = playbackInitiated_webPlayStreaming___start_time();
+    return start <= 0 || now() > start + kPlayRequestGraceSeconds;
+}
+
+bool LCiTunesPlaylist::prepareScriptingLookup()
+{
+    const auto playlist = iTunesPlaylist();
+    if (!playlist)
+        return false;
+    auto tracks = playlist->tracks();
+    if (!tracks)
+        return false;
+    setSlowTracks(std::make_shared<const PlayerTrackList>(std::move(*tracks)));
+    return true;
+}
+
+std::shared_ptr<const PlayerTrackList> LCiTunesPlaylist::slowTracks() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_slowTracks;
+}
+
+QStringList LCiTunesPlaylist::sbIDs() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_sbIDs;
+}
+
+void LCiTunesPlaylist::setSlowTracks(std::shared_ptr<const PlayerTrackList> tracks)
+{
+    std::lock_guard lock(fieldLock(this));
+    m_sbIDs = tracks ? tracks->persistentIDs() : QStringList();
+    m_slowTracks = std::move(tracks);
+}
+
+void LCiTunesPlaylist::waitForPlayerDatabase() const
+{
+    // Reading while our MPD still builds its database would give a part of the library.
+    const auto player = Player::shared();
+    if (!player || !player->isPrivate() || player->settings().host != m_settings.host)
+        return;
+    player->waitForDatabase();
+}
+
+void LCiTunesPlaylist::setClock(Clock clock)
+{
+    std::lock_guard lock(fieldLock(this));
+    m_clock = std::move(clock);
+}
+
+double LCiTunesPlaylist::now() const
+{
+    Clock clock;
+    {
+        std::lock_guard lock(fieldLock(this));
+        clock = m_clock;
+    }
+    return clock ? clock() : systemNow();
+}

@@ -1,0 +1,80 @@
+// A track record plays itself: through the player application, or in process.
+
+#include "LCiTunesTrack.h"
+
+#include "cadra/LCTrackPlayer.h"
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesArtist.h"
+#include "cadra/LCiTunesPlaylist.h"
+
+#include <QtDebug>
+
+namespace {
+
+// A player repeating its queue always has a current track; skipping stops here. Far more
+// than an album's worth, and each skip is one short request.
+constexpr int kMaxUpNextSkips = 100;
+
+std::shared_ptr<LCiTunesPlaylist> libraryOf(const LCiTunesTrack &track)
+{
+    if (const auto album = track.album()) {
+        if (const auto artist = album->artist()) {
+            if (auto library = artist->library())
+                return library;
+        }
+    }
+    return LCiTunesPlaylist::sharediTunes();
+}
+
+} // namespace
+
+bool LCiTunesTrack::play()
+{
+    return iTunesPlay();
+}
+
+bool LCiTunesTrack::iTunesPlay()
+{
+    const auto library = libraryOf(*this);
+    library->setPlaybackInitiated_webPlayStreaming___start_time(library->now());
+    qInfo("playTrack: %s", qUtf8Printable(title()));
+
+    std::optional<cadra::mpd::PlayerTrack> track;
+    if (m_itTrack)
+        track = library->scriptingBridgeTrackForITLibMediaItem(*m_itTrack, true);
+    qInfo("iTunesTrack: %s", track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
+    if (!track)
+        return false;
+
+    library->setStoppedToPlayNewTrack(true);
+    // The skips and the play read as one request: only the play's answer, then "Playing".
+    const cadra::mpd::Player::NotificationHold hold(track->player());
+    clear_upNext();
+    if (!track->playOnce(true)) {
+        // No answer is coming, so nothing may be taken for one.
+        library->setStoppedToPlayNewTrack(false);
+        qWarning("playTrack: the player did not take %s", qUtf8Printable(title()));
+        return false;
+    }
+    return true;
+}
+
+void LCiTunesTrack::clear_upNext() const
+{
+    const auto player = LCiTunesPlaylist::_iTunes();
+    player->nextTrack();
+    for (int skips = 1; !player->currentTrack().name().value_or(QString()).isEmpty(); ++skips) {
+        if (skips >= kMaxUpNextSkips) {
+            qWarning("clear_upNext: still a current track after %d skips; the player repeats",
+                     skips);
+            return;
+        }
+        player->nextTrack();
+    }
+}
+
+bool LCiTunesTrack::localPlayback()
+{
+    LCTrackPlayer::sharedPlayer()->playTrack(*this);
+    return true;
+}

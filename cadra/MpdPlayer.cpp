@@ -1,0 +1,720 @@
+#include "MpdPlayer.h"
+
+#include "cadra/MpdLibraryReader.h"
+#include "cadra/PlayerInfoListener.h"
+
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QtDebug>
+
+#include <chrono>
+#include <thread>
+
+namespace cadra::mpd {
+
+namespace {
+
+std::mutex s_sharedMutex;
+std::shared_ptr<Player> s_shared;
+bool s_postRoutineAdded = false;
+
+void shutdownSharedPlayer()
+{
+    std::shared_ptr<Player> player;
+    {
+        std::lock_guard lock(s_sharedMutex);
+        player = std::move(s_shared);
+    }
+    if (player)
+        player->shutdown();
+}
+
+QByteArray valueOf(const Pairs &pairs, const char *name)
+{
+    for (const Pair &p : pairs) {
+        if (p.name == name)
+            return p.value;
+    }
+    return {};
+}
+
+// MPD's ACK code for "not playing", the answer to "next" on a stopped player.
+constexpr int kAckNotPlaying = 55;
+
+} // namespace
+
+// One termination notification per player, whoever notices first (the private MPD's
+// process watch on the main thread or the idle listener's thread).
+struct TerminationState {
+    std::atomic<bool> posted { false };
+    const void *sender = nullptr;
+
+    void post(const QString &reason)
+    {
+        if (posted.exchange(true))
+            return;
+        qWarning("player terminated: %s", qUtf8Printable(reason));
+        platform::runOnMainThread([sender = sender, reason] {
+            platform::NotificationCenter::defaultCenter().post(
+                kPlayerTerminatedNotification, sender, { { QStringLiteral("Reason"), reason } });
+        });
+    }
+};
+
+QString fourCharString(std::uint32_t code)
+{
+    const char text[4] = { char(code >> 24), char(code >> 16), char(code >> 8), char(code) };
+    return QString::fromLatin1(text, 4);
+}
+
+SongTags songTagsFrom(const Pairs &song)
+{
+    SongTags tags;
+    QByteArray uri;
+    for (const Pair &p : song) {
+        if (p.name == "file")
+            uri = p.value;
+        else if (p.name == "Title" && tags.name.isEmpty())
+            tags.name = QString::fromUtf8(p.value);
+        else if (p.name == "Artist" && tags.artist.isEmpty())
+            tags.artist = QString::fromUtf8(p.value);
+        else if (p.name == "Album" && tags.album.isEmpty())
+            tags.album = QString::fromUtf8(p.value);
+        else if (p.name == "duration")
+            tags.duration = p.value.toDouble();
+        else if (p.name == "Time" && tags.duration == 0)
+            tags.duration = p.value.toDouble();
+        else if (p.name == "Track")
+            tags.trackNumber = int(numberBeforeSlash(p.value));
+    }
+    // The library names an untitled item after its file; the player does the same, so the
+    // two sides show one name.
+    if (tags.name.isEmpty() && !uri.isEmpty())
+        tags.name = titleFromUri(uri);
+    return tags;
+}
+
+// ---- PlayerTrack ----
+
+PlayerTrack::PlayerTrack(std::shared_ptr<Player> player, QByteArray uri,
+                         std::optional<SongTags> known)
+    : m_player(std::move(player))
+    , m_uri(std::move(uri))
+    , m_known(known ? std::make_shared<const SongTags>(std::move(*known)) : nullptr)
+{
+}
+
+QString PlayerTrack::persistentID() const
+{
+    if (isNull())
+        return {};
+    return persistentIDString(persistentIDForUri(m_uri));
+}
+
+std::optional<SongTags> PlayerTrack::tags() const
+{
+    if (m_known)
+        return *m_known;
+    if (isNull() || !m_player)
+        return std::nullopt;
+    return m_player->songTags(m_uri);
+}
+
+std::optional<QString> PlayerTrack::name() const
+{
+    if (const auto t = tags())
+        return t->name;
+    return std::nullopt;
+}
+
+std::optional<QString> PlayerTrack::artist() const
+{
+    if (const auto t = tags())
+        return t->artist;
+    return std::nullopt;
+}
+
+std::optional<QString> PlayerTrack::album() const
+{
+    if (const auto t = tags())
+        return t->album;
+    return std::nullopt;
+}
+
+std::optional<double> PlayerTrack::duration() const
+{
+    if (const auto t = tags())
+        return t->duration;
+    return std::nullopt;
+}
+
+std::optional<int> PlayerTrack::trackNumber() const
+{
+    if (const auto t = tags())
+        return t->trackNumber;
+    return std::nullopt;
+}
+
+bool PlayerTrack::playOnce(bool once) const
+{
+    if (isNull() || !m_player)
+        return false;
+    return m_player->playOnce(m_uri, once);
+}
+
+const QStringList &PlayerTrack::propertyNames()
+{
+    static const QStringList names { QStringLiteral("name"),     QStringLiteral("artist"),
+                                     QStringLiteral("album"),    QStringLiteral("persistentID"),
+                                     QStringLiteral("duration"), QStringLiteral("trackNumber") };
+    return names;
+}
+
+bool PlayerTrack::respondsToProperty(const QString &name)
+{
+    return propertyNames().contains(name);
+}
+
+QMetaType PlayerTrack::propertyType(const QString &name)
+{
+    if (name == u"duration")
+        return QMetaType::fromType<double>();
+    if (name == u"trackNumber")
+        return QMetaType::fromType<int>();
+    if (respondsToProperty(name))
+        return QMetaType::fromType<QString>();
+    return {};
+}
+
+QVariant PlayerTrack::valueForProperty(const QString &name) const
+{
+    if (name == u"persistentID")
+        return isNull() ? QVariant() : QVariant(persistentID());
+    if (!respondsToProperty(name))
+        return {};
+    const auto t = tags();
+    if (!t)
+        return {};
+    if (name == u"name")
+        return t->name;
+    if (name == u"artist")
+        return t->artist;
+    if (name == u"album")
+        return t->album;
+    if (name == u"duration")
+        return t->duration;
+    return t->trackNumber;
+}
+
+// ---- PlayerTrackList, PlayerPlaylist, PlayerSource ----
+
+PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, QList<QByteArray> uris)
+    : m_player(std::move(player))
+    , m_uris(std::move(uris))
+{
+    m_ids.reserve(m_uris.size());
+    for (const QByteArray &uri : std::as_const(m_uris))
+        m_ids.append(persistentIDString(persistentIDForUri(uri)));
+}
+
+PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, QList<QByteArray> uris,
+                                 QStringList ids)
+    : m_player(std::move(player))
+    , m_uris(std::move(uris))
+    , m_ids(std::move(ids))
+{
+    m_ids.resize(m_uris.size());
+}
+
+PlayerTrack PlayerTrackList::at(qsizetype i) const
+{
+    if (i < 0 || i >= m_uris.size())
+        return {};
+    return PlayerTrack(m_player, m_uris[i]);
+}
+
+PlayerPlaylist::PlayerPlaylist(std::shared_ptr<Player> player, QString name,
+                               std::uint32_t specialKind)
+    : m_player(std::move(player))
+    , m_name(std::move(name))
+    , m_specialKind(specialKind)
+{
+}
+
+std::optional<PlayerTrackList> PlayerPlaylist::tracks() const
+{
+    if (!m_player)
+        return std::nullopt;
+    auto uris = m_player->allSongUris();
+    if (!uris)
+        return std::nullopt;
+    return PlayerTrackList(m_player, std::move(*uris));
+}
+
+PlayerSource::PlayerSource(std::shared_ptr<Player> player, QString name, std::uint32_t kind)
+    : m_player(std::move(player))
+    , m_name(std::move(name))
+    , m_kind(kind)
+{
+}
+
+QList<std::shared_ptr<PlayerPlaylist>> PlayerSource::playlists() const
+{
+    if (m_kind != kSourceKindLibrary)
+        return {};
+    // MPD's database is the library; its one Music playlist holds every song.
+    return { std::make_shared<PlayerPlaylist>(m_player, QStringLiteral("Music"),
+                                              kPlaylistSpecialKindMusic) };
+}
+
+// ---- Player ----
+
+// Tells the listener that a request runs, so it posts nothing of the states MPD passes
+// through on the way; the answer (when asked for) goes out when the request ends.
+class Player::RequestScope {
+public:
+    // Made and ended with the player's mutex held (the request's own lock).
+    RequestScope(Player &player, bool answer)
+        : m_player(player)
+        , m_answer(answer)
+    {
+        if (m_player.m_listener) {
+            m_player.m_listener->beginRequest();
+            m_generation = m_player.m_listenerGeneration;
+        }
+    }
+    ~RequestScope()
+    {
+        // A request that reconnected may have met a new listener, which never heard of it.
+        if (m_generation && m_player.m_listener && m_player.m_listenerGeneration == m_generation)
+            m_player.m_listener->endRequest(m_answer && m_succeeded);
+    }
+    RequestScope(const RequestScope &) = delete;
+    RequestScope &operator=(const RequestScope &) = delete;
+    bool succeeded(bool ok)
+    {
+        m_succeeded = ok;
+        return ok;
+    }
+
+private:
+    Player &m_player;
+    bool m_answer;
+    bool m_succeeded = false;
+    std::uint64_t m_generation = 0;
+};
+
+namespace {
+
+ConnectionSettings commandSettings(const PlayerOptions &options, const PrivateMpd *privateMpd)
+{
+    ConnectionSettings s = privateMpd ? privateMpd->settings() : options.settings;
+    if (options.requestTimeoutMs > 0)
+        s.timeoutMs = qMin(s.timeoutMs, options.requestTimeoutMs);
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<Player> Player::create(Options options)
+{
+    return std::make_shared<Player>(Passkey {}, std::move(options));
+}
+
+namespace {
+
+std::shared_ptr<TerminationState> makeTermination(const void *sender)
+{
+    auto termination = std::make_shared<TerminationState>();
+    termination->sender = sender;
+    return termination;
+}
+
+} // namespace
+
+Player::Player(Passkey, Options options)
+    : m_options(std::move(options))
+    , m_termination(makeTermination(this))
+    , m_private(
+          m_options.usePrivateMpd ? std::make_unique<PrivateMpd>(
+              m_options.privateMpd,
+              [termination = m_termination](const QString &reason) { termination->post(reason); })
+                                  : nullptr)
+    , m_connection(commandSettings(m_options, m_private.get()))
+{
+}
+
+Player::~Player()
+{
+    shutdown();
+}
+
+bool Player::environmentNamesMpd()
+{
+    return !qEnvironmentVariableIsEmpty("MPD_HOST") || !qEnvironmentVariableIsEmpty("MPD_PORT");
+}
+
+std::shared_ptr<Player> Player::fromEnvironment(const QString &musicDirectory)
+{
+    Options options;
+    if (environmentNamesMpd() && musicDirectory.isEmpty()) {
+        options.settings = ConnectionSettings::fromEnvironment();
+    } else {
+        options.usePrivateMpd = true;
+        options.privateMpd.musicDirectory = musicDirectory;
+    }
+    return create(std::move(options));
+}
+
+std::shared_ptr<Player> Player::shared()
+{
+    std::lock_guard lock(s_sharedMutex);
+    return s_shared;
+}
+
+void Player::setShared(std::shared_ptr<Player> player)
+{
+    std::lock_guard lock(s_sharedMutex);
+    s_shared = std::move(player);
+    if (!s_postRoutineAdded) {
+        // The private MPD and the listener's thread must be gone before the application
+        // object is; static destruction comes too late for both.
+        qAddPostRoutine(shutdownSharedPlayer);
+        s_postRoutineAdded = true;
+    }
+}
+
+ConnectionSettings Player::settings() const
+{
+    return m_private ? m_private->settings() : m_options.settings;
+}
+
+bool Player::openLocked()
+{
+    if (m_shutDown)
+        return false;
+    if (!m_connection.open())
+        return false;
+    ensureListener();
+    return true;
+}
+
+void Player::ensureListener()
+{
+    // A listener that gave up on an MPD that is back (launched again, or up again) is
+    // replaced, so the notifications follow the new connection.
+    if (m_listener && m_listener->hasGivenUp()) {
+        m_listener->quit();
+        m_listener.reset();
+    }
+    if (m_listener || m_shutDown)
+        return;
+    PlayerInfoListener::Options options;
+    options.settings = settings();
+    options.reconnectDelaysMs = m_options.reconnectDelaysMs;
+    options.sender = this;
+    // Our own MPD's exit is seen by its process watch; any other MPD is only known to be
+    // gone when it stays unreachable.
+    const bool processWatched = m_private && m_private->isRunning();
+    auto termination = m_termination;
+    m_listener = std::make_unique<PlayerInfoListener>(
+        options, [termination, processWatched](const QString &reason) {
+            if (!processWatched)
+                termination->post(QStringLiteral("MPD stays unreachable: %1").arg(reason));
+        });
+    ++m_listenerGeneration;
+    m_listener->start();
+}
+
+bool Player::isRunning()
+{
+    if (m_private && !m_privateReady)
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (m_shutDown)
+        return false;
+    if (m_connection.isOpen() && m_connection.command({ "ping" }))
+        return true;
+    return openLocked();
+}
+
+bool Player::run()
+{
+    if (m_shutDown)
+        return false;
+    if (m_private) {
+        if (!m_private->start())
+            return false;
+        m_privateReady = true;
+        std::lock_guard lock(m_mutex);
+        return openLocked();
+    }
+    std::lock_guard lock(m_mutex);
+    if (openLocked())
+        return true;
+    for (const int delay : { 250, 750 }) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (openLocked())
+            return true;
+    }
+    qWarning("player: cannot reach MPD: %s", qUtf8Printable(m_connection.errorString()));
+    return false;
+}
+
+std::optional<Pairs> Player::requestLocked(const QList<QByteArray> &args, bool quiet)
+{
+    if (m_shutDown)
+        return std::nullopt;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_connection.isOpen() && !openLocked())
+            break;
+        if (auto reply = m_connection.command(args))
+            return reply;
+        // MPD drops clients that stay quiet too long (connection_timeout); such a request
+        // never reached it, so it is sent once more on a new connection.
+        if (m_connection.errorKind() != ErrorKind::Closed)
+            break;
+    }
+    if (!quiet || m_connection.errorKind() != ErrorKind::Server) {
+        qWarning("player: %s failed: %s", args.isEmpty() ? "" : args.first().constData(),
+                 qUtf8Printable(m_connection.errorString()));
+    }
+    return std::nullopt;
+}
+
+std::optional<Pairs> Player::request(const QList<QByteArray> &args)
+{
+    std::lock_guard lock(m_mutex);
+    return requestLocked(args);
+}
+
+QList<std::shared_ptr<PlayerSource>> Player::sources()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!requestLocked({ "ping" }))
+            return {};
+    }
+    return { std::make_shared<PlayerSource>(shared_from_this(), QStringLiteral("Library"),
+                                            kSourceKindLibrary) };
+}
+
+PlayerTrack Player::currentTrack()
+{
+    std::lock_guard lock(m_mutex);
+    const auto status = requestLocked({ "status" });
+    if (!status)
+        return {};
+    const QByteArray state = valueOf(*status, "state");
+    if (state != "play" && state != "pause")
+        return PlayerTrack(shared_from_this(), {}, SongTags {});
+    const auto song = requestLocked({ "currentsong" });
+    if (!song)
+        return {};
+    const QByteArray uri = valueOf(*song, "file");
+    if (uri.isEmpty())
+        return PlayerTrack(shared_from_this(), {}, SongTags {});
+    return PlayerTrack(shared_from_this(), uri, songTagsFrom(*song));
+}
+
+bool Player::nextTrack()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connection.isOpen() && !openLocked())
+        return false;
+    RequestScope scope(*this, false);
+    if (requestLocked({ "next" }, true))
+        return true;
+    if (m_connection.errorKind() == ErrorKind::Server && m_connection.ackCode() != kAckNotPlaying)
+        qWarning("player: next: %s", qUtf8Printable(m_connection.errorString()));
+    return false;
+}
+
+std::uint32_t Player::playerState()
+{
+    std::lock_guard lock(m_mutex);
+    const auto status = requestLocked({ "status" });
+    const QByteArray state = status ? valueOf(*status, "state") : QByteArray();
+    if (state == "play")
+        return kPlayerStatePlaying;
+    if (state == "pause")
+        return kPlayerStatePaused;
+    return kPlayerStateStopped;
+}
+
+int Player::soundVolume()
+{
+    std::lock_guard lock(m_mutex);
+    const auto status = requestLocked({ "status" });
+    if (!status)
+        return 0;
+    // Without a mixer MPD reports -1 or leaves the line out.
+    bool ok = false;
+    const int volume = valueOf(*status, "volume").toInt(&ok);
+    return ok ? qBound(0, volume, 100) : 0;
+}
+
+void Player::setSoundVolume(int volume)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connection.isOpen() && !openLocked())
+        return;
+    RequestScope scope(*this, false);
+    if (requestLocked({ "setvol", QByteArray::number(qBound(0, volume, 100)) }, true))
+        return;
+    if (m_connection.errorKind() == ErrorKind::Server) {
+        qInfo("player: the volume stays as it is (%s)", qUtf8Printable(m_connection.errorString()));
+    }
+}
+
+bool Player::playpause()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connection.isOpen() && !openLocked())
+        return false;
+    RequestScope scope(*this, false);
+    const auto status = requestLocked({ "status" });
+    if (!status)
+        return false;
+    const QByteArray state = valueOf(*status, "state");
+    if (state == "play")
+        return scope.succeeded(requestLocked({ "pause", "1" }).has_value());
+    if (state == "pause")
+        return scope.succeeded(requestLocked({ "pause", "0" }).has_value());
+    return scope.succeeded(requestLocked({ "play" }).has_value());
+}
+
+bool Player::stop()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connection.isOpen() && !openLocked())
+        return false;
+    RequestScope scope(*this, true);
+    return scope.succeeded(requestLocked({ "stop" }).has_value());
+}
+
+bool Player::playOnce(const QByteArray &uri, bool once)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connection.isOpen() && !openLocked())
+        return false;
+    RequestScope scope(*this, true);
+    const auto status = requestLocked({ "status" });
+    if (!status)
+        return false;
+    const qint64 length = valueOf(*status, "playlistlength").toLongLong();
+    // Added in front first, so a song MPD does not know leaves the queue as it was.
+    const auto added = requestLocked({ "addid", uri, "0" });
+    if (!added)
+        return false;
+    const QByteArray id = valueOf(*added, "Id");
+    bool ok = true;
+    if (length > 0)
+        ok = ok && requestLocked({ "delete", "1:" + QByteArray::number(length + 1) }).has_value();
+    ok = ok && requestLocked({ "repeat", "0" }).has_value();
+    ok = ok && requestLocked({ "random", "0" }).has_value();
+    ok = ok && requestLocked({ "single", once ? "1" : "0" }).has_value();
+    ok = ok && requestLocked({ "consume", "0" }).has_value();
+    ok = ok && requestLocked({ "playid", id }).has_value();
+    return scope.succeeded(ok);
+}
+
+std::optional<SongTags> Player::songTags(const QByteArray &uri)
+{
+    std::lock_guard lock(m_mutex);
+    const auto song = requestLocked({ "lsinfo", uri }, true);
+    if (!song || valueOf(*song, "file").isEmpty())
+        return std::nullopt;
+    return songTagsFrom(*song);
+}
+
+std::optional<QList<QByteArray>> Player::allSongUris() const
+{
+    if (m_shutDown)
+        return std::nullopt;
+    Connection connection(settings());
+    if (!connection.open()) {
+        qWarning("player: tracks: %s", qUtf8Printable(connection.errorString()));
+        return std::nullopt;
+    }
+    // Only the URIs are wanted; with no tags at all each song is one line.
+    if (!connection.command({ "tagtypes", "clear" }) && !connection.isOpen())
+        return std::nullopt;
+
+    // Pages, as for the library: MPD drops a client whose reply outgrows its output buffer.
+    constexpr qsizetype kPage = 10000;
+    QList<QByteArray> uris;
+    QByteArray raw;
+    for (qsizetype start = 0;; start += kPage) {
+        if (!connection.sendCommandLine(songPageCommand(start, kPage))
+            || !connection.receiveRawReply(raw)) {
+            qWarning("player: tracks: %s", qUtf8Printable(connection.errorString()));
+            return std::nullopt;
+        }
+        qsizetype inPage = 0;
+        qsizetype pos = 0;
+        while (pos < raw.size()) {
+            qsizetype end = raw.indexOf('\n', pos);
+            if (end < 0)
+                end = raw.size();
+            const QByteArrayView line(raw.constData() + pos, end - pos);
+            if (line.startsWith("file: ")) {
+                uris.append(line.sliced(6).toByteArray());
+                ++inPage;
+            }
+            pos = end + 1;
+        }
+        if (inPage < kPage)
+            return uris;
+    }
+}
+
+Player::NotificationHold::NotificationHold(std::shared_ptr<Player> player)
+    : m_player(std::move(player))
+{
+    if (!m_player)
+        return;
+    std::lock_guard lock(m_player->m_mutex);
+    if (!m_player->m_connection.isOpen())
+        m_player->openLocked();
+    if (m_player->m_listener) {
+        m_player->m_listener->beginRequest();
+        m_generation = m_player->m_listenerGeneration;
+    }
+}
+
+Player::NotificationHold::~NotificationHold()
+{
+    if (!m_player || !m_generation)
+        return;
+    std::lock_guard lock(m_player->m_mutex);
+    // After a shutdown the listener is gone; there is nothing left to release.
+    if (m_player->m_listener && m_player->m_listenerGeneration == m_generation)
+        m_player->m_listener->endRequest(false);
+}
+
+bool Player::waitForDatabase(int pollMs)
+{
+    if (!m_private || !m_privateReady)
+        return true;
+    return m_private->waitForDatabase(pollMs);
+}
+
+void Player::shutdown()
+{
+    m_shutDown = true;
+    std::unique_ptr<PlayerInfoListener> listener;
+    {
+        std::lock_guard lock(m_mutex);
+        listener = std::move(m_listener);
+        m_connection.close();
+    }
+    if (listener)
+        listener->quit();
+    if (m_private)
+        m_private->stop();
+}
+
+} // namespace cadra::mpd

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "cadra/MpdConnection.h"
+#include "cadra/MpdPlayer.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace cadra::mpd {
+
+// What the player-information notification tells, read from MPD's status and current song.
+struct PlayerInfo {
+    QString state; // "Playing", "Paused" or "Stopped"
+    QByteArray uri; // the current song; empty when none (always when stopped)
+    SongTags tags;
+
+    bool operator==(const PlayerInfo &other) const;
+    [[nodiscard]] QVariantMap userInfo() const;
+};
+// A stopped MPD still names the song at its queue position; the player reports no song then,
+// just as it has no current track.
+[[nodiscard]] PlayerInfo playerInfoFrom(const Pairs &status, const Pairs &currentSong);
+
+// Follows MPD on a connection and a thread of its own: it waits in MPD's "idle" for player
+// and mixer events and posts kPlayerInfoNotification on the main thread when what plays has
+// changed. Requests of the player are told to it: while one runs nothing is posted (MPD
+// passes through states on the way, such as the stop inside a play request), and a request
+// that asks for it is answered with exactly one notification when it ends. After a play
+// request's answer the "Playing" state is always posted again, so callers see the answer,
+// then "Playing", then "Stopped" when the song ends.
+class PlayerInfoListener final {
+public:
+    struct Options {
+        ConnectionSettings settings;
+        QList<int> reconnectDelaysMs;
+        const void *sender = nullptr; // the notifications' object
+    };
+    // Called on the listener's thread when every reconnect attempt failed.
+    using GiveUp = std::function<void(const QString &reason)>;
+
+    PlayerInfoListener(Options options, GiveUp onGiveUp);
+    // Quits and waits.
+    ~PlayerInfoListener();
+    PlayerInfoListener(const PlayerInfoListener &) = delete;
+    PlayerInfoListener &operator=(const PlayerInfoListener &) = delete;
+
+    void start();
+    // Interrupts the wait (MPD's idle or a pause between reconnects), closes the connection
+    // and waits for the thread. Never from the listener's own thread.
+    void quit();
+
+    void beginRequest();
+    void endRequest(bool answer);
+
+    // Every reconnect attempt failed; the listener follows nothing any more.
+    [[nodiscard]] bool hasGivenUp();
+
+private:
+    void run();
+    bool connectWithRetries(QString *reason);
+    bool pause(int ms); // false when asked to quit
+    void wake();
+    void drainWake();
+    [[nodiscard]] bool quitRequested();
+    void handlePending();
+    std::optional<PlayerInfo> readInfo();
+    void post(const PlayerInfo &info);
+
+    const Options m_options;
+    const GiveUp m_onGiveUp;
+    std::thread m_thread;
+    int m_wakeFd = -1;
+
+    std::mutex m_mutex; // the fields below, shared with the requesting thread
+    bool m_quit = false;
+    bool m_gaveUp = false;
+    int m_requestDepth = 0;
+    int m_answersOwed = 0;
+    bool m_recheck = false;
+
+    // The listener thread's own.
+    Connection m_connection;
+    std::optional<PlayerInfo> m_lastPosted;
+};
+
+} // namespace cadra::mpd
