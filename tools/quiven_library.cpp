@@ -58,9 +58,9 @@ int main(int argc, char **argv)
     const bool covers = commandOf(argc, argv) == "covers";
     if (covers && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> app
-        = covers ? std::make_unique<QGuiApplication>(argc, argv)
-                 : std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = covers
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quiven-library"));
     QStringList args = QCoreApplication::arguments().mid(1);
     QString musicDirectory;
