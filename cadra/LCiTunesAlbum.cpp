@@ -4,6 +4,7 @@
 #include "cadra/FieldLock.h"
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/TextArt.h"
 
 #include "platform/OperationQueue.h"
 
@@ -13,6 +14,8 @@ LCiTunesAlbum::LCiTunesAlbum()
     : m_uuid(QUuid::createUuid())
     , m_dataImage(std::make_shared<PFDataImage>())
 {
+    // The shared no-image attributes are made when the album type is first used.
+    (void)LCAlbumNoImageTextAttributes();
 }
 
 std::uint64_t LCiTunesAlbum::playCount()

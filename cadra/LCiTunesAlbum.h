@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QUuid>
 
 #include <atomic>
@@ -59,6 +60,16 @@ public:
     // The first track's item says artwork can be asked for.
     [[nodiscard]] bool hasArt_AVAILABLE() const;
     [[nodiscard]] bool hasTextArtAsAlbumImage() const;
+    // Makes `textArtImage` when there is none: the title on black, of the library's
+    // `recordImageSize` (TextArt.cpp).
+    void createTextArtImage();
+    // The same with the size given, for callers that must not reach the library.
+    void createTextArtImage(const QSizeF &size);
+
+    // Changes whenever the cover changes (arrives, or is dropped to save memory), so a view
+    // that drew version v knows to draw again. 0 until the first change.
+    [[nodiscard]] std::uint64_t imageVersion() const { return m_imageVersion.load(); }
+    void markImageVersionChanged() { m_imageVersion.fetch_add(1); }
 
     // Enters every track into the library's map from persistent identifier to track (a
     // later entry replaces an earlier one). The library is the artist's, else the shared one.
@@ -81,6 +92,7 @@ private:
     LCiTunesTrackList m_tracks;
     std::shared_ptr<platform::Operation> m_loadOperation;
     QImage m_textArtImage;
+    std::atomic<std::uint64_t> m_imageVersion{0};
 };
 
 using LCiTunesAlbumList = QList<std::shared_ptr<LCiTunesAlbum>>;

@@ -5,6 +5,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/OperationQueue.h"
+#include "platform/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -42,6 +43,12 @@ std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunes()
     return initWithITunesPlaylist(applescriptITunesPlaylist(), player->settings());
 }
 
+std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunesIfMade()
+{
+    std::lock_guard lock(s_sharedMutex);
+    return s_shared;
+}
+
 std::shared_ptr<LCiTunesPlaylist>
 LCiTunesPlaylist::initWithITunesPlaylist(std::shared_ptr<cadra::mpd::PlayerPlaylist> playlist,
                                          cadra::mpd::ConnectionSettings settings)
@@ -60,11 +67,17 @@ LCiTunesPlaylist::LCiTunesPlaylist(std::shared_ptr<cadra::mpd::PlayerPlaylist> p
 {
 }
 
-LCiTunesPlaylist::~LCiTunesPlaylist() = default;
+LCiTunesPlaylist::~LCiTunesPlaylist()
+{
+    // Queued artwork work refers to this object; it ends before anything else goes.
+    stopArtworkLoading();
+}
 
 void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
 {
     auto self = shared_from_this();
+    // Settings live on the main thread, where this is called.
+    useArtworkSettings(platform::UserDefaults::standardUserDefaults());
     QThreadPool::globalInstance()->start([self, completion = std::move(completion),
                                           failure = std::move(failure)] {
         if (!self->loadFromITunes(completion)) {
@@ -74,6 +87,8 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
             return;
         }
         self->prepareScriptingLookup();
+        platform::runOnMainThread([self] { self->observeOnScreenNotifications(); });
+        self->loadImagesForArtists();
     });
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "cadra/ArtworkOptions.h"
 #include "cadra/LCiTunesAlbum.h"
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesTrack.h"
 #include "cadra/MediaLibrary.h"
 #include "cadra/MpdConnection.h"
 #include "cadra/MpdPlayer.h"
+
+#include "platform/NotificationCenter.h"
 
 #include <QHash>
 #include <QSizeF>
@@ -16,10 +19,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace platform {
+class Operation;
 class OperationQueue;
+class UserDefaults;
+}
+namespace cadra {
+class ArtworkLoader;
+enum class ArtworkStoreKind;
 }
 namespace cadra::mpd {
 // The player's own music playlist, reached through the player connection.
@@ -54,6 +65,8 @@ public:
 
     // The process-wide library; made on first use.
     [[nodiscard]] static std::shared_ptr<LCiTunesPlaylist> sharediTunes();
+    // The process-wide library when one was made; never makes one.
+    [[nodiscard]] static std::shared_ptr<LCiTunesPlaylist> sharediTunesIfMade();
     // Makes a library with that player playlist (may be null) reading the media library
     // through `settings`, and registers it as the process-wide one.
     static std::shared_ptr<LCiTunesPlaylist>
@@ -129,6 +142,52 @@ public:
         return m_albumImagesOperationsMade.load();
     }
     void setAlbumImagesOperationsMade(bool on) { m_albumImagesOperationsMade.store(on); }
+    // Artwork (LCiTunesPlaylist+Artwork.cpp). Covers load in the background after the load:
+    // the artist queue (at most 8 at a time) and the album queue (at most 16, running only
+    // in Albums mode); what the views report on screen loads first. Each finished load is
+    // announced on the main thread with LCNewImageForArtistNotificationName.
+
+    // Queues the leading album of every artist (run on the loading thread after the load).
+    void loadImagesForArtists();
+    // Queues the artist's first album when numberOfImages is 1, every album otherwise; each
+    // call queues anew, loaded or not.
+    void loadImagesFor_artist(const std::shared_ptr<LCiTunesArtist> &artist,
+                              qsizetype numberOfImages);
+    // Loads one album's cover on the calling thread and announces it; with no cover and
+    // `createTextArt` on, makes and announces a text-art cover; else changes nothing.
+    void loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &album);
+    // Makes the album queue, suspended, and an operation for every album that has neither a
+    // cover nor a pending load. Only for a library with albums.
+    void make_albumImagesLoadOperations();
+    // Makes the album queue's operations once, then runs the queue in Albums mode
+    // (`loadAlbumsMode_`) and suspends it otherwise.
+    void set_LoadAlbumsMode_albumImages();
+    // The handler of the two on-screen notifications (main thread): what is on screen loads
+    // at very high priority, the rest of that queue at normal priority; an artists report
+    // with nothing left to load answers LCArtistImagesAllLoadedNotificationName.
+    void onScreenChanged(const platform::Notification &notification);
+    // Announces a finished load on the main thread: the album's image version changes, then
+    // LCNewImageForArtistNotificationName is posted with the artist's last image position.
+    void _newImageForArtist(const std::shared_ptr<LCiTunesArtist> &artist,
+                            const std::shared_ptr<LCiTunesAlbum> &album);
+    [[nodiscard]] std::shared_ptr<platform::OperationQueue>
+    albumsTab_albumImages_loadOperationQueue() const;
+    // Observes the two on-screen notifications with onScreenChanged (main thread; once).
+    void observeOnScreenNotifications();
+
+    // The album's cover at full size, for the opened record's large cover: read afresh,
+    // decoded off the main thread, not kept. Null when there is none.
+    [[nodiscard]] QImage fullSizeImageForAlbum(const std::shared_ptr<LCiTunesAlbum> &album);
+    // The same in the background; `done` runs on the main thread.
+    void loadFullSizeImageForAlbum(const std::shared_ptr<LCiTunesAlbum> &album,
+                                   std::function<void(const QImage &)> done);
+
+    // Display size, memory budget and disk cache. Unless set, the defaults, with the
+    // settings read by loadArtists() on the main thread.
+    void setArtworkOptions(const cadra::ArtworkOptions &options);
+    [[nodiscard]] cadra::ArtworkOptions artworkOptions() const;
+    [[nodiscard]] cadra::ArtworkStatistics artworkStatistics() const;
+
     [[nodiscard]] double playbackInitiated_webPlayStreaming___start_time() const
     {
         return m_playbackStartTime.load();
@@ -165,6 +224,17 @@ public:
     [[nodiscard]] double now() const;
 
 private:
+    cadra::ArtworkLoader &artwork() const;
+    void loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &album, cadra::ArtworkStoreKind kind);
+    std::shared_ptr<platform::Operation>
+    queueArtLoad(platform::OperationQueue &queue, const std::shared_ptr<LCiTunesAlbum> &album,
+                 const std::shared_ptr<LCiTunesArtist> &owner, cadra::ArtworkStoreKind kind,
+                 int priority, const QString &name);
+    void announceImage(const std::shared_ptr<LCiTunesArtist> &artist,
+                       const std::shared_ptr<LCiTunesAlbum> &album, qsizetype index);
+    void useArtworkSettings(const platform::UserDefaults &defaults);
+    void stopArtworkLoading();
+
     const std::shared_ptr<cadra::mpd::PlayerPlaylist> m_iTunesPlaylist;
     const cadra::mpd::ConnectionSettings m_settings;
     std::shared_ptr<const ITLibPlaylist> m_musicPlaylist;
@@ -187,4 +257,8 @@ private:
     std::shared_ptr<const cadra::mpd::PlayerTrackList> m_slowTracks;
     QStringList m_sbIDs;
     Clock m_clock;
+    std::shared_ptr<platform::OperationQueue> m_albumQueue;
+    mutable std::once_flag m_artworkOnce;
+    mutable std::shared_ptr<cadra::ArtworkLoader> m_artwork;
+    std::vector<platform::ObserverToken> m_onScreenObservers;
 };

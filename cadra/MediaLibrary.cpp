@@ -5,9 +5,11 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include "cadra/CoverImage.h"
+
 ITLibMediaItem::ITLibMediaItem(Fields f)
     : ITLibMediaItem(f.uri, f.title, std::move(f.artist), std::move(f.album), f.persistentID,
-                     f.trackNumber, f.playCount, f.year)
+                     f.trackNumber, f.playCount, f.year, f.lastModified)
 {
 }
 
@@ -15,10 +17,11 @@ ITLibMediaItem::ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
                                std::shared_ptr<const ITLibArtist> artist,
                                std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
                                std::uint32_t trackNumber, std::uint32_t playCount,
-                               std::int32_t year)
+                               std::int32_t year, std::int64_t lastModified)
     : m_artist(artist ? std::move(artist) : std::make_shared<const ITLibArtist>())
     , m_album(album ? std::move(album) : std::make_shared<const ITLibAlbum>(QString(), 0))
     , m_persistentID(persistentID)
+    , m_lastModified(lastModified)
     , m_uriLength(std::uint32_t(uri.size()))
     , m_trackNumber(trackNumber)
     , m_playCount(playCount)
@@ -91,14 +94,7 @@ qint64 ITLibArtwork::formatOfData(const QByteArray &data)
 
 QImage ITLibArtwork::image() const
 {
-    if (m_data.isEmpty())
-        return {};
-    QByteArray bytes = m_data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kMaxDecodedMegabytes);
-    return reader.read();
+    return cadra::decodeCover(m_data, 0, kMaxDecodedMegabytes).image;
 }
 
 std::optional<ITLibArtwork> ITLibArtwork::fetch(cadra::mpd::Connection &connection,

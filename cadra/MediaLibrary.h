@@ -74,6 +74,8 @@ public:
         std::uint32_t trackNumber = 0;
         std::uint32_t playCount = 0;
         std::int32_t year = 0;
+        // MPD's Last-Modified of the file, seconds since the epoch; 0 when unknown.
+        std::int64_t lastModified = 0;
     };
 
     explicit ITLibMediaItem(Fields fields);
@@ -81,7 +83,8 @@ public:
     ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
                    std::shared_ptr<const ITLibArtist> artist,
                    std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
-                   std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year);
+                   std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
+                   std::int64_t lastModified = 0);
 
     // The Title tag, else the file name without folders and extension.
     [[nodiscard]] QString title() const;
@@ -89,6 +92,9 @@ public:
     [[nodiscard]] unsigned playCount() const { return m_playCount; }
     [[nodiscard]] int year() const { return m_year; }
     [[nodiscard]] std::uint64_t persistentID() const { return m_persistentID; }
+    // Seconds since the epoch; 0 when MPD did not say. Keys the cover cache with the
+    // persistent identifier, so a changed file gets its cover read again.
+    [[nodiscard]] std::int64_t lastModified() const { return m_lastModified; }
     // MPD finds the artwork when it is asked for it; there is no cheaper way to know.
     [[nodiscard]] bool hasArtworkAvailable() const { return true; }
     // Never null: an item without album or artist has one with an empty title or name.
@@ -120,6 +126,7 @@ private:
     std::shared_ptr<const ITLibArtist> m_artist;
     std::shared_ptr<const ITLibAlbum> m_album;
     std::uint64_t m_persistentID = 0;
+    std::int64_t m_lastModified = 0;
     std::uint32_t m_uriLength = 0;
     std::uint32_t m_trackNumber = 0;
     std::uint32_t m_playCount = 0;

@@ -1,5 +1,7 @@
 #include "MpdLibraryReader.h"
 
+#include "cadra/MpdTimestamp.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 
@@ -154,9 +156,9 @@ bool LibraryReader::readPlayCounts()
 }
 
 struct LibraryReader::Song {
-    QByteArrayView file, title, artist, album, track, disc, date;
+    QByteArrayView file, title, artist, album, track, disc, date, lastModified;
     bool hasArtist = false, hasAlbum = false, hasTitle = false, hasTrack = false, hasDisc = false,
-         hasDate = false;
+         hasDate = false, hasLastModified = false;
 };
 
 // Turns page bytes into items. Artists and albums are shared by all their items; songs of
@@ -246,7 +248,7 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
     out.append(std::make_shared<const ITLibMediaItem>(
         song.file, song.hasTitle ? song.title : QByteArrayView(), std::move(artist),
         std::move(album), id, song.hasTrack ? numberBeforeSlash(song.track) : 0, playCount,
-        song.hasDate ? yearFromDate(song.date) : 0));
+        song.hasDate ? yearFromDate(song.date) : 0, mpdTimestampSeconds(song.lastModified)));
 }
 
 namespace {
@@ -298,6 +300,10 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
                 take(p, lineEnd, 6, song.artist, song.hasArtist);
             else if (startsWithKey(p, lineEnd, "Album"))
                 take(p, lineEnd, 5, song.album, song.hasAlbum);
+            break;
+        case 'L':
+            if (startsWithKey(p, lineEnd, "Last-Modified"))
+                take(p, lineEnd, 13, song.lastModified, song.hasLastModified);
             break;
         case 'D':
             if (startsWithKey(p, lineEnd, "Date"))

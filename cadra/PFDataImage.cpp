@@ -14,6 +14,7 @@ void PFDataImage::setData(const QByteArray &data)
 {
     std::lock_guard lock(fieldLock(this));
     m_data = data;
+    m_dataLength = data.size();
 }
 
 QImage PFDataImage::image() const
@@ -40,6 +41,30 @@ void PFDataImage::setDataFormat(qint64 dataFormat)
     m_dataFormat = dataFormat;
 }
 
+qint64 PFDataImage::dataLength() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_dataLength;
+}
+
+void PFDataImage::setDataLength(qint64 length)
+{
+    std::lock_guard lock(fieldLock(this));
+    m_dataLength = length;
+}
+
+QRgb PFDataImage::averagePixel() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_averagePixel;
+}
+
+void PFDataImage::setAveragePixel(QRgb pixel)
+{
+    std::lock_guard lock(fieldLock(this));
+    m_averagePixel = pixel;
+}
+
 bool PFDataImage::duplicate(const PFDataImage &) const
 {
     return false;
@@ -49,5 +74,5 @@ QString PFDataImage::description() const
 {
     std::lock_guard lock(fieldLock(this));
     return QString::asprintf("format %lu  length %lu", static_cast<unsigned long>(m_dataFormat),
-                             static_cast<unsigned long>(m_data.size()));
+                             static_cast<unsigned long>(m_dataLength));
 }

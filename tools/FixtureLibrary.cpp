@@ -258,13 +258,58 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
     return albums;
 }
 
+namespace {
+
+// Shapes over a diagonal gradient, then grain: deterministic from the colour.
+void drawPhotoLike(QImage &image, quint32 rgb)
+{
+    const int size = image.width();
+    Random random(rgb ^ 0xA5A5A5u);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, size, size);
+    gradient.setColorAt(0, QColor::fromRgb(rgb).lighter(140));
+    gradient.setColorAt(1, QColor::fromRgb(rgb).darker(220));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i) {
+        QColor colour = QColor::fromRgb(random.next() & 0xFFFFFF);
+        colour.setAlpha(60 + int(random.below(150)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const int w = size / 20 + int(random.below(quint32(size / 3)));
+        const int h = size / 20 + int(random.below(quint32(size / 3)));
+        const int x = int(random.below(quint32(size))) - w / 2;
+        const int y = int(random.below(quint32(size))) - h / 2;
+        if (i % 2)
+            painter.drawEllipse(x, y, w, h);
+        else
+            painter.drawRect(x, y, w, h);
+    }
+    painter.end();
+    for (int y = 0; y < size; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size; ++x) {
+            const int grain = int(random.below(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
+                           qBound(0, qBlue(p) + grain, 255));
+        }
+    }
+}
+
+} // namespace
+
 QByteArray coverImage(quint32 rgb, int size, const char *format)
 {
     QImage image(size, size, QImage::Format_RGB32);
-    image.fill(QColor::fromRgb(rgb | 0xFF000000u));
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, size * 2 / 3, size, size / 6), QColor::fromRgb(rgb).darker(160));
-    painter.end();
+    if (size > 256) {
+        drawPhotoLike(image, rgb);
+    } else {
+        image.fill(QColor::fromRgb(rgb | 0xFF000000u));
+        QPainter painter(&image);
+        painter.fillRect(QRect(0, size * 2 / 3, size, size / 6), QColor::fromRgb(rgb).darker(160));
+        painter.end();
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

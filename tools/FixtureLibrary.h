@@ -62,6 +62,9 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
                    QString *error = nullptr);
 
 // A square cover of one colour with a darker band (so it is not a flat colour), encoded.
+// Covers above 256 pixels are drawn like a photograph instead (shapes over a gradient, with
+// grain), following the colour, so that their encoded size and decoding cost are those of
+// real album art rather than of a flat picture.
 [[nodiscard]] QByteArray coverImage(quint32 rgb, int size, const char *format);
 
 } // namespace fixtures

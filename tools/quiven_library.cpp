@@ -5,20 +5,24 @@
 //   quiven-library bench [--runs N] raw receive vs full load, and the model's memory
 //   quiven-library play HEX16      plays that item through the player application and prints
 //                                  its notifications as JSON lines until "Playing"
+//   quiven-library covers [...]     every album's cover through the album queue, timed
 //
 // Before the command: --music-dir DIR uses a private MPD on that folder (started and stopped
 // by the tool); --null-output gives that MPD a silent output, for machines without sound.
 
+#include "tools/CoversTool.h"
 #include "tools/LibraryTool.h"
 #include "tools/PlayTool.h"
 
 #include "cadra/MpdPlayer.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -27,15 +31,36 @@ int usage()
     std::fprintf(stderr,
                  "usage: quiven-library [--music-dir DIR [--null-output]] list --json\n"
                  "       quiven-library [--music-dir DIR [--null-output]] play HEX16\n"
-                 "       quiven-library bench [--runs N]\n");
+                 "       quiven-library bench [--runs N]\n"
+                 "       quiven-library [--music-dir DIR [--null-output]] covers [--text-art]\n"
+                 "           [--cache-dir DIR | --no-disk-cache] [--budget-mb N] [--long-edge N]\n"
+                 "           [--screen N]\n");
     return 2;
+}
+
+// The command word: the first argument after the tool's own options.
+QByteArray commandOf(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--music-dir") == 0)
+            ++i;
+        else if (qstrcmp(argv[i], "--null-output") != 0)
+            return argv[i];
+    }
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text-art covers draw text, which needs the GUI application (offscreen is enough).
+    const bool covers = commandOf(argc, argv) == "covers";
+    if (covers && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app = covers
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quiven-library"));
     QStringList args = QCoreApplication::arguments().mid(1);
     QString musicDirectory;
@@ -119,5 +144,7 @@ int main(int argc, char **argv)
         std::printf("model_bytes_per_track: %.0f\n", result.modelBytesPerTrack);
         return 0;
     }
+    if (args[0] == u"covers")
+        return tools::runCovers(args.mid(1), settings);
     return usage();
 }
