@@ -10,6 +10,7 @@
 #include "views/LCView.h"
 #include "window/QVToolbarViewController.h"
 
+#include "cadra/ArtworkNotifications.h"
 #include "cadra/Extensions.h"
 
 #include <hollin/HVAutoresizing.h>
@@ -35,9 +36,6 @@ const QString kScrolledKey = QStringLiteral("scrolled");
 const QString kScrolledAfterSwitchKey = QStringLiteral("scrolledAfterSwitch");
 const QString kAfterScrollKey = QStringLiteral("afterScrollDelayedUpdate");
 const QString kTypeToSelectTimeoutKey = QStringLiteral("typeToSelectTimeout");
-
-// Posted by the library once every artist image is loaded (artwork loading).
-const QString kArtistImagesAllLoaded = QStringLiteral("LCArtistImagesAllLoadedNotificationName");
 
 QColor windowBackground()
 {
@@ -148,7 +146,7 @@ void LCRecordsViewController::load(const QRect &bounds)
     followScrolling(m_recordsScrollView);
 
     auto &center = platform::NotificationCenter::defaultCenter();
-    m_observers[0] = center.addObserver(kArtistImagesAllLoaded, nullptr, this,
+    m_observers[0] = center.addObserver(LCArtistImagesAllLoadedNotificationName, nullptr, this,
                                         [this](const platform::Notification &) {
                                             m_artistImagesAllLoaded = true;
                                             scrolled();
@@ -335,8 +333,7 @@ void LCRecordsViewController::tellLibraryWhetherAlbumArtworkIsWanted(bool wanted
     if (!m_library)
         return;
     m_library->setLoadAlbumsMode_(wanted);
-    // ARTWORK: once artwork loading is in the library, run or suspend the album queue here
-    // with m_library->set_LoadAlbumsMode_albumImages().
+    m_library->set_LoadAlbumsMode_albumImages();
 }
 
 void LCRecordsViewController::reloadRecordsGrid()
@@ -420,10 +417,11 @@ void LCRecordsViewController::_scrolling(const QAbstractScrollArea *source)
 void LCRecordsViewController::scrolled()
 {
     if (m_recordsViewMode == Albums) {
+        // The cache is made again from the grid's visible cells; with no grid there are none.
         m_onScreenRecordItems.clear();
-        // ARTWORK: post the on-screen albums here (LCPostAlbumsOnScreen) once the records
-        // grid reports which cells are on screen.
+        LCPostAlbumsOnScreen(m_onScreenRecordItems);
     }
+    // Artists: the artist columns are told here, until every artist image is loaded.
 }
 
 void LCRecordsViewController::afterScrollDelayedUpdate()

@@ -6,10 +6,12 @@
 #include "views/LCView.h"
 #include "window/QVToolbarViewController.h"
 
+#include "cadra/ArtworkNotifications.h"
 #include "cadra/LCiTunesPlaylist.h"
 
 #include <hollin/HVScrollViewExtensions.h>
 #include <platform/NotificationCenter.h>
+#include <platform/OperationQueue.h>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -194,8 +196,13 @@ TEST_F(RecordsModes, AlbumArtworkIsWantedOnlyInAlbumsMode)
     switchTo(LCRecordsViewController::Albums);
     EXPECT_TRUE(library->loadAlbumsMode_());
     EXPECT_TRUE(rvc.albumsView_init_firstReload());
+    // The album covers' queue runs in Albums mode only.
+    const auto queue = library->albumsTab_albumImages_loadOperationQueue();
+    ASSERT_TRUE(queue);
+    EXPECT_FALSE(queue->isSuspended());
     switchTo(LCRecordsViewController::Collections);
     EXPECT_FALSE(library->loadAlbumsMode_());
+    EXPECT_TRUE(queue->isSuspended());
 }
 
 TEST_F(RecordsModes, AnEmptyLibraryLeavesTheFirstAlbumsReloadUndone)
@@ -223,6 +230,42 @@ TEST_F(RecordsModes, ArtistImagesAllLoadedIsRememberedAndTheArtistsPositionStore
     EXPECT_FLOAT_EQ(settings.defaults().floatForKey(LCArtistsScrollPortionYKey),
                     float(scrollPortionY(area)));
     EXPECT_GT(settings.defaults().floatForKey(LCArtistsScrollPortionYKey), 1.0f);
+}
+
+TEST_F(RecordsModes, ScrollStepsAreFoldedIntoOneReportPerPass)
+{
+    const auto library = makeLibrary(4, 12);
+    switchTo(LCRecordsViewController::Albums);
+    rvc.setupFromMusicLibrary(library);
+    QScrollArea *grid = rvc.recordsScrollView();
+    grid->widget()->setMinimumHeight(grid->viewport()->height() * 4);
+    ASSERT_TRUE(waitUntil([&] { return grid->verticalScrollBar()->maximum() > 100; }));
+    spin(400); // past the switch's own delayed reports
+
+    int reports = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCAlbumsOnScreenChangedNotificationName, nullptr,
+        [&](const platform::Notification &) { ++reports; });
+    for (int value : { 10, 20, 30, 40, 50 })
+        grid->verticalScrollBar()->setValue(value);
+    EXPECT_EQ(reports, 0); // nothing until the event loop comes round
+    spin(50);
+    EXPECT_EQ(reports, 1);
+    grid->verticalScrollBar()->setValue(60);
+    grid->verticalScrollBar()->setValue(70);
+    spin(50);
+    EXPECT_EQ(reports, 2);
+    // Other modes report no albums.
+    switchTo(LCRecordsViewController::Artists);
+    spin(400);
+    const int before = reports;
+    QScrollArea *artists = rvc.artistsScrollView();
+    artists->widget()->setMinimumHeight(artists->viewport()->height() * 4);
+    ASSERT_TRUE(waitUntil([&] { return artists->verticalScrollBar()->maximum() > 100; }));
+    artists->verticalScrollBar()->setValue(80);
+    spin(50);
+    EXPECT_EQ(reports, before);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST(RecordsViewController, AlbumsEntryScrollIsNearTheTop)
