@@ -189,7 +189,7 @@ void LCAppDelegate::awakeFromNib()
     QWidget *content = m_mainWindow->contentView();
     connect(m_mainWindow, &LCMainWindow::willClose, this, &LCAppDelegate::windowWillClose);
 
-    // 3: PLAYER: observe the player-information notification (iTunesPlayerChanged) here once
+    // 3: NOW-PLAYING: observe the player-information notification (iTunesPlayerChanged) here once
     // the now-playing state is in this controller.
 
     // 4, 5
