@@ -87,6 +87,19 @@ bool MpdFixture::isRunning()
 
 bool MpdFixture::start(QString *error)
 {
+    // On a machine busy with parallel builds and tests MPD now and then fails to come up in
+    // time; a second start almost always succeeds, and a real fault fails all three.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (error)
+            error->clear();
+        if (startOnce(error))
+            return true;
+    }
+    return false;
+}
+
+bool MpdFixture::startOnce(QString *error)
+{
     if (!m_dir.isValid())
         return setError(error, QStringLiteral("no temporary folder"));
     const QString mpd = QStandardPaths::findExecutable(

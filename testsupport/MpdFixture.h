@@ -38,6 +38,7 @@ public:
 
     // Starts MPD and waits until it answers and its database is ready. MPD is stopped by the
     // kernel when the thread that started it ends, so start it from the test's own thread.
+    // Starts MPD, trying again when it does not come up (at most three times).
     bool start(QString *error = nullptr);
     // Stops MPD (by its process id) and waits for it to exit.
     void stop();
@@ -52,6 +53,7 @@ public:
     [[nodiscard]] static QString sharedFixtureLibrary();
 
 private:
+    bool startOnce(QString *error);
     bool waitUntilReady(QString *error);
 
     Options m_options;

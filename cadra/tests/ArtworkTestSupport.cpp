@@ -135,11 +135,8 @@ QStringList titlesWithCovers()
 
 bool startMpd(testsupport::MpdFixture &mpd, QString *error)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (mpd.start(error))
-            return true;
-    }
-    return false;
+    // The fixture itself tries again when MPD is slow to come up.
+    return mpd.start(error);
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)
