@@ -85,7 +85,8 @@ const quiven::TypeToSelectKeys &LCRecordsViewController::typeToSelectKeys()
             names.reserve(m_sortedArtistsContent.size());
             for (const auto &artist : m_sortedArtistsContent)
                 names << (artist ? artist->name() : QString());
-            m_typeToSelectKeys = quiven::TypeToSelectKeys(std::move(ids), names);
+            m_typeToSelectKeys
+                = quiven::TypeToSelectKeys(std::move(ids), names, m_typeToSelectKeyStore);
         }
     } else {
         auto ids = identities(m_sortedRecordsContent);
@@ -94,10 +95,26 @@ const quiven::TypeToSelectKeys &LCRecordsViewController::typeToSelectKeys()
             titles.reserve(m_sortedRecordsContent.size());
             for (const auto &album : m_sortedRecordsContent)
                 titles << (album ? album->title() : QString());
-            m_typeToSelectKeys = quiven::TypeToSelectKeys(std::move(ids), titles);
+            m_typeToSelectKeys
+                = quiven::TypeToSelectKeys(std::move(ids), titles, m_typeToSelectKeyStore);
         }
     }
     return m_typeToSelectKeys;
+}
+
+void LCRecordsViewController::prepareTypeToSelectKeys()
+{
+    // A new library: its records may sit where the old library's were.
+    m_typeToSelectKeys = quiven::TypeToSelectKeys();
+    m_typeToSelectKeyStore.clear();
+    if (!m_library)
+        return;
+    for (const auto &album : m_library->albums())
+        if (album)
+            (void)m_typeToSelectKeyStore.entryFor(album.get(), album->title());
+    for (const auto &artist : m_library->artists())
+        if (artist)
+            (void)m_typeToSelectKeyStore.entryFor(artist.get(), artist->name());
 }
 
 void LCRecordsViewController::moreCharactersForTypeToSelect(const QString &characters)

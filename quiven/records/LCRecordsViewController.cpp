@@ -380,6 +380,7 @@ void LCRecordsViewController::setupFromMusicLibrary(
     focus();
     m_view->show();
     quiven(this);
+    prepareTypeToSelectKeys();
 }
 
 void LCRecordsViewController::shuffle()

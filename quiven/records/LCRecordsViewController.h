@@ -178,6 +178,9 @@ public:
     }
     // Shows the typed text in the capsule.
     void updateTypeToSelectInterface();
+    // Prepares the search keys of every album and artist of the library, so that no key
+    // press pays for them; called when a library arrives.
+    void prepareTypeToSelectKeys();
     // The delayed call ending typing; the controller's own (a main-loop delayed call) unless
     // one is given.
     void setTypeToSelectTimer(std::unique_ptr<quiven::TypeToSelectTimer> timer);
@@ -227,6 +230,7 @@ private:
     bool m_albumsViewInitFirstReload = false;
     bool m_typeToSelectedNew = false;
     quiven::TypeToSelectSearch m_typeToSelectSearch;
+    quiven::TypeToSelectKeyStore m_typeToSelectKeyStore;
     quiven::TypeToSelectKeys m_typeToSelectKeys;
     std::unique_ptr<quiven::TypeToSelectTimer> m_typeToSelectTimer;
     std::function<void(qsizetype)> m_typeToSelectRecordsGrid;

@@ -16,26 +16,33 @@ const QString kTimeoutKey = QStringLiteral("typeToSelectTimeout");
 
 } // namespace
 
-TypeToSelectKeys::TypeToSelectKeys(std::vector<const void *> items, const QStringList &keys)
+const TypeToSelectKeyStore::Entry &TypeToSelectKeyStore::entryFor(const void *item,
+                                                                 const QString &key)
+{
+    Entry &entry = m_entries[item];
+    if (entry.key != key || (entry.plain.isEmpty() && !key.isEmpty())) {
+        entry.key = key;
+        entry.plain = key.toLower().toCaseFolded().toUcs4();
+        entry.withoutArticle = lowercaseStringWithoutArticlePrefixes(key).toCaseFolded().toUcs4();
+    }
+    return entry;
+}
+
+TypeToSelectKeys::TypeToSelectKeys(std::vector<const void *> items, const QStringList &keys,
+                                   TypeToSelectKeyStore &store)
     : m_items(std::move(items))
     , m_generation(++g_keysGeneration)
 {
-    m_plain.reserve(keys.size());
-    m_withoutArticle.reserve(keys.size());
-    for (const QString &key : keys) {
-        m_plain.push_back(key.toLower().toCaseFolded().toUcs4());
-        m_withoutArticle.push_back(lowercaseStringWithoutArticlePrefixes(key).toCaseFolded().toUcs4());
-    }
-    // Items without a key of their own never match.
-    m_plain.resize(m_items.size());
-    m_withoutArticle.resize(m_items.size());
+    m_entries.reserve(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_entries.push_back(&store.entryFor(m_items[i], keys.value(qsizetype(i))));
 }
 
 bool TypeToSelectKeys::matches(qsizetype index, const QList<uint> &foldedPattern) const
 {
-    const auto i = std::size_t(index);
-    return likeMatchFolded(m_plain[i], foldedPattern)
-        || likeMatchFolded(m_withoutArticle[i], foldedPattern);
+    const TypeToSelectKeyStore::Entry &entry = *m_entries[std::size_t(index)];
+    return likeMatchFolded(entry.plain, foldedPattern)
+        || likeMatchFolded(entry.withoutArticle, foldedPattern);
 }
 
 QList<uint> typeToSelectPattern(const QString &typed)

@@ -6,19 +6,41 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace quiven {
 
+// Each item's prepared keys, kept across display orders, so that a reshuffle or a mode switch
+// only looks its items up again. An entry is made again when the item's key text changed.
+class TypeToSelectKeyStore final {
+public:
+    struct Entry {
+        QString key;
+        QList<uint> plain; // lower-cased, case-folded code points
+        QList<uint> withoutArticle; // the same without a leading article
+    };
+
+    [[nodiscard]] const Entry &entryFor(const void *item, const QString &key);
+    [[nodiscard]] std::size_t size() const { return m_entries.size(); }
+    void clear() { m_entries.clear(); }
+
+private:
+    // Node-based: entries keep their addresses while others are added.
+    std::unordered_map<const void *, Entry> m_entries;
+};
+
 // The keys typed text is matched against for one display order: each item's key (an album's
 // title, an artist's name) lower-cased, and lower-cased without a leading article, both
-// case-folded into code points once. A key press then costs plain comparisons over the
-// prepared keys rather than a lower-casing of the whole library.
+// case-folded into code points. A key press then costs plain comparisons over the prepared
+// keys rather than a lower-casing of the whole library.
 class TypeToSelectKeys final {
 public:
     TypeToSelectKeys() = default;
-    // items identify the display order's elements (their addresses), keys their texts.
-    TypeToSelectKeys(std::vector<const void *> items, const QStringList &keys);
+    // items identify the display order's elements (their addresses), keys their texts. The
+    // store must outlive these keys.
+    TypeToSelectKeys(std::vector<const void *> items, const QStringList &keys,
+                     TypeToSelectKeyStore &store);
 
     [[nodiscard]] qsizetype size() const { return qsizetype(m_items.size()); }
     // Whether these keys were made for exactly this order of these items.
@@ -36,8 +58,7 @@ public:
 
 private:
     std::vector<const void *> m_items;
-    std::vector<QList<uint>> m_plain;
-    std::vector<QList<uint>> m_withoutArticle;
+    std::vector<const TypeToSelectKeyStore::Entry *> m_entries;
     std::uint64_t m_generation = 0;
 };
 

@@ -16,17 +16,26 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 using quiven::TypeToSelectKeys;
 using quiven::TypeToSelectSearch;
 
 namespace {
 
+// Keys for titles; an item is known by its title's address in the store's own list.
 TypeToSelectKeys keysFor(const QStringList &titles)
 {
+    static quiven::TypeToSelectKeyStore store;
+    static std::list<QString> known;
     std::vector<const void *> ids;
-    for (qsizetype i = 0; i < titles.size(); ++i)
-        ids.push_back(reinterpret_cast<const void *>(std::uintptr_t(i + 1)));
-    return TypeToSelectKeys(std::move(ids), titles);
+    for (const QString &title : titles) {
+        auto it = std::find(known.begin(), known.end(), title);
+        if (it == known.end())
+            it = known.insert(known.end(), title);
+        ids.push_back(&*it);
+    }
+    return TypeToSelectKeys(std::move(ids), titles, store);
 }
 
 // Types the characters one key at a time, as the keyboard delivers them; the match of the
@@ -112,6 +121,19 @@ TEST(TypeToSelectSearch, AnotherDisplayOrderIsSearchedAfreshEvenWhileTypingOn)
         = keysFor({ QStringLiteral("Mist"), QStringLiteral("Lark"), QStringLiteral("Long") });
     EXPECT_EQ(typeInto(search, after, QStringLiteral("o")), 2);
     EXPECT_EQ(search.narrowingTypeToContent(), (std::vector<qsizetype> { 2 }));
+}
+
+TEST(TypeToSelectKeyStore, AnItemWhoseTitleChangedIsPreparedAgain)
+{
+    quiven::TypeToSelectKeyStore store;
+    const int item = 0;
+    const TypeToSelectKeys first({ &item }, { QStringLiteral("The Long Road") }, store);
+    EXPECT_TRUE(first.matches(0, quiven::typeToSelectPattern(QStringLiteral("long"))));
+    // Another record at the same place (a new library) with another title.
+    const TypeToSelectKeys second({ &item }, { QStringLiteral("Mist") }, store);
+    EXPECT_FALSE(second.matches(0, quiven::typeToSelectPattern(QStringLiteral("long"))));
+    EXPECT_TRUE(second.matches(0, quiven::typeToSelectPattern(QStringLiteral("mi"))));
+    EXPECT_EQ(store.size(), 1u);
 }
 
 namespace {
