@@ -406,6 +406,39 @@ TEST(LCTypeToSelectFauxSearchInterfaceView, CentresGlyphGapAndTextTogether)
     EXPECT_EQ(place.glyph.size(), QSizeF(12, 12));
 }
 
+TEST(LCTypeToSelectFauxSearchInterfaceView, TextTooWideForTheToolbarsCapsuleIsFittedBesideTheGlyph)
+{
+    const QFont font = LCTypeToSelectFauxSearchInterfaceView::textFont();
+    const QSizeF glyph = LCTypeToSelectFauxSearchInterfaceView::glyph().deviceIndependentSize();
+    // The toolbar's capsule and a roomy one.
+    for (const double width : { 95.0, 300.0 }) {
+        SCOPED_TRACE(width);
+        const QSizeF bounds(width, 21);
+        const double room = width - 21 / 2.0 - glyph.width() * 1.05;
+        for (const bool placeholder : { true, false }) {
+            const QString text = placeholder ? QStringLiteral("Type to Search")
+                                             : QStringLiteral("Songs For A Long Winter Evening");
+            const auto fitted = LCTypeToSelectFauxSearchInterfaceView::fittedText(
+                text, placeholder, font, bounds, glyph);
+            EXPECT_LE(fitted.size.width(), room);
+            // Never below 9 of the design's 12 points.
+            EXPECT_GE(fitted.font.pointSizeF(), font.pointSizeF() * 9.0 / 12.0 - 1e-9);
+            const auto place = LCTypeToSelectFauxSearchInterfaceView::placementInBounds(
+                bounds, fitted.size, glyph);
+            EXPECT_GE(place.glyph.left(), 0.0);
+            EXPECT_LE(place.text.right(), width);
+            if (width == 300.0) {
+                EXPECT_EQ(fitted.text, text);
+                EXPECT_EQ(fitted.font, font);
+            }
+            if (!placeholder && fitted.text != text) {
+                EXPECT_TRUE(fitted.text.endsWith(QStringLiteral("Evening")))
+                    << "typed text keeps its latest characters in sight";
+            }
+        }
+    }
+}
+
 TEST(LCTypeToSelectFauxSearchInterfaceView, DrawsTheCapsuleAndTextInTheThemesColours)
 {
     for (const bool dark : kBothThemes) {
