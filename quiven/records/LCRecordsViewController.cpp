@@ -189,9 +189,16 @@ void LCRecordsViewController::setRecordSizingSlider(QWidget *slider)
     if (auto *old = recordSizingSlider())
         disconnect(old, nullptr, this, nullptr);
     m_recordSizingSlider = slider;
-    if (auto *sizing = recordSizingSlider())
-        connect(sizing, &QAbstractSlider::valueChanged, this,
-                [this, sizing] { changeRecordSizing(sizing); });
+    auto *sizing = recordSizingSlider();
+    if (!sizing)
+        return;
+    connect(sizing, &QAbstractSlider::valueChanged, this,
+            [this, sizing] { changeRecordSizing(sizing); });
+    // A grid set up before the toolbar was built gets the slider's sizes now.
+    if (m_recordsImageBrowserView && m_recordsImageBrowserView->dataSource()) {
+        recordSliderSizes();
+        changeRecordSizing(sizing);
+    }
 }
 
 QAbstractSlider *LCRecordsViewController::recordSizingSlider() const
@@ -425,7 +432,7 @@ void LCRecordsViewController::changeRecordSizing(QObject *sender)
     if (!grid)
         return;
     const auto *slider = qobject_cast<const QAbstractSlider *>(sender);
-    const double value = slider ? slider->value() : grid->cellSize().width();
+    const double value = slider && slider->value() > 0 ? slider->value() : grid->cellSize().width();
     // Our scroller stands beside the cells rather than over them: the width the cells share
     // is the grid's less the scroller's strip, and nothing more is taken off.
     const QScrollBar *bar = grid->verticalScrollBar();
