@@ -554,6 +554,7 @@ void LCRecordsViewController::setupFromMusicLibrary(
     focus();
     m_view->show();
     quiven(this);
+    prepareTypeToSelectKeys();
 }
 
 void LCRecordsViewController::shuffle()
