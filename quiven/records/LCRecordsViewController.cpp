@@ -35,7 +35,6 @@ LCRecordsViewController *g_shared = nullptr;
 const QString kScrolledKey = QStringLiteral("scrolled");
 const QString kScrolledAfterSwitchKey = QStringLiteral("scrolledAfterSwitch");
 const QString kAfterScrollKey = QStringLiteral("afterScrollDelayedUpdate");
-const QString kTypeToSelectTimeoutKey = QStringLiteral("typeToSelectTimeout");
 
 QColor windowBackground()
 {
@@ -472,37 +471,4 @@ void LCRecordsViewController::applicationWillTerminate()
         return;
     platform::UserDefaults::standardUserDefaults().setFloat(
         float(scrollPortionY(m_artistsScrollView)), LCArtistsScrollPortionYKey);
-}
-
-void LCRecordsViewController::cancelTypeToSelectTimeout()
-{
-    platform::cancelPreviousPerform(this, kTypeToSelectTimeoutKey);
-}
-
-void LCRecordsViewController::beginTypeToSelectTimeout()
-{
-    platform::performAfterDelay(this, kTypeToSelectTimeoutKey, 1.4,
-                                [this] { typeToSelectTimeout(); });
-}
-
-void LCRecordsViewController::arrowKeyIncrementCol(int, int, QKeyEvent *)
-{
-    // Albums: the records grid moves its selection on the key; Artists: the artist columns.
-    // Neither is here yet, and the other modes ignore arrow keys.
-}
-
-void LCRecordsViewController::moreCharactersForTypeToSelect(const QString &characters)
-{
-    m_keyDownBuffer += characters;
-    // Matching the typed text against the display order comes with the type-to-select field.
-}
-
-void LCRecordsViewController::typeToSelectTimeout()
-{
-    m_keyDownBuffer.clear();
-    m_lastKeyDownBuffer.clear();
-    if (m_typeToSelectedNew) {
-        m_typeToSelectedNew = false;
-        popupSelected();
-    }
 }
