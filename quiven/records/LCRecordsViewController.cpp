@@ -2,6 +2,7 @@
 
 #include "QVEmptyModeView.h"
 #include "app/LCAppDelegate.h"
+#include "artists/LCColumnTableView.h"
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
@@ -358,10 +359,7 @@ void LCRecordsViewController::reloadViewsWithNewData()
         reloadRecordsGrid();
         break;
     case Artists:
-        if (m_sortedArtistsContent.isEmpty()) {
-            m_sortedArtistsContent = m_artistsContent;
-            ::shuffle(m_sortedArtistsContent);
-        }
+        reloadArtistsView();
         break;
     case Tracks:
     case Collections:
@@ -421,7 +419,8 @@ void LCRecordsViewController::scrolled()
         m_onScreenRecordItems.clear();
         LCPostAlbumsOnScreen(m_onScreenRecordItems);
     }
-    // Artists: the artist columns are told here, until every artist image is loaded.
+    if (m_recordsViewMode == Artists)
+        artistsScrolled();
 }
 
 void LCRecordsViewController::afterScrollDelayedUpdate()
@@ -455,23 +454,22 @@ void LCRecordsViewController::focus()
 
 void LCRecordsViewController::popupSelected()
 {
+    if (m_recordsViewMode == Artists) {
+        popupSelectedArtist();
+        return;
+    }
     // The records grid and the artist columns open their selection through the application
     // controller; neither is here yet, so there is no selection to open.
 }
 
 double LCRecordsViewController::bigHeightForArtistImages()
 {
-    if (m_bigHeightForArtistImages == 0 && m_view)
-        m_bigHeightForArtistImages = platform::R(m_view->width() / 4.0 / 3.0);
-    return m_bigHeightForArtistImages;
+    return artistsTableView()->bigRowHeight();
 }
 
 void LCRecordsViewController::applicationWillTerminate()
 {
-    if (!m_artistsScrollView)
-        return;
-    platform::UserDefaults::standardUserDefaults().setFloat(
-        float(scrollPortionY(m_artistsScrollView)), LCArtistsScrollPortionYKey);
+    storeArtistsScrollPosition();
 }
 
 void LCRecordsViewController::cancelTypeToSelectTimeout()
@@ -485,8 +483,12 @@ void LCRecordsViewController::beginTypeToSelectTimeout()
                                 [this] { typeToSelectTimeout(); });
 }
 
-void LCRecordsViewController::arrowKeyIncrementCol(int, int, QKeyEvent *)
+void LCRecordsViewController::arrowKeyIncrementCol(int column, int row, QKeyEvent *)
 {
+    if (m_recordsViewMode == Artists) {
+        artistsArrowKey(column, row);
+        return;
+    }
     // Albums: the records grid moves its selection on the key; Artists: the artist columns.
     // Neither is here yet, and the other modes ignore arrow keys.
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class HVSegmentedControl;
+class LCColumnTableView;
 class LCQuivenScroller;
 class LCView;
 class QAbstractScrollArea;
@@ -158,6 +159,23 @@ public:
     // Ends the typing: clears the typed text and opens a selection not opened yet.
     void typeToSelectTimeout();
 
+    // Artists mode (LCRecordsViewController+Artists.cpp): the artist columns in the artists'
+    // scroll view, made on first use.
+    [[nodiscard]] LCColumnTableView *artistsTableView();
+    // Sets the columns up, fills the display order when it is empty and reloads.
+    void reloadArtistsView();
+    // The columns report the artists on screen (until every artist image is loaded).
+    void artistsScrolled();
+    void artistsArrowKey(int column, int row);
+    // Opens the selected artist's albums pane.
+    void popupSelectedArtist();
+    [[nodiscard]] bool artistsSelectedVisible() const;
+    // The artists' scroll position: stored at termination once the columns were shown (a
+    // launch that never showed them keeps what was stored before), and restored when the
+    // columns are first filled.
+    void storeArtistsScrollPosition();
+    void restoreArtistsScrollPosition();
+
 private:
     void otherPaneSortedContentInvalid(int previousMode);
     void reloadRecordsGrid();
@@ -168,6 +186,8 @@ private:
     QScrollArea *m_recordsScrollView = nullptr;
     LCQuivenScroller *m_recordsScroller = nullptr;
     QScrollArea *m_artistsScrollView = nullptr;
+    LCColumnTableView *m_artistsTableView = nullptr;
+    bool m_artistsScrollRestored = false;
     QPointer<QWidget> m_modeViews[kModeCount];
     QWidget *m_emptyViews[kModeCount] = {};
 
