@@ -15,6 +15,9 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <memory>
 
 LCColumnTableView *LCRecordsViewController::artistsTableView()
 {
@@ -95,11 +98,25 @@ void LCRecordsViewController::restoreArtistsScrollPosition()
     // to just under 2 (bottom).
     if (!(portion >= 0 && portion <= 2))
         return;
-    // The scroll view takes the columns' height on its next layout pass.
-    blockAfterDelay(
-        [area = QPointer<QScrollArea>(m_artistsScrollView), portion] {
-            if (area)
-                setScrollPortionY(area, portion);
-        },
-        0);
+    // The scroll view learns the columns' height only once it is laid out (and shown): wait
+    // for a range that can hold the position, then scroll once.
+    QScrollArea *area = m_artistsScrollView;
+    auto done = std::make_shared<bool>(false);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto apply = [this, area = QPointer<QScrollArea>(area), portion, done, connection] {
+        if (*done || !area || !area->widget() || !m_artistsTableView
+            || m_artistsTableView->tableViews().isEmpty())
+            return;
+        const int needed = m_artistsTableView->tableViews().first()->height();
+        const int visible = area->viewport()->height();
+        if (visible <= 0 || area->widget()->height() < needed)
+            return;
+        if (needed > visible && area->verticalScrollBar()->maximum() < needed - visible)
+            return;
+        *done = true;
+        QObject::disconnect(*connection);
+        setScrollPortionY(area, portion);
+    };
+    *connection = connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, apply);
+    blockAfterDelay(apply, 0);
 }

@@ -3,10 +3,15 @@
 #include "artists/ArtistGridLayout.h"
 #include "artists/LCColumnTableView.h"
 #include "artists/LCTableItemView.h"
+#include "controls/HVSegmentedControl.h"
+#include "preferences/LCPreferencesController.h"
+#include "records/LCRecordsViewController.h"
 #include "views/LCView.h"
 
 #include "cadra/ArtworkNotifications.h"
+#include "cadra/LCiTunesPlaylist.h"
 
+#include <hollin/HVScrollViewExtensions.h>
 #include <hollin/HVTextMeasure.h>
 #include <platform/NotificationCenter.h>
 
@@ -482,4 +487,105 @@ TEST_F(ArtistCell, ALongNameWrapsAndIsCutAtTheCellHeight)
     EXPECT_LE(name.width(), shown->width());
     EXPECT_LE(name.height(), shown->height());
     EXPECT_GT(name.height(), 2 * fontHeight(LCTableItemView::labelFont()) - 1); // wrapped
+}
+
+// --- The records view controller's Artists mode ----------------------------------------
+
+namespace {
+
+// The records view controller as the application controller wires it, in a window.
+struct RecordsScreen {
+    explicit RecordsScreen(int mode)
+    {
+        window.resize(800, 500);
+        rvc = std::make_unique<LCRecordsViewController>();
+        rvc->load(QRect(0, 0, 800, 500));
+        tabs.setSegmentCount(4);
+        tabs.setSelectedSegment(mode);
+        rvc->setViewSegmentedControl(&tabs);
+        rvc->view()->setParent(&window);
+        window.show();
+        rvc->changeView(&tabs);
+    }
+    ~RecordsScreen() { rvc.reset(); }
+    QWidget window;
+    HVSegmentedControl tabs;
+    std::unique_ptr<LCRecordsViewController> rvc;
+};
+
+std::shared_ptr<LCiTunesPlaylist> libraryOf(int artistCount)
+{
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+    library->setArtists(makeArtists(artistCount));
+    return library;
+}
+
+} // namespace
+
+TEST(ArtistsMode, TheScrollPositionIsKeptFromOneLaunchToTheNext)
+{
+    ScopedSettings settings;
+    LCPreferencesController::registerDefaults();
+    const auto library = libraryOf(200); // 50 rows
+    int value = 0;
+    {
+        RecordsScreen screen(LCRecordsViewController::Artists);
+        screen.rvc->setupFromMusicLibrary(library);
+        QScrollArea *area = screen.rvc->artistsScrollView();
+        ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 2000; }));
+        area->verticalScrollBar()->setValue(1500);
+        value = area->verticalScrollBar()->value();
+        screen.rvc->applicationWillTerminate();
+        EXPECT_FLOAT_EQ(settings.defaults().floatForKey(LCArtistsScrollPortionYKey),
+                        float(scrollPortionY(area)));
+    }
+    const float stored = settings.defaults().floatForKey(LCArtistsScrollPortionYKey);
+    {
+        // A run that never shows the artists leaves the stored position alone.
+        settings.relaunchDefaults();
+        RecordsScreen screen(LCRecordsViewController::Albums);
+        screen.rvc->setupFromMusicLibrary(library);
+        spin(50);
+        screen.rvc->applicationWillTerminate();
+        EXPECT_FLOAT_EQ(settings.defaults().floatForKey(LCArtistsScrollPortionYKey), stored);
+    }
+    {
+        settings.relaunchDefaults();
+        RecordsScreen screen(LCRecordsViewController::Artists);
+        screen.rvc->setupFromMusicLibrary(library);
+        QScrollArea *area = screen.rvc->artistsScrollView();
+        EXPECT_TRUE(waitUntil([&] { return std::abs(area->verticalScrollBar()->value() - value) <= 1; },
+                              3000))
+            << area->verticalScrollBar()->value() << " vs " << value;
+    }
+}
+
+TEST(ArtistsMode, ArrowKeysAndScrollingReachTheColumns)
+{
+    ScopedSettings settings;
+    LCPreferencesController::registerDefaults();
+    RecordsScreen screen(LCRecordsViewController::Artists);
+    screen.rvc->setupFromMusicLibrary(libraryOf(30));
+    LCColumnTableView *columns = screen.rvc->artistsTableView();
+    ASSERT_EQ(columns->numberOfColumns(), 4u);
+    const LCiTunesArtistList order = screen.rvc->sortedArtistsContent();
+    ASSERT_EQ(order.size(), 30);
+
+    screen.rvc->arrowKeyIncrementCol(1, 0, nullptr);
+    EXPECT_EQ(columns->selectedArtist(), order[1]);
+    EXPECT_TRUE(screen.rvc->typeToSelectedNew());
+    screen.rvc->arrowKeyIncrementCol(0, 1, nullptr);
+    EXPECT_EQ(columns->selectedArtist(), order[5]);
+
+    LCiTunesArtistList posted;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCArtistsOnScreenChangedNotificationName, nullptr,
+        [&](const platform::Notification &n) { posted = LCArtistsOnScreen(n.userInfo); });
+    QScrollArea *area = screen.rvc->artistsScrollView();
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 100; }));
+    area->verticalScrollBar()->setValue(100);
+    EXPECT_TRUE(waitUntil([&] { return !posted.isEmpty(); }, 2000));
+    EXPECT_EQ(posted, columns->onScreenArtists());
+    EXPECT_FALSE(posted.contains(order[0])); // row 0 has scrolled away
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
