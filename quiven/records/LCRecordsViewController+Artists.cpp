@@ -25,7 +25,7 @@ LCColumnTableView *LCRecordsViewController::artistsTableView()
         return m_artistsTableView;
     LCColumnTableView::Hooks hooks;
     hooks.artists = [this] { return m_sortedArtistsContent; };
-    hooks.keyDownBuffer = [this] { return m_keyDownBuffer; };
+    hooks.keyDownBuffer = [this] { return keyDownBuffer(); };
     hooks.clearKeyDownBuffer = [this] { m_keyDownBuffer.clear(); };
     hooks.typeToSelectedNew = [this] { return m_typeToSelectedNew; };
     hooks.setTypeToSelectedNew = [this](bool on) { m_typeToSelectedNew = on; };
