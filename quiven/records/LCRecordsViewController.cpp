@@ -313,12 +313,15 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     reloadViewsWithNewData();
 
     const int mode = m_recordsViewMode;
-    const auto insert = [this, mode, view = QPointer<QWidget>(modeView)] {
+    // The delayed steps hold the controller weakly: it may be gone by the time they run.
+    const auto insert = [self = QPointer<LCRecordsViewController>(this), mode,
+                         view = QPointer<QWidget>(modeView)] {
         // A later switch may have chosen another view in the meantime.
-        if (!view || !m_view || mode != m_recordsViewMode || view->parent() == m_view)
+        if (!self || !view || !self->m_view || mode != self->m_recordsViewMode
+            || view->parent() == self->m_view)
             return;
-        view->setParent(m_view);
-        view->setGeometry(m_view->rect());
+        view->setParent(self->m_view);
+        view->setGeometry(self->m_view->rect());
         view->show();
     };
     // During a switch the view goes in a moment later, after the switch's own work has been
@@ -332,8 +335,11 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
 
     if (m_recordsViewMode == Albums) {
         blockAfterDelay(
-            [grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
-                if (!grid)
+            [self = QPointer<LCRecordsViewController>(this),
+             grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
+                // Left again within the moment: scrolling the grid now would count as
+                // scrolling in the new mode and cost the other mode its order.
+                if (!self || !grid || self->m_recordsViewMode != Albums)
                     return;
                 QScrollBar *bar = grid->verticalScrollBar();
                 bar->setValue(albumsEntryScrollValue(grid->documentHeight(),
