@@ -346,7 +346,8 @@ TEST_F(RecordsGrid, DrawsCoversAndTextButNoPlaceholderOrSelection)
 
 TEST_F(RecordsGrid, RepaintsReuseScaledCoversAndNewArtworkRedrawsOneCell)
 {
-    const auto library = makeLibrary(60);
+    // Three rows, all on screen: no cover is left for the background to scale meanwhile.
+    const auto library = makeLibrary(24);
     fill(library);
     LCRecordsImageBrowserView *g = grid();
     (void)screen();
