@@ -2,6 +2,7 @@
 
 #include "records/LCRecordsImageBrowserView.h"
 #include "records/LCShuffleTarget.h"
+#include "records/TypeToSelect.h"
 #include "views/LCKeyHandling.h"
 
 #include "cadra/LCiTunesPlaylist.h"
@@ -223,11 +224,44 @@ public:
     // Key handling (LCView).
     void cancelTypeToSelectTimeout() override;
     void beginTypeToSelectTimeout() override;
-    [[nodiscard]] QString keyDownBuffer() const override { return m_keyDownBuffer; }
+    [[nodiscard]] QString keyDownBuffer() const override
+    {
+        return m_typeToSelectSearch.keyDownBuffer();
+    }
     void arrowKeyIncrementCol(int column, int row, QKeyEvent *event) override;
     void moreCharactersForTypeToSelect(const QString &characters) override;
     // Ends the typing: clears the typed text and opens a selection not opened yet.
     void typeToSelectTimeout();
+
+    // Type-to-select (LCRecordsViewController+TypeToSelect.cpp).
+    static constexpr double kTypeToSelectTimeoutSeconds = 1.4;
+    void setKeyDownBuffer(const QString &buffer);
+    [[nodiscard]] QString lastKeyDownBuffer() const
+    {
+        return m_typeToSelectSearch.lastKeyDownBuffer();
+    }
+    // The previous key's matches, as indices into the display order searched (the artists'
+    // in Artists mode, the albums' otherwise), in display order.
+    [[nodiscard]] const std::vector<qsizetype> &narrowingTypeToContent() const
+    {
+        return m_typeToSelectSearch.narrowingTypeToContent();
+    }
+    // Shows the typed text in the capsule.
+    void updateTypeToSelectInterface();
+    // Prepares the search keys of every album and artist of the library, so that no key
+    // press pays for them; called when a library arrives.
+    void prepareTypeToSelectKeys();
+    // The delayed call ending typing; the controller's own (a main-loop delayed call) unless
+    // one is given.
+    void setTypeToSelectTimer(std::unique_ptr<quiven::TypeToSelectTimer> timer);
+    // How a typed match reaches the records grid: centre the grid on the album at this index
+    // of sortedRecordsContent and make it the one selection (the grid's scrollToItemAtIndex
+    // and selectItemAtIndex). Set by the grid when it is made.
+    void setTypeToSelectRecordsGrid(std::function<void(qsizetype index)> centreAndSelect);
+    // How a typed match reaches the artist columns: find the artist's column table and row
+    // (getArtistPlacement) and select that row (selectTableView). Set by the artist columns.
+    void setTypeToSelectArtistTable(
+        std::function<void(const std::shared_ptr<LCiTunesArtist> &artist)> placeAndSelect);
 
 private:
     void otherPaneSortedContentInvalid(int previousMode);
@@ -235,6 +269,8 @@ private:
     [[nodiscard]] QAbstractSlider *recordSizingSlider() const;
     void tellLibraryWhetherAlbumArtworkIsWanted(bool wanted);
     void followScrolling(QAbstractScrollArea *area);
+    quiven::TypeToSelectTimer &typeToSelectTimer();
+    const quiven::TypeToSelectKeys &typeToSelectKeys();
 
     LCView *m_view = nullptr;
     LCRecordsImageBrowserView *m_recordsImageBrowserView = nullptr;
@@ -266,7 +302,11 @@ private:
     bool m_albumsViewInitFirstReload = false;
     bool m_typeToSelectedNew = false;
     bool m_selectingFromKeyboard = false;
-    QString m_keyDownBuffer;
-    QString m_lastKeyDownBuffer;
+    quiven::TypeToSelectSearch m_typeToSelectSearch;
+    quiven::TypeToSelectKeyStore m_typeToSelectKeyStore;
+    quiven::TypeToSelectKeys m_typeToSelectKeys;
+    std::unique_ptr<quiven::TypeToSelectTimer> m_typeToSelectTimer;
+    std::function<void(qsizetype)> m_typeToSelectRecordsGrid;
+    std::function<void(const std::shared_ptr<LCiTunesArtist> &)> m_typeToSelectArtistTable;
     std::uint64_t m_observers[2] = {};
 };

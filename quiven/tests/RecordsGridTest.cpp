@@ -538,3 +538,25 @@ TEST_F(RecordsGrid, EnteringAlbumsScrollsNearTheTopATenthOfASecondLater)
     EXPECT_EQ(reported, rvc.onScreenRecordItems());
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
+
+TEST_F(RecordsGrid, TypedTextCentresTheMatchAndOpensItWhenTheTypingStops)
+{
+    fill(makeLibrary(200));
+    LCRecordsImageBrowserView *g = grid();
+    platform::ManualDelayClock clock;
+    rvc.moreCharactersForTypeToSelect(QStringLiteral("album 17"));
+    // "Album 17", "Album 170" ... "Album 179": the first of them in display order.
+    int first = -1;
+    for (int i = 0; i < rvc.sortedRecordsContent().size() && first < 0; ++i)
+        if (rvc.sortedRecordsContent().at(i)->title().startsWith(QStringLiteral("Album 17")))
+            first = i;
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(g->selectionIndex(), first);
+    const QRectF frame = g->itemFrameAtIndex(first);
+    EXPECT_TRUE(g->visibleRect().contains(frame.center()));
+    clock.advance(1.3);
+    EXPECT_TRUE(opened.isEmpty());
+    clock.advance(0.2);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), rvc.sortedRecordsContent().at(first));
+}
