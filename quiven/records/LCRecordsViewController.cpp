@@ -82,6 +82,13 @@ LCRecordsViewController::LCRecordsViewController(QObject *parent)
 LCRecordsViewController::~LCRecordsViewController()
 {
     platform::cancelAllPerforms(this);
+    // The views may outlive the controller in their window: they must not call back.
+    if (m_recordsImageBrowserView) {
+        m_recordsImageBrowserView->setDataSource(nullptr);
+        m_recordsImageBrowserView->setDelegate(nullptr);
+    }
+    if (m_recordsScroller)
+        m_recordsScroller->setRecordsViewController(nullptr);
     auto &center = platform::NotificationCenter::defaultCenter();
     for (const auto token : m_observers)
         if (token)

@@ -2,6 +2,7 @@
 
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
+#include "records/LCQuivenScroller.h"
 #include "records/LCRecordsImageBrowserCell.h"
 #include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
@@ -559,4 +560,68 @@ TEST_F(RecordsGrid, TypedTextCentresTheMatchAndOpensItWhenTheTypingStops)
     clock.advance(0.2);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), rvc.sortedRecordsContent().at(first));
+}
+
+TEST_F(RecordsGrid, FollowsTheThemeColoursAndTitleFont)
+{
+    fill(makeLibrary(16));
+    LCRecordsImageBrowserView *g = grid();
+    struct Case {
+        const char *theme;
+        QColor background, text;
+    };
+    // WINDOW_BACKGROUNDCOLOR and WINDOW_TEXTCOLOR of the two themes.
+    const Case cases[] = {
+        { "TBNEXTBlackTheme", QColor(0, 0, 0), QColor::fromRgbF(0.93f, 0.93f, 0.93f) },
+        { "TBMacToolboxWhiteTheme", QColor(255, 255, 255), QColor::fromRgbF(0.13f, 0.13f, 0.13f) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.theme);
+        TBThemeFile::setThemePref(QString::fromLatin1(c.theme));
+        EXPECT_EQ(g->backgroundColor().rgb(), c.background.rgb());
+        EXPECT_EQ(g->cellsTitleAttributes().foreground.rgb(), c.text.rgb());
+        EXPECT_EQ(g->cellsTitleAttributes().font.family(), QStringLiteral("Inter"));
+        EXPECT_EQ(g->cellsStyleMask(), 12);
+        // Drawn: the gap left of the first cell is the background; the title line has text
+        // in the text colour's direction (darker on white, lighter on black).
+        const QImage image = screen();
+        EXPECT_EQ(image.pixel(1, 40), c.background.rgb());
+        const QRectF frame = g->itemFrameAtIndex(0);
+        int extreme = c.background.lightness();
+        for (int x = int(frame.left()); x < frame.right(); ++x)
+            for (int y = int(frame.top() + 121); y < frame.top() + 134; ++y) {
+                const int l = image.pixelColor(x, y).lightness();
+                extreme = c.background.lightness() == 0 ? std::max(extreme, l) : std::min(extreme, l);
+            }
+        EXPECT_GT(std::abs(extreme - c.background.lightness()), 150);
+    }
+}
+
+TEST_F(RecordsGrid, TheScrollerLearnsOfTheMouseAfterTheKnobMovedUnderIt)
+{
+    fill(makeLibrary(200));
+    auto *scroller = qobject_cast<LCQuivenScroller *>(rvc.quivenScroller());
+    ASSERT_TRUE(scroller);
+    EXPECT_EQ(grid()->quivenScroller(), scroller);
+    EXPECT_EQ(scroller->width(), 55);
+    // The pointer rests where the knob is at the top; then the grid scrolls away under it.
+    QScrollBar *bar = grid()->verticalScrollBar();
+    bar->setValue(0);
+    const QPointF knob = scroller->modifiedScrollerKnobRect().center();
+    QCursor::setPos(scroller->mapToGlobal(knob.toPoint()));
+    if (scroller->mapFromGlobal(QCursor::pos()) != knob.toPoint())
+        GTEST_SKIP() << "this platform does not move the pointer";
+    scroller->updateTrackingAreas();
+    EXPECT_TRUE(scroller->mouseInside());
+    bar->setValue(bar->maximum());
+    rvc.afterScrollDelayedUpdate();
+    EXPECT_FALSE(scroller->mouseInside());
+    bar->setValue(0);
+    rvc.afterScrollDelayedUpdate();
+    EXPECT_TRUE(scroller->mouseInside());
+    // Pressing the knob reshuffles the records.
+    const LCiTunesAlbumList order = rvc.sortedRecordsContent();
+    click(scroller, knob);
+    EXPECT_NE(rvc.sortedRecordsContent(), order);
+    EXPECT_EQ(bar->value(), 0);
 }
