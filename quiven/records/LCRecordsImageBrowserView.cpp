@@ -605,6 +605,8 @@ void LCRecordsImageBrowserView::prefetchCovers()
                     1, int(qint64(cover->pixmap.width()) * cover->pixmap.height() * 4 / 1024));
                 grid->m_covers.insert(album.get(), cover.release(), cost);
             }
+            // The view may have moved on meanwhile: keep going while covers are missing.
+            grid->prefetchCovers();
         });
     });
 }
@@ -646,10 +648,12 @@ void LCRecordsImageBrowserView::resizeEvent(QResizeEvent *event)
     Q_EMIT boundsChanged();
 }
 
-void LCRecordsImageBrowserView::scrollContentsBy(int, int dy)
+void LCRecordsImageBrowserView::scrollContentsBy(int, int)
 {
-    // Only the strip that comes into view is painted; the rest is moved.
-    viewport()->scroll(0, dy);
+    // Everything is painted again rather than moved: a repaint from the caches costs about
+    // as much as the move, and moving pixels carried along those of a widget that had lain
+    // over the grid (a black patch left on the records).
+    viewport()->update();
     Q_EMIT boundsChanged();
 }
 
