@@ -101,7 +101,7 @@ SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
 # Albums: the records grid, at the smallest and the largest record size. The Albums tab is
 # clicked; in a 1600-point window the record-sizing slider starts at its smallest size, and
 # its knob (at the toolbar's right end) is dragged past the end of its groove for the largest.
-albums_tab="mousemove --window %1 330 57 click 1 sleep 1"
+albums_tab="mousemove --window %1 330 57 click 1 sleep 2"
 largest="mousemove --window %1 1331 56 mousedown 1 mousemove --window %1 1380 56"
 largest="$largest mousemove --window %1 1450 56 mouseup 1 sleep 1"
 for theme in ${THEMES:-white black}; do

@@ -291,8 +291,8 @@ private:
     const quiven::TypeToSelectKeys &typeToSelectKeys();
 
     LCView *m_view = nullptr;
-    LCRecordsImageBrowserView *m_recordsImageBrowserView = nullptr;
-    LCQuivenScroller *m_recordsScroller = nullptr;
+    QPointer<LCRecordsImageBrowserView> m_recordsImageBrowserView;
+    QPointer<LCQuivenScroller> m_recordsScroller;
     QScrollArea *m_artistsScrollView = nullptr;
     LCColumnTableView *m_artistsTableView = nullptr;
     bool m_artistsScrollRestored = false;
