@@ -6,7 +6,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <vector>
 #include <deque>
 
 #include <chrono>
@@ -64,6 +67,81 @@ HandOff &poolHandOff()
 
 } // namespace
 
+namespace {
+
+// The delayed calls waiting for a ManualDelayClock. Main thread only, like the clock.
+struct ManualCall
+{
+    const void *receiver = nullptr; // null: runOnMainThreadAfter, which nothing cancels
+    QString key;
+    double due = 0;
+    quint64 order = 0;
+    std::function<void()> fn;
+};
+
+std::atomic<ManualDelayClock *> g_manualClock{nullptr};
+std::vector<ManualCall> g_manualCalls;
+quint64 g_manualOrder = 0;
+
+ManualDelayClock *manualClockHere()
+{
+    ManualDelayClock *clock = g_manualClock.load();
+    return clock && isMainThread() ? clock : nullptr;
+}
+
+void eraseManual(const void *receiver, const QString *key)
+{
+    std::erase_if(g_manualCalls, [&](const ManualCall &c) {
+        return c.receiver && c.receiver == receiver && (!key || c.key == *key);
+    });
+}
+
+void addManual(ManualDelayClock &clock, const void *receiver, const QString &key, double seconds,
+               std::function<void()> fn)
+{
+    g_manualCalls.push_back(ManualCall{receiver, key, clock.now() + std::max(0.0, seconds),
+                                       g_manualOrder++, std::move(fn)});
+}
+
+} // namespace
+
+ManualDelayClock::ManualDelayClock()
+{
+    g_manualCalls.clear();
+    g_manualClock.store(this);
+}
+
+ManualDelayClock::~ManualDelayClock()
+{
+    // Calls still waiting would never run on a clock that is gone; they are dropped.
+    g_manualClock.store(nullptr);
+    g_manualCalls.clear();
+}
+
+void ManualDelayClock::advance(double seconds)
+{
+    const double target = m_now + std::max(0.0, seconds);
+    for (;;) {
+        const auto next = std::min_element(
+            g_manualCalls.begin(), g_manualCalls.end(), [](const ManualCall &a, const ManualCall &b) {
+                return a.due < b.due || (a.due == b.due && a.order < b.order);
+            });
+        if (next == g_manualCalls.end() || next->due > target)
+            break;
+        m_now = std::max(m_now, next->due);
+        std::function<void()> fn = std::move(next->fn);
+        g_manualCalls.erase(next);
+        if (fn)
+            fn();
+    }
+    m_now = target;
+}
+
+int ManualDelayClock::pendingCount() const
+{
+    return int(g_manualCalls.size());
+}
+
 void runOnMainThread(std::function<void()> fn)
 {
     auto *app = QCoreApplication::instance();
@@ -101,6 +179,10 @@ static std::chrono::milliseconds toTimerInterval(double seconds)
 
 void runOnMainThreadAfter(double seconds, std::function<void()> fn)
 {
+    if (ManualDelayClock *clock = manualClockHere()) {
+        addManual(*clock, nullptr, QString(), seconds, std::move(fn));
+        return;
+    }
     auto *app = QCoreApplication::instance();
     if (!app)
         return;
@@ -176,6 +258,11 @@ void disposeTimer(QTimer *timer)
 void performAfterDelay(const void *receiver, const QString &key, double seconds,
                        std::function<void()> fn)
 {
+    if (ManualDelayClock *clock = manualClockHere()) {
+        cancelPreviousPerform(receiver, key);
+        addManual(*clock, receiver, key, seconds, std::move(fn));
+        return;
+    }
     auto *timer = new QTimer;
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
@@ -205,6 +292,8 @@ void performAfterDelay(const void *receiver, const QString &key, double seconds,
 
 void cancelPreviousPerform(const void *receiver, const QString &key)
 {
+    if (manualClockHere())
+        eraseManual(receiver, &key);
     auto &calls = pendingCalls();
     std::lock_guard lock(calls.mutex);
     if (QTimer *old = calls.timers.take(PendingKey{receiver, key}))
@@ -213,6 +302,8 @@ void cancelPreviousPerform(const void *receiver, const QString &key)
 
 void cancelAllPerforms(const void *receiver)
 {
+    if (manualClockHere())
+        eraseManual(receiver, nullptr);
     auto &calls = pendingCalls();
     std::lock_guard lock(calls.mutex);
     for (auto it = calls.timers.begin(); it != calls.timers.end();) {
@@ -227,6 +318,11 @@ void cancelAllPerforms(const void *receiver)
 
 bool hasPendingPerform(const void *receiver, const QString &key)
 {
+    if (manualClockHere()
+        && std::any_of(g_manualCalls.begin(), g_manualCalls.end(), [&](const ManualCall &c) {
+               return c.receiver && c.receiver == receiver && c.key == key;
+           }))
+        return true;
     auto &calls = pendingCalls();
     std::lock_guard lock(calls.mutex);
     return calls.timers.contains(PendingKey{receiver, key});

@@ -33,4 +33,29 @@ void cancelPreviousPerform(const void *receiver, const QString &key);
 void cancelAllPerforms(const void *receiver);
 [[nodiscard]] bool hasPendingPerform(const void *receiver, const QString &key);
 
+// A stand-in clock for tests of time-based rules (the 1.4-second type-to-select, the
+// 0.24-second report after a mode switch): while one exists, delayed calls made on the main
+// thread (performAfterDelay, runOnMainThreadAfter) wait for advance() instead of real time,
+// with the same replace and cancel rules. Calls made on other threads keep real timers.
+// One at a time, made and used on the main thread.
+class ManualDelayClock
+{
+public:
+    ManualDelayClock();
+    ~ManualDelayClock();
+    ManualDelayClock(const ManualDelayClock &) = delete;
+    ManualDelayClock &operator=(const ManualDelayClock &) = delete;
+
+    // Seconds advanced since the clock was made.
+    [[nodiscard]] double now() const { return m_now; }
+    // Moves time on, running every call that falls due on the way in due order (calls made
+    // meanwhile that fall due within the step run too).
+    void advance(double seconds);
+    // The delayed calls waiting for this clock.
+    [[nodiscard]] int pendingCount() const;
+
+private:
+    double m_now = 0;
+};
+
 } // namespace platform

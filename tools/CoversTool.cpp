@@ -125,9 +125,10 @@ int runCovers(const QStringList &args, const cadra::mpd::ConnectionSettings &set
 
     library->observeOnScreenNotifications();
     clock.start();
+    // As the Albums grid does: it reports what it shows before it asks for the covers.
+    LCPostAlbumsOnScreen(screen);
     library->setLoadAlbumsMode_(true);
     library->set_LoadAlbumsMode_albumImages();
-    LCPostAlbumsOnScreen(screen);
     const auto queue = library->albumsTab_albumImages_loadOperationQueue();
 
     double seconds = 0;

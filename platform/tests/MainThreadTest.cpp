@@ -116,3 +116,48 @@ TEST(MainThread, BackgroundWorkAndWaitingForMain)
     EXPECT_TRUE(done.load());
     EXPECT_TRUE(ranOffMain.load());
 }
+
+TEST(MainThread, ManualClockRunsDelayedCallsOnlyAsItAdvances)
+{
+    int receiver = 0;
+    QStringList ran;
+    {
+        platform::ManualDelayClock clock;
+        platform::performAfterDelay(&receiver, QStringLiteral("a"), 1.4, [&] { ran << "a1"; });
+        platform::runOnMainThreadAfter(0.1, [&] { ran << "later"; });
+        platform::performAfterDelay(&receiver, QStringLiteral("b"), 0, [&] {
+            ran << "b";
+            // Made while the clock advances and due within the step: it runs in this step.
+            platform::performAfterDelay(&receiver, QStringLiteral("c"), 0.2, [&] { ran << "c"; });
+        });
+        spinFor(30); // real time does nothing
+        EXPECT_TRUE(ran.isEmpty());
+        EXPECT_TRUE(platform::hasPendingPerform(&receiver, QStringLiteral("a")));
+
+        clock.advance(1.0);
+        EXPECT_EQ(ran, QStringList({"b", "later", "c"}));
+        // Scheduling again replaces the pending call and starts its delay afresh.
+        clock.advance(0.3);
+        platform::performAfterDelay(&receiver, QStringLiteral("a"), 1.4, [&] { ran << "a2"; });
+        clock.advance(1.3);
+        EXPECT_EQ(ran.size(), 3);
+        clock.advance(0.2);
+        EXPECT_EQ(ran.last(), "a2");
+        EXPECT_NEAR(clock.now(), 2.8, 1e-9);
+
+        // Cancelled calls never run; one pending at the clock's end is dropped.
+        platform::performAfterDelay(&receiver, QStringLiteral("d"), 0.5, [&] { ran << "d"; });
+        platform::cancelPreviousPerform(&receiver, QStringLiteral("d"));
+        platform::performAfterDelay(&receiver, QStringLiteral("e"), 0.5, [&] { ran << "e"; });
+        platform::cancelAllPerforms(&receiver);
+        platform::performAfterDelay(&receiver, QStringLiteral("f"), 0.5, [&] { ran << "f"; });
+        EXPECT_EQ(clock.pendingCount(), 1);
+        clock.advance(0.4);
+    }
+    spinFor(600);
+    EXPECT_EQ(ran, QStringList({"b", "later", "c", "a2"}));
+    // Without the clock, real timers again.
+    platform::performAfterDelay(&receiver, QStringLiteral("g"), 0, [&] { ran << "g"; });
+    spinFor(30);
+    EXPECT_EQ(ran.last(), "g");
+}
