@@ -333,8 +333,10 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
 
     if (m_recordsViewMode == Albums) {
         blockAfterDelay(
-            [grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
-                if (!grid)
+            [self = QPointer<LCRecordsViewController>(this),
+             grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
+                // Albums may have been left within the delay: a hidden grid is not scrolled.
+                if (!grid || !self || self->m_recordsViewMode != Albums)
                     return;
                 QScrollBar *bar = grid->verticalScrollBar();
                 bar->setValue(albumsEntryScrollValue(grid->documentHeight(),
