@@ -3,6 +3,7 @@
 #include "LCRecordLPSleeveView.h"
 #include "LCTrackListItemView.h"
 #include "RecordPaneGeometry.h"
+#include "art/LCAlbumArtView.h"
 #include "views/LCScrollView.h"
 #include "views/ListNumberWidth.h"
 
@@ -10,7 +11,6 @@
 #include <cadra/LCiTunesPlaylist.h>
 #include <dorren/QVTrackTextLayer.h>
 #include <hollin/HVColorExtensions.h>
-#include <hollin/LCImageView.h>
 #include <platform/Geometry.h>
 #include <platform/UserDefaults.h>
 
@@ -114,9 +114,13 @@ void LCRecordAlbumViewController::buildRecordView()
     m_scrollView = new LCScrollView();
     const RecordPaneGeometry g = recordPaneGeometry(W, H, usesLegacyScrollers());
 
-    auto *cover = new LCImageView(m_recordView);
+    auto *cover = new LCAlbumArtView(m_recordView);
     cover->setGeometry(qtRect(g.cover, H));
-    cover->setBackgroundColor(Qt::black);
+    // Clicking the cover closes the record and goes back to where it was opened from.
+    cover->setAction([self = QPointer<LCRecordAlbumViewController>(this)](LCAlbumArtView *) {
+        if (self)
+            self->backTo_closeRecord__thisRecord();
+    });
     m_recordImageView = cover;
 
     m_recordLPSleeve = new LCRecordLPSleeveView(m_recordView);
@@ -165,7 +169,30 @@ void LCRecordAlbumViewController::buildRecordView()
 
     m_recordView->show();
     loadImage();
+    requestFullSizeImage();
     _updateForNowPlayingTrackAndScrollTrackList(false);
+}
+
+LCAlbumArtView *LCRecordAlbumViewController::recordImageView() const
+{
+    return qobject_cast<LCAlbumArtView *>(m_recordImageView.data());
+}
+
+void LCRecordAlbumViewController::requestFullSizeImage()
+{
+    const std::shared_ptr<LCiTunesPlaylist> library = LCiTunesPlaylist::sharediTunes();
+    if (!library || !m_recordAlbum || !m_recordAlbum->itAlbum())
+        return;
+    // The grid's decode is sized for the grid; the large cover is read and decoded again at
+    // full size off the main thread, and shown when it arrives.
+    library->loadFullSizeImageForAlbum(
+        m_recordAlbum, [self = QPointer<LCRecordAlbumViewController>(this)](const QImage &image) {
+            if (!self || image.isNull())
+                return;
+            self->m_fullSizeImage = image;
+            if (LCAlbumArtView *cover = self->recordImageView())
+                cover->showFullSizeArtwork(image);
+        });
 }
 
 void LCRecordAlbumViewController::loadImage()
@@ -174,12 +201,13 @@ void LCRecordAlbumViewController::loadImage()
         return;
     m_recordLPSleeve->setAlbumArtView(m_recordImageView);
     m_recordLPSleeve->loadImage();
-    auto *cover = qobject_cast<LCImageView *>(m_recordImageView.data());
-    if (!cover || !m_recordAlbum)
+    LCAlbumArtView *cover = recordImageView();
+    if (!cover)
         return;
-    const std::shared_ptr<PFDataImage> data = m_recordAlbum->dataImage();
-    cover->setImage(data && !data->image().isNull() ? data->image()
-                                                    : m_recordAlbum->textArtImage());
+    // The large year badge.
+    cover->setYearScale(1.618f);
+    cover->setAlbum(m_recordAlbum);
+    cover->showFullSizeArtwork(m_fullSizeImage);
 }
 
 void LCRecordAlbumViewController::_updateForNowPlayingTrackAndScrollTrackList(bool reload)
@@ -293,4 +321,15 @@ void LCRecordAlbumViewController::tableViewSelectionDidChange(LCTrackTableView *
     playClickSound();
     if (track->itTrack() && m_playback.playTrack)
         m_playback.playTrack(track);
+}
+
+void LCRecordAlbumViewController::backTo_closeRecord__thisRecord()
+{
+    close();
+}
+
+void LCRecordAlbumViewController::close()
+{
+    if (m_contentView)
+        m_contentView->hide();
 }

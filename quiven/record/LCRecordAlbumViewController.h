@@ -5,6 +5,7 @@
 #include "views/LCScrollView.h"
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class LCAlbumArtView;
 class LCiTunesAlbum;
 class LCiTunesTrack;
 class LCTrackListItemView;
@@ -52,6 +54,11 @@ public:
     // the list scrolls to the playing track when it is one of this album's.
     void _updateForNowPlayingTrackAndScrollTrackList(bool reload);
 
+    // Closes the record and shows the artist pane it was opened from again.
+    void backTo_closeRecord__thisRecord();
+    // Closes the pane.
+    void close();
+
     // The track list's data source and delegate.
     int numberOfRowsInTableView(LCTrackTableView *table) override;
     QWidget *tableView_viewForRow(LCTrackTableView *table, int row) override;
@@ -77,7 +84,9 @@ public:
     }
     void setRecordAlbum(std::shared_ptr<LCiTunesAlbum> album) { m_recordAlbum = std::move(album); }
     [[nodiscard]] QWidget *recordView() const { return m_recordView; }
-    [[nodiscard]] QWidget *recordImageView() const { return m_recordImageView; }
+    [[nodiscard]] LCAlbumArtView *recordImageView() const;
+    // The album's artwork decoded at full size for the large cover, once it has arrived.
+    [[nodiscard]] QImage fullSizeImage() const { return m_fullSizeImage; }
     [[nodiscard]] LCTrackTableView *recordTrackList() const { return m_recordTrackList; }
     [[nodiscard]] LCRecordLPSleeveView *recordLPSleeve() const { return m_recordLPSleeve; }
     [[nodiscard]] LCScrollView *trackListScrollView() const { return m_scrollView; }
@@ -99,6 +108,7 @@ private:
     [[nodiscard]] std::shared_ptr<LCiTunesTrack> trackAtRow(int row) const;
     void buildRecordView();
     void playClickSound();
+    void requestFullSizeImage();
 
     Playback m_playback;
     QPointer<QWidget> m_contentView;
@@ -107,6 +117,7 @@ private:
     std::shared_ptr<LCiTunesAlbum> m_recordAlbum;
     QPointer<QWidget> m_recordView;
     QPointer<QWidget> m_recordImageView;
+    QImage m_fullSizeImage;
     QPointer<LCTrackTableView> m_recordTrackList;
     QPointer<LCRecordLPSleeveView> m_recordLPSleeve;
     QPointer<LCScrollView> m_scrollView;

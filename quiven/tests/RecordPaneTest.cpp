@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "art/LCAlbumArtView.h"
 #include "record/LCRecordAlbumViewController.h"
 #include "record/LCRecordLPSleeveView.h"
 #include "record/LCTrackListItemView.h"
@@ -142,6 +143,10 @@ TEST(RecordPane, BuildsCoverSleeveAndListAtTheirSizes)
     ASSERT_NE(c.recordView(), nullptr);
     EXPECT_EQ(c.recordView()->size(), QSize(1000, 747));
     EXPECT_EQ(c.recordImageView()->geometry(), QRect(0, 0, 620, 747));
+    // The cover shows this album, its artwork, and the large year badge.
+    EXPECT_EQ(c.recordImageView()->album(), c.recordAlbum());
+    EXPECT_FLOAT_EQ(c.recordImageView()->yearScale(), 1.618f);
+    EXPECT_NE(c.recordImageView()->imageLayer(), nullptr);
     EXPECT_EQ(c.recordLPSleeve()->geometry(), QRect(620, 0, 380, 747));
     EXPECT_EQ(c.trackListScrollView()->geometry(), QRect(0, 0, 380, 747));
     const int expectedList = c.usesLegacyScrollers() ? 365 : 380;
