@@ -2,6 +2,7 @@
 
 #include "QVEmptyModeView.h"
 #include "app/LCAppDelegate.h"
+#include "artists/LCColumnTableView.h"
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
@@ -531,10 +532,7 @@ void LCRecordsViewController::reloadViewsWithNewData()
         reloadRecordsGrid();
         break;
     case Artists:
-        if (m_sortedArtistsContent.isEmpty()) {
-            m_sortedArtistsContent = m_artistsContent;
-            ::shuffle(m_sortedArtistsContent);
-        }
+        reloadArtistsView();
         break;
     case Tracks:
     case Collections:
@@ -594,7 +592,8 @@ void LCRecordsViewController::scrolled()
         m_onScreenRecordItems.clear();
         LCPostAlbumsOnScreen(onScreenRecordItems());
     }
-    // Artists: the artist columns are told here, until every artist image is loaded.
+    if (m_recordsViewMode == Artists)
+        artistsScrolled();
 }
 
 void LCRecordsViewController::afterScrollDelayedUpdate()
@@ -631,8 +630,10 @@ void LCRecordsViewController::focus()
 
 void LCRecordsViewController::popupSelected()
 {
-    if (m_recordsViewMode == Artists)
-        return; // the artist columns open their selected artist once they are here
+    if (m_recordsViewMode == Artists) {
+        popupSelectedArtist();
+        return;
+    }
     LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
     const int index = grid ? grid->selectionIndex() : -1;
     if (index < 0 || index >= m_sortedRecordsContent.size() || !m_itemPaneHooks.updateSelection)
@@ -644,15 +645,10 @@ void LCRecordsViewController::popupSelected()
 
 double LCRecordsViewController::bigHeightForArtistImages()
 {
-    if (m_bigHeightForArtistImages == 0 && m_view)
-        m_bigHeightForArtistImages = platform::R(m_view->width() / 4.0 / 3.0);
-    return m_bigHeightForArtistImages;
+    return artistsTableView()->bigRowHeight();
 }
 
 void LCRecordsViewController::applicationWillTerminate()
 {
-    if (!m_artistsScrollView)
-        return;
-    platform::UserDefaults::standardUserDefaults().setFloat(
-        float(scrollPortionY(m_artistsScrollView)), LCArtistsScrollPortionYKey);
+    storeArtistsScrollPosition();
 }
