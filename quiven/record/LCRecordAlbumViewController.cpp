@@ -3,11 +3,14 @@
 #include "LCRecordLPSleeveView.h"
 #include "LCTrackListItemView.h"
 #include "RecordPaneGeometry.h"
+#include "app/LCAppDelegate.h"
 #include "art/LCAlbumArtView.h"
+#include "views/LCView.h"
 #include "views/LCScrollView.h"
 #include "views/ListNumberWidth.h"
 
 #include <cadra/LCiTunesAlbum.h>
+#include <cadra/LCiTunesArtist.h>
 #include <cadra/LCiTunesPlaylist.h>
 #include <dorren/QVTrackTextLayer.h>
 #include <hollin/HVColorExtensions.h>
@@ -34,8 +37,65 @@ QRect qtRect(const QRectF &yUp, double parentHeight)
 } // namespace
 
 LCRecordAlbumViewController::LCRecordAlbumViewController(QObject *parent)
-    : QObject(parent)
+    : LCSelectedWindowViewController(parent)
 {
+}
+
+void LCRecordAlbumViewController::registerWithAppDelegate(LCAppDelegate *app)
+{
+    app->setRecordPaneFactory([](const std::shared_ptr<LCiTunesAlbum> &album) {
+        auto *pane = new LCRecordAlbumViewController();
+        pane->setRecordAlbum(album);
+        return pane;
+    });
+    openRecordForDiagnostics(app);
+}
+
+void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
+{
+    // For screenshots and bug reports: QUIVEN_DIAGNOSTIC_OPEN_RECORD names an album (by its
+    // title, or its artist's name for the artist's first album) to open once the library is
+    // shown; QUIVEN_DIAGNOSTIC_PLAY_TRACK=n then clicks its track n.
+    const QString wanted = qEnvironmentVariable("QUIVEN_DIAGNOSTIC_OPEN_RECORD");
+    if (wanted.isEmpty())
+        return;
+    const int trackNumber = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_PLAY_TRACK");
+    QObject::connect(app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber] {
+        const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
+        if (!library)
+            return;
+        std::shared_ptr<LCiTunesAlbum> found;
+        for (const auto &artist : library->artists()) {
+            for (const auto &album : artist->albums()) {
+                if (!found && (album->title() == wanted || artist->name() == wanted))
+                    found = album;
+            }
+        }
+        if (!found) {
+            qWarning("diagnostics: no album or artist named \"%s\"", qUtf8Printable(wanted));
+            return;
+        }
+        app->selectRecordAlbum(found, nullptr);
+        auto *pane = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+        if (pane && pane->recordTrackList() && trackNumber > 0)
+            pane->recordTrackList()->clickRow(trackNumber - 1);
+    });
+}
+
+std::shared_ptr<LCiTunesTrack> LCRecordAlbumViewController::nowPlayingTrack() const
+{
+    if (m_playback.nowPlayingTrack)
+        return m_playback.nowPlayingTrack();
+    const LCAppDelegate *app = appDelegate();
+    return app ? app->nowPlayingTrack() : nullptr;
+}
+
+std::shared_ptr<LCiTunesAlbum> LCRecordAlbumViewController::nowPlayingAlbum() const
+{
+    if (m_playback.nowPlayingAlbum)
+        return m_playback.nowPlayingAlbum();
+    const LCAppDelegate *app = appDelegate();
+    return app ? app->nowPlayingAlbum() : nullptr;
 }
 
 LCRecordAlbumViewController::~LCRecordAlbumViewController()
@@ -82,14 +142,15 @@ void LCRecordAlbumViewController::playClickSound()
 bool LCRecordAlbumViewController::usesLegacyScrollers() const
 {
     QWidget *probe = m_scrollView ? static_cast<QWidget *>(m_scrollView->verticalScrollBar())
-                                  : m_contentView.data();
+                                  : contentView();
     const QStyle *style = probe ? probe->style() : nullptr;
     return !style || !style->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, probe);
 }
 
 void LCRecordAlbumViewController::load()
 {
-    if (!m_contentView)
+    LCSelectedWindowViewController::load();
+    if (!contentView())
         return;
     if (m_recordView) {
         _updateForNowPlayingTrackAndScrollTrackList(false);
@@ -103,7 +164,7 @@ void LCRecordAlbumViewController::load()
 
 void LCRecordAlbumViewController::buildRecordView()
 {
-    QWidget *content = m_contentView;
+    QWidget *content = contentView();
     const double W = content->width();
     const double H = content->height();
 
@@ -212,10 +273,8 @@ void LCRecordAlbumViewController::loadImage()
 
 void LCRecordAlbumViewController::_updateForNowPlayingTrackAndScrollTrackList(bool reload)
 {
-    const std::shared_ptr<LCiTunesTrack> playing =
-        m_playback.nowPlayingTrack ? m_playback.nowPlayingTrack() : nullptr;
-    const std::shared_ptr<LCiTunesAlbum> playingAlbum =
-        m_playback.nowPlayingAlbum ? m_playback.nowPlayingAlbum() : nullptr;
+    const std::shared_ptr<LCiTunesTrack> playing = nowPlayingTrack();
+    const std::shared_ptr<LCiTunesAlbum> playingAlbum = nowPlayingAlbum();
     if (!playing || !playingAlbum || !m_recordTrackList)
         return;
     if (reload)
@@ -265,8 +324,7 @@ QWidget *LCRecordAlbumViewController::tableView_viewForRow(LCTrackTableView *tab
     LCTrackListItemView *cell = trackListCellView();
     if (!cell)
         return nullptr;
-    const std::shared_ptr<LCiTunesTrack> playing =
-        m_playback.nowPlayingTrack ? m_playback.nowPlayingTrack() : nullptr;
+    const std::shared_ptr<LCiTunesTrack> playing = nowPlayingTrack();
     cell->setTrackNumber(static_cast<quint64>(row) + 1);
     cell->setTrack(track->itTrack());
     cell->setNowPlaying(playing && *playing == *track);
@@ -313,23 +371,42 @@ void LCRecordAlbumViewController::tableViewSelectionDidChange(LCTrackTableView *
 {
     if (table != m_recordTrackList)
         return;
-    if (m_playback.selectingTrack && m_playback.selectingTrack())
+    LCAppDelegate *app = appDelegate();
+    const bool selecting = m_playback.selectingTrack ? m_playback.selectingTrack()
+                                                     : app && app->selectingTrack();
+    if (selecting)
         return;
     const std::shared_ptr<LCiTunesTrack> track = trackAtRow(table->selectedRow());
     if (!track)
         return;
     playClickSound();
-    if (track->itTrack() && m_playback.playTrack)
-        m_playback.playTrack(track);
+    if (track->itTrack()) {
+        if (m_playback.playTrack)
+            m_playback.playTrack(track);
+        else if (app)
+            app->playTrack(track);
+    }
+    if (keyView())
+        keyView()->setFocus();
 }
 
 void LCRecordAlbumViewController::backTo_closeRecord__thisRecord()
 {
+    LCAppDelegate *app = appDelegate();
+    if (app && app->artistAlbumsViewController())
+        app->artistAlbumsViewController()->show();
     close();
+    if (!app)
+        return;
+    if (app->recordAlbumViewController() == this)
+        app->setRecordAlbumViewController(nullptr);
+    // The application controller lets the pane go once neither field holds it.
+    if (app->nowPlaying_dialog() == this)
+        app->setNowPlaying_dialog(nullptr);
 }
 
 void LCRecordAlbumViewController::close()
 {
-    if (m_contentView)
-        m_contentView->hide();
+    // The lyrics button would leave the toolbar here; this pane has no lyrics mode yet.
+    LCSelectedWindowViewController::close();
 }

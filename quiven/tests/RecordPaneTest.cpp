@@ -13,7 +13,9 @@
 #include <hollin/HVColorExtensions.h>
 #include <platform/Geometry.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSoundEffect>
@@ -70,13 +72,15 @@ QImage redCover(const QColor &red = QColor(200, 24, 30))
     return image;
 }
 
-// An open record in a window of its own, with the now-playing state in the test's hands.
+// An open record in a pane over a window of its own, with the now-playing state in the
+// test's hands. The pane's content is `size`: the window is 53 points taller.
 struct OpenRecord {
     explicit OpenRecord(std::shared_ptr<LCiTunesAlbum> album, QSize size = {1000, 747})
     {
-        window.resize(size);
+        window.resize(size + QSize(0, 53));
+        window.show();
         controller.setRecordAlbum(std::move(album));
-        controller.setContentView(&window);
+        controller.setParentMainWindow(&window);
         LCRecordAlbumViewController::Playback playback;
         playback.nowPlayingTrack = [this] { return playing; };
         playback.nowPlayingAlbum = [this] { return playing ? playing->album() : nullptr; };
@@ -85,8 +89,7 @@ struct OpenRecord {
         };
         playback.selectingTrack = [this] { return selecting; };
         controller.setPlayback(std::move(playback));
-        window.show();
-        controller.load();
+        controller.show();
     }
 
     LCTrackListItemView *cell(int row) const
@@ -441,4 +444,16 @@ TEST(RecordPane, AnAlbumWithoutTracksShowsAnEmptyList)
     table->clickRow(0);
     EXPECT_EQ(table->selectedRow(), -1);
     EXPECT_TRUE(record.played.isEmpty());
+}
+
+TEST(RecordPane, ClickingTheCoverClosesTheRecord)
+{
+    ScopedSettings settings;
+    OpenRecord record(makeAlbum(numberedTitles(2), redCover()));
+    ASSERT_TRUE(record.controller.shown());
+    LCAlbumArtView *cover = record.controller.recordImageView();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 30), cover->mapToGlobal(QPointF(30, 30)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cover, &press);
+    EXPECT_FALSE(record.controller.shown());
 }
