@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "app/LCMainWindow.h"
 #include "art/LCAlbumArtView.h"
 #include "record/LCRecordAlbumViewController.h"
 #include "record/LCRecordLPSleeveView.h"
@@ -456,4 +457,42 @@ TEST(RecordPane, ClickingTheCoverClosesTheRecord)
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(cover, &press);
     EXPECT_FALSE(record.controller.shown());
+}
+
+TEST(RecordPane, OpenedFromAnArtistPaneTheCoverGoesBackToIt)
+{
+    ScopedSettings settings;
+    LCAppDelegate::Options options;
+    options.windowSize = QSize(1000, 800);
+    TestDelegate app(options);
+    app->awakeFromNib();
+    app->mainWindow()->show();
+
+    auto *artistPane = new LCSelectedWindowViewController(app.delegate.get());
+    artistPane->setAppDelegate(app.delegate.get());
+    artistPane->setParentMainWindow(app->mainWindow());
+    app->setArtistAlbumsViewController(artistPane);
+    artistPane->show();
+
+    const auto album = makeAlbum(numberedTitles(5), redCover());
+    app->selectRecordAlbum(album, artistPane);
+    QPointer<LCRecordAlbumViewController> record =
+        qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+    ASSERT_NE(record, nullptr) << "albums open in record panes";
+    ASSERT_TRUE(record->shown());
+    EXPECT_EQ(record->recordAlbum(), album);
+    EXPECT_EQ(record->recordTrackList()->numberOfRows(), 5);
+    const int width = record->contentView()->width();
+    EXPECT_EQ(record->recordImageView()->width(), platform::R(0.62 * width));
+
+    artistPane->close(); // out of sight while the record is up
+    LCAlbumArtView *cover = record->recordImageView();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 30), cover->mapToGlobal(QPointF(30, 30)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cover, &press);
+    EXPECT_TRUE(artistPane->shown());
+    EXPECT_EQ(app->recordAlbumViewController(), nullptr);
+    EXPECT_EQ(app->front_artistOrAlbum_windowPaneC(), artistPane);
+    // The application controller lets the record go.
+    EXPECT_TRUE(waitUntil([&] { return record.isNull(); }, 2000));
 }
