@@ -52,8 +52,11 @@ QString lowercaseStringWithoutArticlePrefixes(const QString &string)
 bool likeMatch(const QString &text, const QString &pattern)
 {
     // Compared by code point, so `?` takes a whole character outside the BMP.
-    const QList<uint> t = text.toCaseFolded().toUcs4();
-    const QList<uint> p = pattern.toCaseFolded().toUcs4();
+    return likeMatchFolded(text.toCaseFolded().toUcs4(), pattern.toCaseFolded().toUcs4());
+}
+
+bool likeMatchFolded(const QList<uint> &t, const QList<uint> &p)
+{
     qsizetype ti = 0, pi = 0;
     qsizetype starP = -1, starT = 0;
     // Greedy match with one back-tracking point: linear in practice, never exponential.

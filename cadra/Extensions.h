@@ -20,6 +20,9 @@
 // Case-insensitive whole-text match where `*` in the pattern stands for any run of
 // characters and `?` for exactly one.
 [[nodiscard]] bool likeMatch(const QString &text, const QString &pattern);
+// The same match over a text and a pattern already case-folded into code points
+// (`toCaseFolded().toUcs4()`), for matching one pattern against many prepared texts.
+[[nodiscard]] bool likeMatchFolded(const QList<uint> &foldedText, const QList<uint> &foldedPattern);
 
 // The MD5 digest of the bytes as 32 upper-case hexadecimal digits.
 [[nodiscard]] QString hashStr(const QByteArray &data);

@@ -48,6 +48,7 @@ unset MPD_HOST MPD_PORT MUSIC_DIR
 "$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 >/dev/null
 
 # name width height theme [extra environment...] -- [quiven arguments]
+# SHOT_KEYS (keys to type) and SHOT_XDO (xdotool commands on the window) act before the shot.
 shoot() {
     local name=$1 w=$2 h=$3 theme=$4
     shift 4
@@ -61,6 +62,13 @@ shoot() {
     local app=$!
     pids+=("$app")
     sleep "${QUIVEN_SHOT_DELAY:-3}"
+    # SHOT_XDO: xdotool commands run on the main window (%1), for clicks and drags.
+    if [ -n "${SHOT_XDO:-}" ]; then
+        # shellcheck disable=SC2086
+        DISPLAY=$display xdotool search --sync --onlyvisible --name '^Quiven' $SHOT_XDO \
+            >/dev/null 2>&1 || true
+        sleep 1
+    fi
     if [ -n "${SHOT_KEYS:-}" ]; then
         DISPLAY=$display xdotool search --sync --onlyvisible --name '^Quiven' windowfocus --sync \
             key --clearmodifiers "$SHOT_KEYS" >/dev/null 2>&1 || true
@@ -89,3 +97,14 @@ done
 QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
 # The preferences window, opened by its shortcut.
 SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
+
+# Albums: the records grid, at the smallest and the largest record size. The Albums tab is
+# clicked; in a 1600-point window the record-sizing slider starts at its smallest size, and
+# its knob (at the toolbar's right end) is dragged past the end of its groove for the largest.
+albums_tab="mousemove --window %1 330 57 click 1 sleep 1"
+largest="mousemove --window %1 1331 56 mousedown 1 mousemove --window %1 1380 56"
+largest="$largest mousemove --window %1 1450 56 mouseup 1 sleep 1"
+for theme in ${THEMES:-white black}; do
+    SHOT_XDO="$albums_tab" shoot "albums-smallest-$theme" 1600 1000 "$theme"
+    SHOT_XDO="$albums_tab $largest" shoot "albums-largest-$theme" 1600 1000 "$theme"
+done

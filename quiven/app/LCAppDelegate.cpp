@@ -13,6 +13,7 @@
 #include "controls/LCToolbarButton.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCRecordsViewController.h"
+#include "records/LCTypeToSelectFauxSearchInterfaceView.h"
 #include "theme/TBThemeFile.h"
 #include "views/LCView.h"
 #include "window/LCToolbarView.h"
@@ -566,7 +567,7 @@ void LCAppDelegate::_setupToolbar()
 
     // 4
     m_volumeToolbarView->resize(110, m_volumeToolbarView->height());
-    m_typeToSelect = new QWidget;
+    m_typeToSelect = new LCTypeToSelectFauxSearchInterfaceView;
     m_typeToSelect->setObjectName(QStringLiteral("typeToSelect"));
     m_typeToSelect->setGeometry(0, 1, int(R(m_volumeSlider->width() * 1.05)), 21);
     m_recordSizingSlider->resize(m_volumeSlider->width(), m_recordSizingSlider->height());

@@ -163,8 +163,14 @@ void LCQuivenScroller::sliderChange(SliderChange change)
     QScrollBar::sliderChange(change);
     // The knob moved under a resting mouse: the hover state follows without a mouse move.
     if (underMouse())
-        updateHover(mapFromGlobal(QCursor::pos()));
+        updateTrackingAreas();
     update();
+}
+
+void LCQuivenScroller::updateTrackingAreas()
+{
+    const QPointF position = mapFromGlobal(QCursor::pos());
+    updateHover(rect().contains(position.toPoint()) ? position : QPointF(-1, -1));
 }
 
 void LCQuivenScroller::updateHover(const QPointF &position)

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] QRectF modifiedScrollerKnobRect() const;
     // A knob is drawn (and can be pressed) only when the document is taller than the view.
     [[nodiscard]] bool hasKnob() const { return maximum() > minimum(); }
+    // The hover state for where the pointer is now, without waiting for it to move: after
+    // the knob moved under a pointer that stood still.
+    void updateTrackingAreas();
 
     [[nodiscard]] QColor backgroundColor() const;
     [[nodiscard]] QColor knobColor() const;

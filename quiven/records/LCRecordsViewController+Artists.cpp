@@ -26,14 +26,29 @@ LCColumnTableView *LCRecordsViewController::artistsTableView()
     LCColumnTableView::Hooks hooks;
     hooks.artists = [this] { return m_sortedArtistsContent; };
     hooks.keyDownBuffer = [this] { return keyDownBuffer(); };
-    hooks.clearKeyDownBuffer = [this] { m_keyDownBuffer.clear(); };
+    hooks.clearKeyDownBuffer = [this] { setKeyDownBuffer(QString()); };
     hooks.typeToSelectedNew = [this] { return m_typeToSelectedNew; };
     hooks.setTypeToSelectedNew = [this](bool on) { m_typeToSelectedNew = on; };
+    // The panes are the application controller's; it hands their state over with the
+    // records grid's.
+    hooks.selectedShown
+        = [this] { return m_itemPaneHooks.selectedShown && m_itemPaneHooks.selectedShown(); };
+    hooks.closeSelected = [this] {
+        if (m_itemPaneHooks.closeSelected)
+            m_itemPaneHooks.closeSelected();
+    };
     // The browsing area is the content view: its width at the first call sizes the large
     // artist images for good.
     hooks.browseWidth = [this] { return m_view ? double(m_view->width()) : 0.0; };
     m_artistsTableView = new LCColumnTableView(std::move(hooks), {}, this);
     m_artistsTableView->setScrollView(m_artistsScrollView);
+    // A typed artist name selects its place; the pane opens when the typing stops.
+    setTypeToSelectArtistTable([this](const std::shared_ptr<LCiTunesArtist> &artist) {
+        LCIndividualColumnTableView *table = nullptr;
+        int row = -1;
+        if (m_artistsTableView && m_artistsTableView->getArtistPlacement(artist, &table, &row))
+            m_artistsTableView->selectTableView(table, row);
+    });
     return m_artistsTableView;
 }
 
@@ -103,11 +118,12 @@ void LCRecordsViewController::restoreArtistsScrollPosition()
     QScrollArea *area = m_artistsScrollView;
     auto done = std::make_shared<bool>(false);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    const auto apply = [this, area = QPointer<QScrollArea>(area), portion, done, connection] {
-        if (*done || !area || !area->widget() || !m_artistsTableView
-            || m_artistsTableView->tableViews().isEmpty())
+    const auto apply = [self = QPointer<LCRecordsViewController>(this),
+                        area = QPointer<QScrollArea>(area), portion, done, connection] {
+        if (*done || !self || !area || !area->widget() || !self->m_artistsTableView
+            || self->m_artistsTableView->tableViews().isEmpty())
             return;
-        const int needed = m_artistsTableView->tableViews().first()->height();
+        const int needed = self->m_artistsTableView->tableViews().first()->height();
         const int visible = area->viewport()->height();
         if (visible <= 0 || area->widget()->height() < needed)
             return;

@@ -1,22 +1,19 @@
 #include "LCRecordsViewController.h"
 
+#include "records/LCTypeToSelectFauxSearchInterfaceView.h"
+
+#include <cadra/LCiTunesAlbum.h>
+#include <cadra/LCiTunesArtist.h>
 #include <platform/MainThread.h>
-
-namespace {
-
-const QString kTypeToSelectTimeoutKey = QStringLiteral("typeToSelectTimeout");
-
-} // namespace
 
 void LCRecordsViewController::cancelTypeToSelectTimeout()
 {
-    platform::cancelPreviousPerform(this, kTypeToSelectTimeoutKey);
+    typeToSelectTimer().cancel();
 }
 
 void LCRecordsViewController::beginTypeToSelectTimeout()
 {
-    platform::performAfterDelay(this, kTypeToSelectTimeoutKey, 1.4,
-                                [this] { typeToSelectTimeout(); });
+    typeToSelectTimer().start(kTypeToSelectTimeoutSeconds, [this] { typeToSelectTimeout(); });
 }
 
 void LCRecordsViewController::arrowKeyIncrementCol(int column, int row, QKeyEvent *)
@@ -29,16 +26,135 @@ void LCRecordsViewController::arrowKeyIncrementCol(int column, int row, QKeyEven
     // Neither is here yet, and the other modes ignore arrow keys.
 }
 
+void LCRecordsViewController::setKeyDownBuffer(const QString &buffer)
+{
+    m_typeToSelectSearch.setKeyDownBuffer(buffer);
+}
+
+void LCRecordsViewController::setTypeToSelectTimer(std::unique_ptr<quiven::TypeToSelectTimer> timer)
+{
+    if (m_typeToSelectTimer)
+        m_typeToSelectTimer->cancel();
+    m_typeToSelectTimer = std::move(timer);
+}
+
+quiven::TypeToSelectTimer &LCRecordsViewController::typeToSelectTimer()
+{
+    if (!m_typeToSelectTimer)
+        m_typeToSelectTimer = std::make_unique<quiven::DelayedCallTypeToSelectTimer>();
+    return *m_typeToSelectTimer;
+}
+
+void LCRecordsViewController::setTypeToSelectRecordsGrid(
+    std::function<void(qsizetype index)> centreAndSelect)
+{
+    m_typeToSelectRecordsGrid = std::move(centreAndSelect);
+}
+
+void LCRecordsViewController::setTypeToSelectArtistTable(
+    std::function<void(const std::shared_ptr<LCiTunesArtist> &artist)> placeAndSelect)
+{
+    m_typeToSelectArtistTable = std::move(placeAndSelect);
+}
+
+void LCRecordsViewController::updateTypeToSelectInterface()
+{
+    if (auto *capsule = qobject_cast<LCTypeToSelectFauxSearchInterfaceView *>(m_typeToSelect)) {
+        capsule->setKeyboardBuffer(m_typeToSelectSearch.keyDownBuffer());
+        capsule->update();
+    }
+}
+
+namespace {
+
+template<typename List> std::vector<const void *> identities(const List &items)
+{
+    std::vector<const void *> ids;
+    ids.reserve(std::size_t(items.size()));
+    for (const auto &item : items)
+        ids.push_back(item.get());
+    return ids;
+}
+
+} // namespace
+
+const quiven::TypeToSelectKeys &LCRecordsViewController::typeToSelectKeys()
+{
+    // The keys are made once per display order: a reshuffle or a mode change makes them
+    // again at the next fresh search, never at every key.
+    if (m_recordsViewMode == Artists) {
+        auto ids = identities(m_sortedArtistsContent);
+        if (!m_typeToSelectKeys.describes(ids)) {
+            QStringList names;
+            names.reserve(m_sortedArtistsContent.size());
+            for (const auto &artist : m_sortedArtistsContent)
+                names << (artist ? artist->name() : QString());
+            m_typeToSelectKeys
+                = quiven::TypeToSelectKeys(std::move(ids), names, m_typeToSelectKeyStore);
+        }
+    } else {
+        auto ids = identities(m_sortedRecordsContent);
+        if (!m_typeToSelectKeys.describes(ids)) {
+            QStringList titles;
+            titles.reserve(m_sortedRecordsContent.size());
+            for (const auto &album : m_sortedRecordsContent)
+                titles << (album ? album->title() : QString());
+            m_typeToSelectKeys
+                = quiven::TypeToSelectKeys(std::move(ids), titles, m_typeToSelectKeyStore);
+        }
+    }
+    return m_typeToSelectKeys;
+}
+
+void LCRecordsViewController::prepareTypeToSelectKeys()
+{
+    // A new library: its records may sit where the old library's were.
+    m_typeToSelectKeys = quiven::TypeToSelectKeys();
+    m_typeToSelectKeyStore.clear();
+    if (!m_library)
+        return;
+    for (const auto &album : m_library->albums())
+        if (album)
+            (void)m_typeToSelectKeyStore.entryFor(album.get(), album->title());
+    for (const auto &artist : m_library->artists())
+        if (artist)
+            (void)m_typeToSelectKeyStore.entryFor(artist.get(), artist->name());
+}
+
 void LCRecordsViewController::moreCharactersForTypeToSelect(const QString &characters)
 {
-    m_keyDownBuffer += characters;
-    // Matching the typed text against the display order comes with the type-to-select field.
+    m_typeToSelectSearch.appendCharacters(characters);
+    updateTypeToSelectInterface();
+
+    const qsizetype match = m_typeToSelectSearch.search(typeToSelectKeys());
+    // No match: the selection stays as it was.
+    if (match < 0)
+        return;
+
+    switch (m_recordsViewMode) {
+    case Albums:
+        if (m_typeToSelectRecordsGrid)
+            m_typeToSelectRecordsGrid(match);
+        // The grid hears of the new selection while text is typed and takes it for a keyboard
+        // selection; marking it here as well keeps the time-out opening it even when the
+        // match was already the selected record and the grid saw no change.
+        m_typeToSelectedNew = true;
+        break;
+    case Artists:
+        if (m_typeToSelectArtistTable)
+            m_typeToSelectArtistTable(m_sortedArtistsContent.at(match));
+        m_typeToSelectedNew = true;
+        break;
+    default:
+        // Tracks and Collections select nothing; the capsule still shows the text.
+        break;
+    }
 }
 
 void LCRecordsViewController::typeToSelectTimeout()
 {
-    m_keyDownBuffer.clear();
-    m_lastKeyDownBuffer.clear();
+    m_typeToSelectSearch.clear();
+    updateTypeToSelectInterface();
     if (m_typeToSelectedNew) {
         m_typeToSelectedNew = false;
         popupSelected();

@@ -24,7 +24,9 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QAbstractSlider>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +95,7 @@ LCRecordsViewController::~LCRecordsViewController()
     for (QWidget *empty : m_emptyViews)
         if (empty && !empty->parent())
             delete empty;
-    for (QWidget *area : { static_cast<QWidget *>(m_recordsScrollView),
+    for (QWidget *area : { static_cast<QWidget *>(m_recordsImageBrowserView),
                            static_cast<QWidget *>(m_artistsScrollView) })
         if (area && !area->parent())
             delete area;
@@ -122,16 +124,18 @@ void LCRecordsViewController::load(const QRect &bounds)
         m_emptyViews[mode] = new QVEmptyModeView;
         m_emptyViews[mode]->setObjectName(QStringLiteral("emptyModeView%1").arg(mode));
     }
-    // The records grid's scroll view (with the records scroller) and the artists' one; each
-    // holds its mode's content, for now the empty view.
+    // The records grid with the records scroller, and the artists' scroll view, which holds
+    // the artist columns (for now the empty view).
     m_recordsScroller = new LCQuivenScroller;
     m_recordsScroller->setRecordsViewController(this);
-    m_recordsScrollView = makeModeScrollView(m_emptyViews[Albums], m_recordsScroller);
-    m_recordsScrollView->setObjectName(QStringLiteral("recordsScrollView"));
-    m_recordsScrollView->setGeometry(m_view->rect());
+    m_recordsImageBrowserView = new LCRecordsImageBrowserView;
+    m_recordsImageBrowserView->setObjectName(QStringLiteral("recordsImageBrowserView"));
+    m_recordsImageBrowserView->setQuivenScroller(m_recordsScroller);
+    m_recordsImageBrowserView->setGeometry(m_view->rect());
+    m_recordsImageBrowserView->awakeFromNib();
     m_artistsScrollView = makeModeScrollView(m_emptyViews[Artists], nullptr);
     m_artistsScrollView->setObjectName(QStringLiteral("artistsScrollView"));
-    m_modeViews[Albums] = m_recordsScrollView;
+    m_modeViews[Albums] = m_recordsImageBrowserView;
     m_modeViews[Artists] = m_artistsScrollView;
     m_modeViews[Tracks] = m_emptyViews[Tracks];
     m_modeViews[Collections] = m_emptyViews[Collections];
@@ -143,7 +147,15 @@ void LCRecordsViewController::load(const QRect &bounds)
     _matchOnScreenViewToViewMode();
 
     followScrolling(m_artistsScrollView);
-    followScrolling(m_recordsScrollView);
+    // The artist columns exist from here on (unbuilt until Artists mode first shows them), so
+    // that typing reaches them whichever mode comes first.
+    static_cast<void>(artistsTableView());
+    followScrolling(m_recordsImageBrowserView);
+    // A grid that grows shows more cells: their covers are wanted first too. A resize is no
+    // scrolling, so the order of the other mode is kept.
+    connect(m_recordsImageBrowserView, &LCRecordsImageBrowserView::boundsChanged, this, [this] {
+        platform::performAfterDelay(this, kScrolledKey, 0, [this] { scrolled(); });
+    });
 
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observers[0] = center.addObserver(LCArtistImagesAllLoadedNotificationName, nullptr, this,
@@ -178,7 +190,24 @@ HVSegmentedControl *LCRecordsViewController::viewSegmentedControl() const
 
 void LCRecordsViewController::setRecordSizingSlider(QWidget *slider)
 {
+    if (auto *old = recordSizingSlider())
+        disconnect(old, nullptr, this, nullptr);
     m_recordSizingSlider = slider;
+    auto *sizing = recordSizingSlider();
+    if (!sizing)
+        return;
+    connect(sizing, &QAbstractSlider::valueChanged, this,
+            [this, sizing] { changeRecordSizing(sizing); });
+    // A grid set up before the toolbar was built gets the slider's sizes now.
+    if (m_recordsImageBrowserView && m_recordsImageBrowserView->dataSource()) {
+        recordSliderSizes();
+        changeRecordSizing(sizing);
+    }
+}
+
+QAbstractSlider *LCRecordsViewController::recordSizingSlider() const
+{
+    return qobject_cast<QAbstractSlider *>(m_recordSizingSlider.data());
 }
 
 void LCRecordsViewController::setTracksViewTypeControl(QWidget *control)
@@ -306,15 +335,20 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     match_hiddenControls_toOnScreenView();
 
     if (m_recordsViewMode == Albums) {
-        blockAfterDelay(
-            [area = QPointer<QScrollArea>(m_recordsScrollView)] {
-                if (!area || !area->widget())
+        // One pending entry scroll: a quick Albums -> Artists -> Albums must not run the first
+        // entry's scroll during the second stay.
+        platform::performAfterDelay(
+            this, QStringLiteral("albumsEntryScroll"), 0.1,
+            [self = QPointer<LCRecordsViewController>(this),
+             grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
+                // Albums left again in the meantime: the grid is not on screen, and scrolling
+                // it now would count as scrolling in the other mode.
+                if (!grid || !self || self->m_recordsViewMode != Albums)
                     return;
-                QScrollBar *bar = area->verticalScrollBar();
-                bar->setValue(albumsEntryScrollValue(area->widget()->height(),
-                                                     area->viewport()->height(), bar->maximum()));
-            },
-            0.1);
+                QScrollBar *bar = grid->verticalScrollBar();
+                bar->setValue(albumsEntryScrollValue(grid->documentHeight(),
+                                                     grid->viewport()->height(), bar->maximum()));
+            });
     }
 }
 
@@ -338,17 +372,165 @@ void LCRecordsViewController::tellLibraryWhetherAlbumArtworkIsWanted(bool wanted
 
 void LCRecordsViewController::reloadRecordsGrid()
 {
+    LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
+    if (!grid)
+        return;
+    if (!grid->dataSource()) {
+        grid->setDataSource(this);
+        grid->setDelegate(this);
+        grid->setCellSize(recordItemSize());
+        recordSliderSizes();
+        changeRecordSizing(recordSizingSlider());
+        grid->setAllowsMultipleSelection(false);
+        grid->setBackgroundColor(windowBackground());
+        grid->setSelectionColor(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    }
     if (m_sortedRecordsContent.isEmpty() && m_library) {
         m_sortedRecordsContent = m_library->albums();
         ::shuffle(m_sortedRecordsContent);
     }
+    grid->reloadData();
+    // The cells of the old order are gone; the on-screen albums are those of the new one.
+    m_onScreenRecordItems.clear();
     tellLibraryWhetherAlbumArtworkIsWanted(true);
     if (!m_albumsViewInitFirstReload) {
         if (!m_library || m_library->albums().isEmpty())
             return;
-        if (m_recordsViewMode == Albums)
+        if (m_recordsViewMode == Albums) {
+            changeRecordSizing(recordSizingSlider());
             m_albumsViewInitFirstReload = true;
+        }
     }
+}
+
+LCRecordsViewController::RecordSizing
+LCRecordsViewController::recordSizingFor(double width, double sliderValue, bool legacyScroller)
+{
+    RecordSizing sizing;
+    const float S = float(sliderValue);
+    const float W = float(width - (legacyScroller ? 15.0 : 0.0));
+    sizing.side = S;
+    const std::int32_t w = std::int32_t(W), s = std::int32_t(S);
+    if (s <= 0 || W <= 0)
+        return sizing;
+    const std::int32_t rem = w - (w / s) * s;
+    const float cols = std::floor(W / S);
+    const float h = std::floor(float(rem) / (cols + 1.0f));
+    sizing.horizontalSpacing = h;
+    sizing.verticalSpacing = platform::R(double(h * 0.738f));
+    return sizing;
+}
+
+void LCRecordsViewController::recordSliderSizes()
+{
+    QAbstractSlider *slider = recordSizingSlider();
+    if (!slider || !m_view)
+        return;
+    const double width = m_view->width();
+    // The slider counts whole points; the smallest size is rounded to one.
+    const int minimum = int(platform::R(0.09 * width));
+    const int maximum = int(std::floor(float(width) / 5.0f));
+    const QSignalBlocker block(slider);
+    slider->setRange(minimum, std::max(minimum, maximum));
+    slider->setValue(int(recordItemSize().width()));
+}
+
+void LCRecordsViewController::changeRecordSizing(QObject *sender)
+{
+    LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
+    if (!grid)
+        return;
+    const auto *slider = qobject_cast<const QAbstractSlider *>(sender);
+    const double value = slider && slider->value() > 0 ? slider->value() : grid->cellSize().width();
+    // Our scroller stands beside the cells rather than over them: the width the cells share
+    // is the grid's less the scroller's strip, and nothing more is taken off.
+    const QScrollBar *bar = grid->verticalScrollBar();
+    const double scrollerWidth = grid->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+        ? 0.0
+        : (bar ? std::max(bar->width(), bar->sizeHint().width()) : 0);
+    const RecordSizing sizing = recordSizingFor(grid->width() - scrollerWidth, value, false);
+    grid->setIntercellSpacing(QSizeF(sizing.horizontalSpacing, sizing.verticalSpacing));
+    grid->setCellSize(QSizeF(sizing.side, sizing.side));
+    m_onScreenRecordItems.clear();
+}
+
+const LCiTunesAlbumList &LCRecordsViewController::onScreenRecordItems()
+{
+    if (!m_onScreenRecordItems.isEmpty() || !m_recordsImageBrowserView)
+        return m_onScreenRecordItems;
+    const QRectF visible = m_recordsImageBrowserView->visibleRect();
+    const double h = visible.height();
+    const QRectF widened(visible.x(), visible.y() - platform::R((3 * h - h) * 0.5), visible.width(),
+                         3 * h);
+    for (const int index : m_recordsImageBrowserView->indexesOfItemsInRect(widened))
+        if (index < m_sortedRecordsContent.size())
+            m_onScreenRecordItems.append(m_sortedRecordsContent.at(index));
+    return m_onScreenRecordItems;
+}
+
+int LCRecordsViewController::numberOfItemsInImageBrowser(LCRecordsImageBrowserView *)
+{
+    return int(m_sortedRecordsContent.size());
+}
+
+std::shared_ptr<LCiTunesAlbum>
+LCRecordsViewController::imageBrowser_itemAtIndex(LCRecordsImageBrowserView *, int index)
+{
+    return index >= 0 && index < m_sortedRecordsContent.size() ? m_sortedRecordsContent.at(index)
+                                                                : nullptr;
+}
+
+void LCRecordsViewController::imageBrowser_removeItemsAtIndexes(LCRecordsImageBrowserView *,
+                                                                const QList<int> &)
+{
+    // Albums cannot be deleted from the grid.
+}
+
+void LCRecordsViewController::imageBrowserSelectionDidChange(LCRecordsImageBrowserView *)
+{
+    // A reload or a mode switch clears the selection: nobody chose anything.
+    if (m_reloadingData || m_reloadingFromSwitchViewMode)
+        return;
+    m_typeToSelectedNew = true;
+    if (!keyDownBuffer().isEmpty() || m_selectingFromKeyboard) {
+        // Keys: the record opens when they stop.
+        cancelTypeToSelectTimeout();
+        beginTypeToSelectTimeout();
+    } else {
+        // The mouse: it opens at once.
+        typeToSelectTimeout();
+    }
+}
+
+void LCRecordsViewController::imageBrowserSelectedItemClickedAgain(LCRecordsImageBrowserView *)
+{
+    // A click on the record already selected closes its pane when one is open, and opens it
+    // again when none is.
+    if (m_itemPaneHooks.selectedShown && m_itemPaneHooks.selectedShown()) {
+        if (m_itemPaneHooks.closeSelected)
+            m_itemPaneHooks.closeSelected();
+    } else {
+        popupSelected();
+    }
+}
+
+void LCRecordsViewController::passArrowKeyToRecordsGrid(QKeyEvent *event)
+{
+    if (!m_recordsImageBrowserView)
+        return;
+    m_selectingFromKeyboard = true;
+    m_recordsImageBrowserView->keyDown(event);
+    m_selectingFromKeyboard = false;
+}
+
+bool LCRecordsViewController::selectedVisible() const
+{
+    if (m_recordsViewMode == Artists)
+        return false; // the artist columns answer this once they are here
+    const LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
+    if (!grid || grid->selectionIndex() < 0)
+        return false;
+    return grid->itemFrameAtIndex(grid->selectionIndex()).intersects(grid->visibleRect());
 }
 
 void LCRecordsViewController::reloadViewsWithNewData()
@@ -378,6 +560,7 @@ void LCRecordsViewController::setupFromMusicLibrary(
     focus();
     m_view->show();
     quiven(this);
+    prepareTypeToSelectKeys();
 }
 
 void LCRecordsViewController::shuffle()
@@ -400,7 +583,7 @@ void LCRecordsViewController::quiven(QObject *)
 
 void LCRecordsViewController::_scrolling(const QAbstractScrollArea *source)
 {
-    if (source != m_artistsScrollView && source != m_recordsScrollView)
+    if (source != m_artistsScrollView && source != m_recordsImageBrowserView)
         return;
     if (!m_reloadingFromSwitchViewMode)
         m_scrolledAfterSwitchingViewModes = true;
@@ -414,9 +597,8 @@ void LCRecordsViewController::_scrolling(const QAbstractScrollArea *source)
 void LCRecordsViewController::scrolled()
 {
     if (m_recordsViewMode == Albums) {
-        // The cache is made again from the grid's visible cells; with no grid there are none.
         m_onScreenRecordItems.clear();
-        LCPostAlbumsOnScreen(m_onScreenRecordItems);
+        LCPostAlbumsOnScreen(onScreenRecordItems());
     }
     if (m_recordsViewMode == Artists)
         artistsScrolled();
@@ -426,14 +608,17 @@ void LCRecordsViewController::afterScrollDelayedUpdate()
 {
     // The scroller under a pointer that stood still while the view scrolled learns whether
     // the pointer is over its knob now.
-    if (QScrollBar *bar = quivenScroller())
+    QScrollBar *bar = quivenScroller();
+    if (auto *scroller = qobject_cast<LCQuivenScroller *>(bar))
+        scroller->updateTrackingAreas();
+    else if (bar)
         bar->update();
 }
 
 QAbstractScrollArea *LCRecordsViewController::scrollView() const
 {
     return m_recordsViewMode == Artists ? static_cast<QAbstractScrollArea *>(m_artistsScrollView)
-                                        : m_recordsScrollView;
+                                        : m_recordsImageBrowserView;
 }
 
 QScrollBar *LCRecordsViewController::quivenScroller() const
@@ -457,8 +642,13 @@ void LCRecordsViewController::popupSelected()
         popupSelectedArtist();
         return;
     }
-    // The records grid and the artist columns open their selection through the application
-    // controller; neither is here yet, so there is no selection to open.
+    LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
+    const int index = grid ? grid->selectionIndex() : -1;
+    if (index < 0 || index >= m_sortedRecordsContent.size() || !m_itemPaneHooks.updateSelection)
+        return;
+    const QRectF frame = grid->itemFrameAtIndex(index).translated(
+        QPointF(grid->viewport()->pos()) - QPointF(0, grid->verticalScrollBar()->value()));
+    m_itemPaneHooks.updateSelection(m_sortedRecordsContent.at(index), frame, grid);
 }
 
 double LCRecordsViewController::bigHeightForArtistImages()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "records/LCRecordsImageBrowserView.h"
 #include "records/LCShuffleTarget.h"
+#include "records/TypeToSelect.h"
 #include "views/LCKeyHandling.h"
 
 #include "cadra/LCiTunesPlaylist.h"
@@ -10,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HVSegmentedControl;
@@ -17,6 +20,7 @@ class LCColumnTableView;
 class LCQuivenScroller;
 class LCView;
 class QAbstractScrollArea;
+class QAbstractSlider;
 class QScrollArea;
 class QScrollBar;
 class QVToolbarViewController;
@@ -31,18 +35,52 @@ inline const QString LCArtistsScrollPortionYKey = QStringLiteral("LCArtistsScrol
 // that belong to the mode on screen.
 //
 // Each mode shows its own view; a mode whose view has not been given (setModeView) shows an
-// empty view in the theme's window colour. The records grid lives in the Albums scroll view,
-// the artist columns in the Artists scroll view.
+// empty view in the theme's window colour. The records grid is the Albums view (its own
+// scroll view), the artist columns live in the Artists scroll view.
+//
+// The controller is the records grid's data source (the albums in display order) and its
+// delegate: a click opens the record at once, a selection moved by keys opens when the keys
+// stop, and a click on the record already selected closes or opens its pane.
 class LCRecordsViewController final : public QObject,
                                       public LCShuffleTarget,
                                       public LCTypeToSelectKeyHandler,
-                                      public LCiTunesDelegate {
+                                      public LCiTunesDelegate,
+                                      public LCRecordsImageBrowserDataSource,
+                                      public LCRecordsImageBrowserDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCRecordsViewController)
 
 public:
     enum Mode : int { Albums = 0, Artists = 1, Tracks = 2, Collections = 3 };
     static constexpr int kModeCount = 4;
+
+    // What the application controller does with the item panes. Until it is given, opening
+    // and closing do nothing.
+    struct ItemPaneHooks
+    {
+        // Opens the item's pane from its cell: the application controller's
+        // updateSelection(item, fromRect, fromView). The rectangle is the cell's frame in the
+        // view's own (widget) coordinates.
+        std::function<void(const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
+                            QWidget *fromView)>
+            updateSelection;
+        // An item pane (a record or an artist's albums) is shown.
+        std::function<bool()> selectedShown;
+        std::function<void()> closeSelected;
+    };
+    void setItemPaneHooks(ItemPaneHooks hooks) { m_itemPaneHooks = std::move(hooks); }
+
+    // The records grid's spacing for a cell side: the leftover width of a row shared evenly
+    // over the gaps between the columns and the two margins, the rows 0.738 as far apart.
+    struct RecordSizing
+    {
+        double side = 0;
+        double horizontalSpacing = 0;
+        double verticalSpacing = 0;
+    };
+    // width: the grid's width; legacyScroller: a scroller that takes 15 points of it.
+    [[nodiscard]] static RecordSizing recordSizingFor(double width, double sliderValue,
+                                                      bool legacyScroller);
 
     // The process-wide controller; made (owned by the application object) on first use.
     [[nodiscard]] static LCRecordsViewController *sharedRecordsViewController();
@@ -93,7 +131,37 @@ public:
 
     // The window becomes key and the content view takes the keyboard.
     void focus();
+    // Opens the selected record (in Artists mode, the selected artist).
     void popupSelected();
+    // In Artists mode, whether the artist table's selection is on screen; otherwise whether
+    // the grid's selected cell meets the visible part.
+    [[nodiscard]] bool selectedVisible() const;
+
+    // The records grid's sizing: the slider's range and first value, the layout for the
+    // slider's value (sender: the slider, or null for the stored one).
+    void recordSliderSizes();
+    void changeRecordSizing(QObject *sender = nullptr);
+    [[nodiscard]] static QSizeF recordItemSize() { return QSizeF(120, 120); }
+
+    // The albums that count as on screen: those of the visible part of the grid and of one
+    // visible height above and below it, in grid order. Made once per scroll batch.
+    [[nodiscard]] const LCiTunesAlbumList &onScreenRecordItems();
+    [[nodiscard]] const LCiTunesAlbumList &onScreenRecords() { return onScreenRecordItems(); }
+
+    // The records grid's data source and delegate.
+    int numberOfItemsInImageBrowser(LCRecordsImageBrowserView *browser) override;
+    std::shared_ptr<LCiTunesAlbum> imageBrowser_itemAtIndex(LCRecordsImageBrowserView *browser,
+                                                            int index) override;
+    void imageBrowser_removeItemsAtIndexes(LCRecordsImageBrowserView *browser,
+                                           const QList<int> &indexes) override;
+    void imageBrowserSelectionDidChange(LCRecordsImageBrowserView *browser) override;
+    void imageBrowserSelectedItemClickedAgain(LCRecordsImageBrowserView *browser) override;
+
+    // An arrow key for the records grid: it moves the grid's selection as a keyboard
+    // selection, which opens when the keys stop.
+    void passArrowKeyToRecordsGrid(QKeyEvent *event);
+    [[nodiscard]] bool selectingFromKeyboard() const { return m_selectingFromKeyboard; }
+    void setSelectingFromKeyboard(bool on) { m_selectingFromKeyboard = on; }
 
     // The side of an artist's large image: a third of a column of the four-column artist
     // grid over the content view's width at the first call, kept from then on.
@@ -115,7 +183,15 @@ public:
 
     // Accessors.
     [[nodiscard]] LCView *view() const { return m_view; }
-    [[nodiscard]] QScrollArea *recordsScrollView() const { return m_recordsScrollView; }
+    [[nodiscard]] LCRecordsImageBrowserView *recordsImageBrowserView() const
+    {
+        return m_recordsImageBrowserView;
+    }
+    // The grid is its own scroll view.
+    [[nodiscard]] LCRecordsImageBrowserView *recordsScrollView() const
+    {
+        return m_recordsImageBrowserView;
+    }
     [[nodiscard]] QScrollArea *artistsScrollView() const { return m_artistsScrollView; }
     [[nodiscard]] int recordsViewMode() const { return m_recordsViewMode; }
     [[nodiscard]] const LCiTunesArtistList &artistsContent() const { return m_artistsContent; }
@@ -126,10 +202,6 @@ public:
     [[nodiscard]] const LCiTunesAlbumList &sortedRecordsContent() const
     {
         return m_sortedRecordsContent;
-    }
-    [[nodiscard]] const LCiTunesAlbumList &onScreenRecordItems() const
-    {
-        return m_onScreenRecordItems;
     }
     [[nodiscard]] bool artistImagesAllLoaded() const { return m_artistImagesAllLoaded; }
     [[nodiscard]] bool scrolledAfterSwitchingViewModes() const
@@ -153,7 +225,10 @@ public:
     // Key handling (LCView).
     void cancelTypeToSelectTimeout() override;
     void beginTypeToSelectTimeout() override;
-    [[nodiscard]] QString keyDownBuffer() const override { return m_keyDownBuffer; }
+    [[nodiscard]] QString keyDownBuffer() const override
+    {
+        return m_typeToSelectSearch.keyDownBuffer();
+    }
     void arrowKeyIncrementCol(int column, int row, QKeyEvent *event) override;
     void moreCharactersForTypeToSelect(const QString &characters) override;
     // Ends the typing: clears the typed text and opens a selection not opened yet.
@@ -176,14 +251,47 @@ public:
     void storeArtistsScrollPosition();
     void restoreArtistsScrollPosition();
 
+    // Type-to-select (LCRecordsViewController+TypeToSelect.cpp).
+    static constexpr double kTypeToSelectTimeoutSeconds = 1.4;
+    void setKeyDownBuffer(const QString &buffer);
+    [[nodiscard]] QString lastKeyDownBuffer() const
+    {
+        return m_typeToSelectSearch.lastKeyDownBuffer();
+    }
+    // The previous key's matches, as indices into the display order searched (the artists'
+    // in Artists mode, the albums' otherwise), in display order.
+    [[nodiscard]] const std::vector<qsizetype> &narrowingTypeToContent() const
+    {
+        return m_typeToSelectSearch.narrowingTypeToContent();
+    }
+    // Shows the typed text in the capsule.
+    void updateTypeToSelectInterface();
+    // Prepares the search keys of every album and artist of the library, so that no key
+    // press pays for them; called when a library arrives.
+    void prepareTypeToSelectKeys();
+    // The delayed call ending typing; the controller's own (a main-loop delayed call) unless
+    // one is given.
+    void setTypeToSelectTimer(std::unique_ptr<quiven::TypeToSelectTimer> timer);
+    // How a typed match reaches the records grid: centre the grid on the album at this index
+    // of sortedRecordsContent and make it the one selection (the grid's scrollToItemAtIndex
+    // and selectItemAtIndex). Set by the grid when it is made.
+    void setTypeToSelectRecordsGrid(std::function<void(qsizetype index)> centreAndSelect);
+    // How a typed match reaches the artist columns: find the artist's column table and row
+    // (getArtistPlacement) and select that row (selectTableView). Set by the artist columns.
+    void setTypeToSelectArtistTable(
+        std::function<void(const std::shared_ptr<LCiTunesArtist> &artist)> placeAndSelect);
+
 private:
     void otherPaneSortedContentInvalid(int previousMode);
     void reloadRecordsGrid();
+    [[nodiscard]] QAbstractSlider *recordSizingSlider() const;
     void tellLibraryWhetherAlbumArtworkIsWanted(bool wanted);
     void followScrolling(QAbstractScrollArea *area);
+    quiven::TypeToSelectTimer &typeToSelectTimer();
+    const quiven::TypeToSelectKeys &typeToSelectKeys();
 
     LCView *m_view = nullptr;
-    QScrollArea *m_recordsScrollView = nullptr;
+    LCRecordsImageBrowserView *m_recordsImageBrowserView = nullptr;
     LCQuivenScroller *m_recordsScroller = nullptr;
     QScrollArea *m_artistsScrollView = nullptr;
     LCColumnTableView *m_artistsTableView = nullptr;
@@ -193,6 +301,7 @@ private:
 
     QPointer<HVSegmentedControl> m_viewChanger;
     QPointer<QWidget> m_recordSizingSlider;
+    ItemPaneHooks m_itemPaneHooks;
     QPointer<QWidget> m_tracksViewTypeControl;
     QPointer<QVToolbarViewController> m_toolbar;
     QPointer<QWidget> m_typeToSelect;
@@ -212,7 +321,12 @@ private:
     bool m_reloadingData = false;
     bool m_albumsViewInitFirstReload = false;
     bool m_typeToSelectedNew = false;
-    QString m_keyDownBuffer;
-    QString m_lastKeyDownBuffer;
+    bool m_selectingFromKeyboard = false;
+    quiven::TypeToSelectSearch m_typeToSelectSearch;
+    quiven::TypeToSelectKeyStore m_typeToSelectKeyStore;
+    quiven::TypeToSelectKeys m_typeToSelectKeys;
+    std::unique_ptr<quiven::TypeToSelectTimer> m_typeToSelectTimer;
+    std::function<void(qsizetype)> m_typeToSelectRecordsGrid;
+    std::function<void(const std::shared_ptr<LCiTunesArtist> &)> m_typeToSelectArtistTable;
     std::uint64_t m_observers[2] = {};
 };

@@ -357,8 +357,8 @@ TEST_F(ArtistGrid, OnScreenArtistsAreListedColumnByColumnAndPosted)
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 3; ++row)
             expected.append(artists[column + 4 * row]);
-    EXPECT_EQ(posted, expected);
-    EXPECT_EQ(columns->onScreenArtists(), expected);
+    EXPECT_TRUE(posted == expected);
+    EXPECT_TRUE(columns->onScreenArtists() == expected);
 
     // Scrolled down by five rows: rows 5-7.
     area->verticalScrollBar()->setValue(5 * 86);
@@ -367,7 +367,7 @@ TEST_F(ArtistGrid, OnScreenArtistsAreListedColumnByColumnAndPosted)
     for (int column = 0; column < 4; ++column)
         for (int row = 5; row < 8; ++row)
             expected.append(artists[column + 4 * row]);
-    EXPECT_EQ(columns->onScreenArtists(), expected);
+    EXPECT_TRUE(columns->onScreenArtists() == expected);
     // Rows off screen give their cells back for reuse: nothing grows with the list.
     EXPECT_EQ(cell(0, 0), nullptr);
     EXPECT_LE(table(0)->findChildren<LCTableItemView *>().size(), 6);
@@ -577,15 +577,20 @@ TEST(ArtistsMode, ArrowKeysAndScrollingReachTheColumns)
     screen.rvc->arrowKeyIncrementCol(0, 1, nullptr);
     EXPECT_EQ(columns->selectedArtist(), order[5]);
 
-    LCiTunesArtistList posted;
-    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        LCArtistsOnScreenChangedNotificationName, nullptr,
-        [&](const platform::Notification &n) { posted = LCArtistsOnScreen(n.userInfo); });
     QScrollArea *area = screen.rvc->artistsScrollView();
     ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 100; }));
+    spin(300); // past the mode switch's own report
+    LCiTunesArtistList posted;
+    int reports = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCArtistsOnScreenChangedNotificationName, nullptr, [&](const platform::Notification &n) {
+            posted = LCArtistsOnScreen(n.userInfo);
+            ++reports;
+        });
     area->verticalScrollBar()->setValue(100);
-    EXPECT_TRUE(waitUntil([&] { return !posted.isEmpty(); }, 2000));
-    EXPECT_EQ(posted, columns->onScreenArtists());
+    EXPECT_TRUE(waitUntil([&] { return reports > 0; }, 2000));
+    EXPECT_TRUE(posted == columns->onScreenArtists());
     EXPECT_FALSE(posted.contains(order[0])); // row 0 has scrolled away
+    EXPECT_TRUE(posted.contains(order[8])); // row 2 is on screen
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 }

@@ -150,8 +150,8 @@ TEST_F(RecordsModes, AnOrderSurvivesAModeSwitchUnlessTheOtherPaneScrolled)
     ASSERT_EQ(rvc.sortedRecordsContent().size(), 60);
     EXPECT_NE(rvc.sortedRecordsContent(), albums);
     // Leaving Albums after scrolling it drops the artists' order instead.
-    QScrollArea *grid = rvc.recordsScrollView();
-    grid->widget()->setMinimumHeight(grid->viewport()->height() * 3);
+    // Sixty records are taller than the window.
+    QAbstractScrollArea *grid = rvc.recordsScrollView();
     ASSERT_TRUE(waitUntil([&] { return grid->verticalScrollBar()->maximum() > 0; }));
     spin(150); // past the Albums mode's own first scroll
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + 100);
@@ -234,11 +234,10 @@ TEST_F(RecordsModes, ArtistImagesAllLoadedIsRememberedAndTheArtistsPositionStore
 
 TEST_F(RecordsModes, ScrollStepsAreFoldedIntoOneReportPerPass)
 {
-    const auto library = makeLibrary(4, 12);
+    const auto library = makeLibrary(4, 60);
     switchTo(LCRecordsViewController::Albums);
     rvc.setupFromMusicLibrary(library);
-    QScrollArea *grid = rvc.recordsScrollView();
-    grid->widget()->setMinimumHeight(grid->viewport()->height() * 4);
+    QAbstractScrollArea *grid = rvc.recordsScrollView();
     ASSERT_TRUE(waitUntil([&] { return grid->verticalScrollBar()->maximum() > 100; }));
     spin(400); // past the switch's own delayed reports
 

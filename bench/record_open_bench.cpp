@@ -1,0 +1,111 @@
+// Opening a record of 30 tracks with long titles: from the click to the pane fully drawn,
+// repeated, with the median printed. The pane is built over a window of the usual size and
+// painted into an image, the way the window would draw it.
+
+#include "record/LCRecordAlbumViewController.h"
+#include "record/LCTrackTableView.h"
+#include "theme/TBThemeFile.h"
+
+#include <cadra/LCiTunesAlbum.h>
+#include <cadra/MediaLibrary.h>
+#include <platform/UserDefaults.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::shared_ptr<LCiTunesAlbum> makeAlbum(int trackCount)
+{
+    auto album = std::make_shared<LCiTunesAlbum>();
+    album->setTitle(QStringLiteral("Benchmark Record"));
+    auto itAlbum = std::make_shared<const ITLibAlbum>(album->title(), 1);
+    auto artist = std::make_shared<const ITLibArtist>(QStringLiteral("Bench Artist"));
+    LCiTunesTrackList tracks;
+    for (int i = 0; i < trackCount; ++i) {
+        ITLibMediaItem::Fields fields;
+        fields.title = QStringLiteral("A Rather Long Track Title Number %1 That Wraps Across "
+                                      "Several Lines Of The Sleeve (Live At The Hall, Encore)")
+                           .arg(i + 1)
+                           .toUtf8();
+        fields.uri = "bench/" + QByteArray::number(i) + ".flac";
+        fields.artist = artist;
+        fields.album = itAlbum;
+        fields.persistentID = 500 + static_cast<std::uint64_t>(i);
+        fields.trackNumber = static_cast<std::uint32_t>(i + 1);
+        tracks.append(std::make_shared<LCiTunesTrack>(
+            std::make_shared<const ITLibMediaItem>(std::move(fields)), album));
+    }
+    album->setTracks(tracks);
+    // A cover the size the grid decodes covers at.
+    QImage cover(600, 600, QImage::Format_RGB32);
+    for (int y = 0; y < cover.height(); ++y)
+        for (int x = 0; x < cover.width(); ++x)
+            cover.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, ((x + y) * 5) & 255));
+    auto data = std::make_shared<PFDataImage>();
+    data->setImage(cover);
+    // As the artwork loader stores it beside the cover.
+    data->setAveragePixel(cover.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .pixel(0, 0));
+    album->setDataImage(data);
+    return album;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    platform::UserDefaults::setStandardUserDefaults(
+        std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("bench.conf"))));
+
+    constexpr int kTracks = 30;
+    constexpr int kRuns = 40;
+    const auto album = makeAlbum(kTracks);
+    QWidget window;
+    window.resize(1000, 747);
+    window.show();
+    QImage canvas(window.size() * window.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(window.devicePixelRatio());
+
+    std::vector<double> ms;
+    int rows = 0;
+    for (int run = 0; run < kRuns + 1; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        auto *controller = new LCRecordAlbumViewController();
+        controller->setRecordAlbum(album);
+        controller->setContentView(&window);
+        controller->load();
+        {
+            QPainter painter(&canvas);
+            window.render(&painter);
+        }
+        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        rows = controller->recordTrackList()->numberOfRows();
+        delete controller->recordView();
+        delete controller;
+        QCoreApplication::processEvents();
+        if (run > 0) // the first run loads fonts and the theme
+            ms.push_back(elapsed);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747, %d runs\n",
+                kTracks, rows, kRuns);
+    std::printf("  median %.2f ms   min %.2f ms   max %.2f ms   (aim: under 50 ms)\n",
+                ms[ms.size() / 2], ms.front(), ms.back());
+    return 0;
+}

@@ -1,0 +1,296 @@
+#include "LCRecordAlbumViewController.h"
+
+#include "LCRecordLPSleeveView.h"
+#include "LCTrackListItemView.h"
+#include "RecordPaneGeometry.h"
+#include "views/LCScrollView.h"
+#include "views/ListNumberWidth.h"
+
+#include <cadra/LCiTunesAlbum.h>
+#include <cadra/LCiTunesPlaylist.h>
+#include <dorren/QVTrackTextLayer.h>
+#include <hollin/HVColorExtensions.h>
+#include <hollin/LCImageView.h>
+#include <platform/Geometry.h>
+#include <platform/UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QSoundEffect>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+
+const QString kTrackListItem = QStringLiteral("trackListItem");
+const QString kRowView = QStringLiteral("tlrv");
+int s_soundStarts = 0;
+
+QRect qtRect(const QRectF &yUp, double parentHeight)
+{
+    return platform::flipRectY(yUp, parentHeight).toRect();
+}
+
+} // namespace
+
+LCRecordAlbumViewController::LCRecordAlbumViewController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LCRecordAlbumViewController::~LCRecordAlbumViewController()
+{
+    // The rows point back at this controller as their data source.
+    if (m_recordTrackList)
+        m_recordTrackList->setDataSource(nullptr);
+}
+
+QString LCRecordAlbumViewController::playTrackSoundResource()
+{
+    return QStringLiteral("qrc:/sounds/playTrack.wav");
+}
+
+QSoundEffect *LCRecordAlbumViewController::playTrackSound()
+{
+    // One sound for every record, made on first use and owned by the application so that it
+    // goes before the audio backend does.
+    static QPointer<QSoundEffect> sound;
+    if (!sound) {
+        sound = new QSoundEffect(QCoreApplication::instance());
+        sound->setSource(QUrl(playTrackSoundResource()));
+        sound->setVolume(0.38f);
+    }
+    return sound;
+}
+
+int LCRecordAlbumViewController::playTrackSoundStarts()
+{
+    return s_soundStarts;
+}
+
+void LCRecordAlbumViewController::playClickSound()
+{
+    QSoundEffect *sound = playTrackSound();
+    // Quick clicks each get their click: the sound starts over rather than being ignored
+    // while the last one still plays. Without an audio device this does nothing audible.
+    if (sound->isPlaying())
+        sound->stop();
+    sound->play();
+    ++s_soundStarts;
+}
+
+bool LCRecordAlbumViewController::usesLegacyScrollers() const
+{
+    QWidget *probe = m_scrollView ? static_cast<QWidget *>(m_scrollView->verticalScrollBar())
+                                  : m_contentView.data();
+    const QStyle *style = probe ? probe->style() : nullptr;
+    return !style || !style->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, probe);
+}
+
+void LCRecordAlbumViewController::load()
+{
+    if (!m_contentView)
+        return;
+    if (m_recordView) {
+        _updateForNowPlayingTrackAndScrollTrackList(false);
+        // The record never puts an image into the cover's spare image slot, so the cover is
+        // always loaded again.
+        loadImage();
+        return;
+    }
+    buildRecordView();
+}
+
+void LCRecordAlbumViewController::buildRecordView()
+{
+    QWidget *content = m_contentView;
+    const double W = content->width();
+    const double H = content->height();
+
+    m_recordView = new QWidget(content);
+    m_recordView->setGeometry(0, 0, static_cast<int>(W), static_cast<int>(H));
+
+    // The scroll view's kind decides the list's width, so it is made before the geometry.
+    m_scrollView = new LCScrollView();
+    const RecordPaneGeometry g = recordPaneGeometry(W, H, usesLegacyScrollers());
+
+    auto *cover = new LCImageView(m_recordView);
+    cover->setGeometry(qtRect(g.cover, H));
+    cover->setBackgroundColor(Qt::black);
+    m_recordImageView = cover;
+
+    m_recordLPSleeve = new LCRecordLPSleeveView(m_recordView);
+    m_recordLPSleeve->setGeometry(qtRect(g.sleeve, H));
+    m_recordLPSleeve->setRecordAlbum(m_recordAlbum);
+    m_recordLPSleeve->setAlbumArtView(m_recordImageView);
+    m_recordLPSleeve->load();
+
+    m_trackListTextColor = whiteOrBlackOnBackgroundColor(m_recordLPSleeve->albumCoverColor());
+    const qsizetype trackCount = m_recordAlbum ? m_recordAlbum->tracks().size() : 0;
+    const std::optional<QFont> font = tracklistFont()->fontObj();
+    m_listNumbersWidth =
+        font ? maxWidthForListWithMaxOf(*font, static_cast<unsigned long>(trackCount)) : 0;
+
+    m_scrollView->setParent(m_recordLPSleeve);
+    m_scrollView->setGeometry(qtRect(g.scrollView, g.sleeve.height()));
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
+    m_scrollView->setWidgetResizable(false);
+    // Clear all through: the sleeve's colour is the list's background.
+    m_scrollView->setAutoFillBackground(false);
+    m_scrollView->viewport()->setAutoFillBackground(false);
+    m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scrollView->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    if (usesLegacyScrollers()) {
+        // The room the list gives up, and a light knob that shows on any sleeve colour.
+        m_scrollView->verticalScrollBar()->setFixedWidth(static_cast<int>(kLegacyScrollerWidth));
+        m_scrollView->verticalScrollBar()->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 15px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 140);"
+            " border-radius: 3px; margin: 2px 4px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {"
+            " background: transparent; }"));
+    }
+
+    m_recordTrackList = new LCTrackTableView();
+    m_recordTrackList->setGeometry(0, 0, static_cast<int>(g.trackList.width()),
+                                   static_cast<int>(g.trackList.height()));
+    m_recordTrackList->setDataSource(this);
+    m_scrollView->setWidget(m_recordTrackList);
+    m_recordTrackList->deselectAll();
+    m_recordTrackList->reloadData();
+
+    m_recordView->show();
+    loadImage();
+    _updateForNowPlayingTrackAndScrollTrackList(false);
+}
+
+void LCRecordAlbumViewController::loadImage()
+{
+    if (!m_recordLPSleeve)
+        return;
+    m_recordLPSleeve->setAlbumArtView(m_recordImageView);
+    m_recordLPSleeve->loadImage();
+    auto *cover = qobject_cast<LCImageView *>(m_recordImageView.data());
+    if (!cover || !m_recordAlbum)
+        return;
+    const std::shared_ptr<PFDataImage> data = m_recordAlbum->dataImage();
+    cover->setImage(data && !data->image().isNull() ? data->image()
+                                                    : m_recordAlbum->textArtImage());
+}
+
+void LCRecordAlbumViewController::_updateForNowPlayingTrackAndScrollTrackList(bool reload)
+{
+    const std::shared_ptr<LCiTunesTrack> playing =
+        m_playback.nowPlayingTrack ? m_playback.nowPlayingTrack() : nullptr;
+    const std::shared_ptr<LCiTunesAlbum> playingAlbum =
+        m_playback.nowPlayingAlbum ? m_playback.nowPlayingAlbum() : nullptr;
+    if (!playing || !playingAlbum || !m_recordTrackList)
+        return;
+    if (reload)
+        m_recordTrackList->reloadData();
+    if (!m_recordAlbum)
+        return;
+    const qsizetype row = indexOfObject(m_recordAlbum->tracks(), *playing);
+    if (row >= 0)
+        m_recordTrackList->scrollRowToVisible(static_cast<int>(row));
+}
+
+std::shared_ptr<LCiTunesTrack> LCRecordAlbumViewController::trackAtRow(int row) const
+{
+    if (!m_recordAlbum || row < 0)
+        return nullptr;
+    const LCiTunesTrackList tracks = m_recordAlbum->tracks();
+    return row < tracks.size() ? tracks.at(row) : nullptr;
+}
+
+int LCRecordAlbumViewController::numberOfRowsInTableView(LCTrackTableView *table)
+{
+    Q_UNUSED(table)
+    return m_recordAlbum ? static_cast<int>(m_recordAlbum->tracks().size()) : 0;
+}
+
+LCTrackListItemView *LCRecordAlbumViewController::trackListCellView()
+{
+    if (!m_recordTrackList)
+        return nullptr;
+    if (auto *reused = qobject_cast<LCTrackListItemView *>(
+            m_recordTrackList->makeViewWithIdentifier(kTrackListItem)))
+        return reused;
+    auto *cell = new LCTrackListItemView(
+        QRect(0, 0, m_recordTrackList->width(),
+              static_cast<int>(m_recordTrackList->rowHeight())),
+        m_recordTrackList);
+    LCTrackTableView::setViewIdentifier(cell, kTrackListItem);
+    return cell;
+}
+
+QWidget *LCRecordAlbumViewController::tableView_viewForRow(LCTrackTableView *table, int row)
+{
+    Q_UNUSED(table)
+    const std::shared_ptr<LCiTunesTrack> track = trackAtRow(row);
+    if (!track)
+        return nullptr;
+    LCTrackListItemView *cell = trackListCellView();
+    if (!cell)
+        return nullptr;
+    const std::shared_ptr<LCiTunesTrack> playing =
+        m_playback.nowPlayingTrack ? m_playback.nowPlayingTrack() : nullptr;
+    cell->setTrackNumber(static_cast<quint64>(row) + 1);
+    cell->setTrack(track->itTrack());
+    cell->setNowPlaying(playing && *playing == *track);
+    cell->setTextColor(m_trackListTextColor);
+    cell->setBgColor(m_recordLPSleeve ? m_recordLPSleeve->albumCoverColor() : QColor());
+    cell->resize(m_recordTrackList->width(), cell->height());
+    cell->setNumberWidth(m_listNumbersWidth);
+    cell->update();
+    return cell;
+}
+
+HVCustomColorRowView *LCRecordAlbumViewController::tableView_rowViewForRow(LCTrackTableView *table,
+                                                                          int row)
+{
+    Q_UNUSED(row)
+    HVCustomColorRowView *rowView = table->makeRowViewWithIdentifier(kRowView);
+    if (!rowView)
+        rowView = table->adoptRowView(std::make_unique<HVCustomColorRowView>(), kRowView);
+    // A selected row keeps the sleeve's colour: only the playing row is lit.
+    rowView->setCustomSelectionColor(m_recordLPSleeve ? m_recordLPSleeve->albumCoverColor()
+                                                      : QColor());
+    return rowView;
+}
+
+double LCRecordAlbumViewController::tableView_heightOfRow(LCTrackTableView *table, int row)
+{
+    // While the table loads, the row's cell has just been rendered: its height is read from
+    // it rather than rendering the row a second time.
+    auto *cell = qobject_cast<LCTrackListItemView *>(table->viewAtRow(row));
+    if (!cell) {
+        cell = qobject_cast<LCTrackListItemView *>(tableView_viewForRow(table, row));
+        if (!cell)
+            return table->rowHeight();
+        const double height = cell->trackText() ? cell->trackText()->rowHeight() : 0;
+        // Back into the pool for the table's next use.
+        cell->hide();
+        table->enqueueReusableView(cell);
+        return height;
+    }
+    return cell->trackText() ? cell->trackText()->rowHeight() : table->rowHeight();
+}
+
+void LCRecordAlbumViewController::tableViewSelectionDidChange(LCTrackTableView *table)
+{
+    if (table != m_recordTrackList)
+        return;
+    if (m_playback.selectingTrack && m_playback.selectingTrack())
+        return;
+    const std::shared_ptr<LCiTunesTrack> track = trackAtRow(table->selectedRow());
+    if (!track)
+        return;
+    playClickSound();
+    if (track->itTrack() && m_playback.playTrack)
+        m_playback.playTrack(track);
+}
