@@ -234,23 +234,6 @@ public:
     // Ends the typing: clears the typed text and opens a selection not opened yet.
     void typeToSelectTimeout();
 
-    // Artists mode (LCRecordsViewController+Artists.cpp): the artist columns in the artists'
-    // scroll view, made on first use.
-    [[nodiscard]] LCColumnTableView *artistsTableView();
-    // Sets the columns up, fills the display order when it is empty and reloads.
-    void reloadArtistsView();
-    // The columns report the artists on screen (until every artist image is loaded).
-    void artistsScrolled();
-    void artistsArrowKey(int column, int row);
-    // Opens the selected artist's albums pane.
-    void popupSelectedArtist();
-    [[nodiscard]] bool artistsSelectedVisible() const;
-    // The artists' scroll position: stored at termination once the columns were shown (a
-    // launch that never showed them keeps what was stored before), and restored when the
-    // columns are first filled.
-    void storeArtistsScrollPosition();
-    void restoreArtistsScrollPosition();
-
     // Type-to-select (LCRecordsViewController+TypeToSelect.cpp).
     static constexpr double kTypeToSelectTimeoutSeconds = 1.4;
     void setKeyDownBuffer(const QString &buffer);
@@ -280,6 +263,23 @@ public:
     // (getArtistPlacement) and select that row (selectTableView). Set by the artist columns.
     void setTypeToSelectArtistTable(
         std::function<void(const std::shared_ptr<LCiTunesArtist> &artist)> placeAndSelect);
+
+    // Artists mode (LCRecordsViewController+Artists.cpp): the artist columns in the artists'
+    // scroll view, made on first use.
+    [[nodiscard]] LCColumnTableView *artistsTableView();
+    // Sets the columns up, fills the display order when it is empty and reloads.
+    void reloadArtistsView();
+    // The columns report the artists on screen (until every artist image is loaded).
+    void artistsScrolled();
+    void artistsArrowKey(int column, int row);
+    // Opens the selected artist's albums pane.
+    void popupSelectedArtist();
+    [[nodiscard]] bool artistsSelectedVisible() const;
+    // The artists' scroll position: stored at termination once the columns were shown (a
+    // launch that never showed them keeps what was stored before), and restored when the
+    // columns are first filled.
+    void storeArtistsScrollPosition();
+    void restoreArtistsScrollPosition();
 
 private:
     void otherPaneSortedContentInvalid(int previousMode);

@@ -588,9 +588,11 @@ TEST(ArtistsMode, ArrowKeysAndScrollingReachTheColumns)
             ++reports;
         });
     area->verticalScrollBar()->setValue(100);
-    EXPECT_TRUE(waitUntil([&] { return reports > 0; }, 2000));
+    // Reports made for the position before the scroll may still arrive first; the one that
+    // counts has row 0 gone.
+    EXPECT_TRUE(waitUntil(
+        [&] { return reports > 0 && !posted.isEmpty() && !posted.contains(order[0]); }, 2000));
     EXPECT_TRUE(posted == columns->onScreenArtists());
-    EXPECT_FALSE(posted.contains(order[0])); // row 0 has scrolled away
     EXPECT_TRUE(posted.contains(order[8])); // row 2 is on screen
     platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
