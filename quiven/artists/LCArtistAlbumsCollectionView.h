@@ -1,5 +1,7 @@
 #pragma once
 
+#include "art/LCAlbumArtView.h"
+
 #include "cadra/LCiTunesAlbum.h"
 
 #include <QList>
