@@ -162,6 +162,9 @@ void LCRecordsViewController::load(const QRect &bounds)
     _matchOnScreenViewToViewMode();
 
     followScrolling(m_artistsScrollView);
+    // The artist columns exist from here on (unbuilt until Artists mode first shows them), so
+    // that typing reaches them whichever mode comes first.
+    static_cast<void>(artistsTableView());
     followScrolling(m_recordsImageBrowserView);
     // A grid that grows shows more cells: their covers are wanted first too. A resize is no
     // scrolling, so the order of the other mode is kept.
@@ -350,7 +353,10 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     match_hiddenControls_toOnScreenView();
 
     if (m_recordsViewMode == Albums) {
-        blockAfterDelay(
+        // One pending entry scroll: a quick Albums -> Artists -> Albums must not run the first
+        // entry's scroll during the second stay.
+        platform::performAfterDelay(
+            this, QStringLiteral("albumsEntryScroll"), 0.1,
             [self = QPointer<LCRecordsViewController>(this),
              grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
                 // Left again within the moment: scrolling the grid now would count as
@@ -360,8 +366,7 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
                 QScrollBar *bar = grid->verticalScrollBar();
                 bar->setValue(albumsEntryScrollValue(grid->documentHeight(),
                                                      grid->viewport()->height(), bar->maximum()));
-            },
-            0.1);
+            });
     }
 }
 
