@@ -16,12 +16,13 @@ void LCRecordsViewController::beginTypeToSelectTimeout()
     typeToSelectTimer().start(kTypeToSelectTimeoutSeconds, [this] { typeToSelectTimeout(); });
 }
 
-void LCRecordsViewController::arrowKeyIncrementCol(int, int, QKeyEvent *event)
+void LCRecordsViewController::arrowKeyIncrementCol(int column, int row, QKeyEvent *event)
 {
     // Albums: the grid moves its selection one cell, as a keyboard selection that opens when
-    // the keys stop. The artist columns take their arrows once they are here; the other
-    // modes ignore arrow keys.
-    if (m_recordsViewMode == Albums)
+    // the keys stop; Artists: the artist columns. The other modes ignore arrow keys.
+    if (m_recordsViewMode == Artists)
+        artistsArrowKey(column, row);
+    else if (m_recordsViewMode == Albums)
         passArrowKeyToRecordsGrid(event);
 }
 

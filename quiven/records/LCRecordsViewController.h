@@ -16,6 +16,7 @@
 #include <memory>
 
 class HVSegmentedControl;
+class LCColumnTableView;
 class LCQuivenScroller;
 class LCView;
 class QAbstractScrollArea;
@@ -259,6 +260,23 @@ public:
     void setTypeToSelectArtistTable(
         std::function<void(const std::shared_ptr<LCiTunesArtist> &artist)> placeAndSelect);
 
+    // Artists mode (LCRecordsViewController+Artists.cpp): the artist columns in the artists'
+    // scroll view, made on first use.
+    [[nodiscard]] LCColumnTableView *artistsTableView();
+    // Sets the columns up, fills the display order when it is empty and reloads.
+    void reloadArtistsView();
+    // The columns report the artists on screen (until every artist image is loaded).
+    void artistsScrolled();
+    void artistsArrowKey(int column, int row);
+    // Opens the selected artist's albums pane.
+    void popupSelectedArtist();
+    [[nodiscard]] bool artistsSelectedVisible() const;
+    // The artists' scroll position: stored at termination once the columns were shown (a
+    // launch that never showed them keeps what was stored before), and restored when the
+    // columns are first filled.
+    void storeArtistsScrollPosition();
+    void restoreArtistsScrollPosition();
+
 private:
     void otherPaneSortedContentInvalid(int previousMode);
     void reloadRecordsGrid();
@@ -269,9 +287,11 @@ private:
     const quiven::TypeToSelectKeys &typeToSelectKeys();
 
     LCView *m_view = nullptr;
-    LCRecordsImageBrowserView *m_recordsImageBrowserView = nullptr;
-    LCQuivenScroller *m_recordsScroller = nullptr;
+    QPointer<LCRecordsImageBrowserView> m_recordsImageBrowserView;
+    QPointer<LCQuivenScroller> m_recordsScroller;
     QScrollArea *m_artistsScrollView = nullptr;
+    LCColumnTableView *m_artistsTableView = nullptr;
+    bool m_artistsScrollRestored = false;
     QPointer<QWidget> m_modeViews[kModeCount];
     QWidget *m_emptyViews[kModeCount] = {};
 
