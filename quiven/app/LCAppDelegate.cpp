@@ -11,6 +11,8 @@
 #include "controls/LCMonochromeSlider.h"
 #include "controls/LCSpinningProgressIndicator.h"
 #include "controls/LCToolbarButton.h"
+#include "panes/LCSelectedWindowViewController.h"
+#include "panes/TBSheetWindow.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCRecordsViewController.h"
 #include "records/LCTypeToSelectFauxSearchInterfaceView.h"
@@ -22,6 +24,8 @@
 #include "window/ToolbarImages.h"
 #include "window/ToolbarLayout.h"
 
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 
@@ -41,6 +45,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <cmath>
 
 using platform::Autoresize;
@@ -86,6 +91,8 @@ LCAppDelegate::LCAppDelegate(Options options, QObject *parent)
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                   Qt::QueuedConnection);
     })
+    , m_nowPlayingPlayer(std::make_unique<quiven::MpdNowPlayingPlayer>())
+    , m_nowPlaying(std::make_unique<quiven::LCNowPlaying>(*m_nowPlayingPlayer, *this))
 {
     g_shared = this;
 }
@@ -96,6 +103,13 @@ LCAppDelegate::~LCAppDelegate()
         platform::NotificationCenter::defaultCenter().removeObserver(m_themeObserver);
     if (m_playerTerminatedObserver)
         platform::NotificationCenter::defaultCenter().removeObserver(m_playerTerminatedObserver);
+    if (m_playerInfoObserver)
+        platform::NotificationCenter::defaultCenter().removeObserver(m_playerInfoObserver);
+    // The panes before the window they lie in.
+    // (One pane may stand in two fields; the guarded pointers clear as each one goes.)
+    delete m_nowPlayingDialog.data();
+    delete m_recordAlbumViewController.data();
+    delete m_artistAlbumsViewController.data();
     delete m_recordsViewController;
     delete m_toolbarVC;
     delete m_mainWindow;
@@ -176,6 +190,11 @@ void LCAppDelegate::awakeFromNib()
     m_playPauseButton->resize(30, 30);
     m_nextTrackButton = new LCButton(m_playbackToolbarView);
     m_nextTrackButton->setAccessibleName(QStringLiteral("Next"));
+    connect(m_playPauseButton, &QAbstractButton::clicked, this, &LCAppDelegate::playPause);
+    connect(m_prevTrackButton, &QAbstractButton::clicked, this, &LCAppDelegate::prevTrack);
+    connect(m_nextTrackButton, &QAbstractButton::clicked, this, &LCAppDelegate::nextTrack);
+    connect(m_volumeSlider, &QAbstractSlider::valueChanged, this,
+            [this](int value) { updateVolume(value); });
     // The tracks list's two forms: plain rows and large rows.
     m_tracksViewType = new HVSegmentedControl;
     m_tracksViewType->setObjectName(QStringLiteral("tracksViewType"));
@@ -190,8 +209,10 @@ void LCAppDelegate::awakeFromNib()
     QWidget *content = m_mainWindow->contentView();
     connect(m_mainWindow, &LCMainWindow::willClose, this, &LCAppDelegate::windowWillClose);
 
-    // 3: NOW-PLAYING: observe the player-information notification (iTunesPlayerChanged) here once
-    // the now-playing state is in this controller.
+    // 3
+    m_playerInfoObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        cadra::mpd::kPlayerInfoNotification, nullptr, this,
+        [this](const platform::Notification &n) { iTunesPlayerChanged(n); });
 
     // 4, 5
     _set_windowColors_toolbarColors();
@@ -284,8 +305,11 @@ void LCAppDelegate::applicationDidFinishLaunching()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LCAppDelegate::applicationWillTerminate);
     // 3
     _iTunes();
-    if (m_iTunes)
+    if (m_iTunes) {
+        // Taken as it is: no need to tell the player its own volume.
+        const QSignalBlocker quiet(m_volumeSlider);
         m_volumeSlider->setValue(m_iTunes->soundVolume());
+    }
     _mirrorDetailModeMenuItemCheckmarks();
     _beginMusicLibraryLoad();
     // 6: the custom menubar takes the view-mode control here once there is one.
@@ -304,6 +328,7 @@ void LCAppDelegate::_beginMusicLibraryLoad()
         _noArtistsError();
         return;
     }
+    m_nowPlaying->setLibrary(m_musicLibrary);
     m_musicLibrary->setDelegate(m_recordsViewController);
     m_musicLibrary->setCreateTextArt(false);
     const double side = m_recordsViewController->bigHeightForArtistImages();
@@ -321,12 +346,10 @@ void LCAppDelegate::_iTunes()
 
 void LCAppDelegate::_updatePlayingStateFromiTunes()
 {
-    const std::uint32_t state = m_iTunes ? m_iTunes->playerState() : 0;
-    m_playingState = state == cadra::mpd::kPlayerStatePlaying ? 1
-        : state == cadra::mpd::kPlayerStatePaused             ? 2
-                                                              : 0;
-    if (m_playPauseButton)
-        _updatePlayPauseButton();
+    // Without a player there is nothing to ask (and nothing to launch).
+    if (!m_iTunes)
+        return;
+    m_nowPlaying->_updatePlayingStateFromiTunes();
 }
 
 void LCAppDelegate::startLoad()
@@ -358,10 +381,14 @@ void LCAppDelegate::loadCompleted()
     // (collections_loadCollectionsFromSaved of the collections view controller).
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
-    // 6: NOW-PLAYING: only when no track is marked as playing yet (the now-playing state
-    // comes with the transport); then, when the player plays, its current track is picked
-    // up here.
-    _updatePlayingStateFromiTunes();
+    // 6: what the player already plays, unless a track is marked as playing already.
+    if (!m_nowPlaying->nowPlayingTrack()) {
+        _updatePlayingStateFromiTunes();
+        if (m_iTunes && m_nowPlaying->playingState() == quiven::LCNowPlaying::Playing) {
+            if (const auto current = m_nowPlayingPlayer->currentTrack())
+                _updateNowPlayingTrack(nullptr, nullptr, &*current);
+        }
+    }
     Q_EMIT libraryShown();
 }
 
@@ -463,8 +490,14 @@ void LCAppDelegate::applicationWillBecomeActive()
     showAddon();
     if (m_recordsViewController)
         m_recordsViewController->focus();
-    // NOW-PLAYING: with a track playing, no now-playing record open and not in Tracks mode,
-    // show the now-playing record here; else mark the current track in an open pane.
+    const bool nowPlayingPaneShown = m_nowPlayingDialog && m_nowPlayingDialog->shown();
+    if (m_nowPlaying->playingState() == quiven::LCNowPlaying::Playing
+        && m_nowPlaying->nowPlayingAlbum() && !nowPlayingPaneShown && !tracksModeShown()) {
+        closeSelected();
+        showNowPlaying();
+    } else if (selectedShown()) {
+        _updateForCurrentTrackInTrackList(false);
+    }
 }
 
 bool LCAppDelegate::applicationShouldHandleReopen()
@@ -638,10 +671,20 @@ void LCAppDelegate::_setupToolbar()
     m_recordsViewController->setTracksViewTypeControl(m_tracksViewType);
     m_recordsViewController->setToolbarController(m_toolbarVC);
     m_toolbarVC->setMatchHiddenControls(
-        [rvc = QPointer<LCRecordsViewController>(m_recordsViewController)] {
-            if (rvc)
-                rvc->match_hiddenControls_toOnScreenView(true);
+        [this, rvc = QPointer<LCRecordsViewController>(m_recordsViewController)] {
+            if (!rvc)
+                return;
+            rvc->match_hiddenControls_toOnScreenView(true);
+            // While a pane is open its bar stands where these controls would: a resize must
+            // not bring them back over it.
+            if (m_toolbarVC && m_toolbarVC->selected__onAuxilary()) {
+                m_recordSizingSlider->hide();
+                m_tracksViewType->hide();
+            }
         });
+    // The panes lie below the toolbar and its item-pane bar.
+    TBSheetWindow::setStaysAbovePanes(bar);
+    TBSheetWindow::setStaysAbovePanes(m_auxControls);
 }
 
 QRectF LCAppDelegate::addItemToCollectionButtonFrame(double barWidth, double toolbarHeight)
@@ -744,7 +787,8 @@ void LCAppDelegate::_updatePlayPauseButton(bool reload)
         m_playPauseButton->move(int(layout.playPauseX),
                                 int(R((H - m_playPauseButton->height()) * 0.5)));
     }
-    m_playPauseButton->setImage(m_playingState == 1 ? m_pauseImage : m_playImage);
+    m_playPauseButton->setImage(playingState() == quiven::LCNowPlaying::Playing ? m_pauseImage
+                                                                                : m_playImage);
 }
 
 void LCAppDelegate::_set_windowColors_toolbarColors()
@@ -853,15 +897,271 @@ void LCAppDelegate::_mirrorDetailModeMenuItemCheckmarks()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Keys
+// Now playing
+
+void LCAppDelegate::iTunesPlayerChanged(const platform::Notification &notification)
+{
+    iTunesPlayerSync(notification.userInfo);
+}
+
+void LCAppDelegate::iTunesPlayerSync(const QVariantMap &userInfo)
+{
+    m_nowPlaying->iTunesPlayerSync(userInfo);
+}
+
+bool LCAppDelegate::detectITunesStop_nextAlbumTrackWith(const QString &state)
+{
+    return m_nowPlaying->detectITunesStop_nextAlbumTrackWith(state);
+}
+
+void LCAppDelegate::_updateNowPlayingTrack(const std::shared_ptr<LCiTunesTrack> &track,
+                                           const QVariantMap *userInfo,
+                                           const cadra::mpd::PlayerTrack *iTunesTrack)
+{
+    m_nowPlaying->_updateNowPlayingTrack(track, userInfo, iTunesTrack);
+}
+
+std::shared_ptr<LCiTunesTrack>
+LCAppDelegate::_nowPlayingTrackFromItunes(const QVariantMap *userInfo,
+                                          const cadra::mpd::PlayerTrack *iTunesTrack) const
+{
+    return m_nowPlaying->_nowPlayingTrackFromItunes(userInfo, iTunesTrack);
+}
+
+void LCAppDelegate::playTrack(const std::shared_ptr<LCiTunesTrack> &track)
+{
+    m_nowPlaying->playTrack(track);
+}
+
+void LCAppDelegate::_prevTrack()
+{
+    m_nowPlaying->_prevTrack();
+}
+
+void LCAppDelegate::_nextTrack()
+{
+    m_nowPlaying->_nextTrack();
+}
+
+void LCAppDelegate::updateVolume(double value)
+{
+    m_nowPlaying->updateVolume(value);
+}
+
+const std::shared_ptr<LCiTunesTrack> &LCAppDelegate::nowPlayingTrack() const
+{
+    return m_nowPlaying->nowPlayingTrack();
+}
+
+const std::shared_ptr<LCiTunesAlbum> &LCAppDelegate::nowPlayingAlbum() const
+{
+    return m_nowPlaying->nowPlayingAlbum();
+}
+
+bool LCAppDelegate::popoverNowPlaying() const
+{
+    return m_nowPlaying->popoverNowPlaying();
+}
+
+bool LCAppDelegate::tracksModeShown() const
+{
+    return m_recordsViewController
+        && m_recordsViewController->recordsViewMode() == LCRecordsViewController::Tracks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Item panes
+
+LCSelectedWindowViewController *LCAppDelegate::recordAlbumViewController() const
+{
+    return m_recordAlbumViewController;
+}
+
+LCSelectedWindowViewController *LCAppDelegate::artistAlbumsViewController() const
+{
+    return m_artistAlbumsViewController;
+}
+
+LCSelectedWindowViewController *LCAppDelegate::nowPlaying_dialog() const
+{
+    return m_nowPlayingDialog;
+}
+
+void LCAppDelegate::releasePane(LCSelectedWindowViewController *pane)
+{
+    if (!pane || pane == m_recordAlbumViewController || pane == m_artistAlbumsViewController
+        || pane == m_nowPlayingDialog)
+        return;
+    // Later: the pane may be the caller (its own close or back action).
+    pane->deleteLater();
+}
+
+void LCAppDelegate::setRecordAlbumViewController(LCSelectedWindowViewController *pane)
+{
+    LCSelectedWindowViewController *old = m_recordAlbumViewController;
+    if (old == pane)
+        return;
+    m_recordAlbumViewController = pane;
+    if (!pane)
+        m_recordPaneAlbum.reset();
+    releasePane(old);
+}
+
+void LCAppDelegate::setArtistAlbumsViewController(LCSelectedWindowViewController *pane)
+{
+    LCSelectedWindowViewController *old = m_artistAlbumsViewController;
+    if (old == pane)
+        return;
+    m_artistAlbumsViewController = pane;
+    releasePane(old);
+}
+
+void LCAppDelegate::setNowPlaying_dialog(LCSelectedWindowViewController *pane)
+{
+    LCSelectedWindowViewController *old = m_nowPlayingDialog;
+    if (old == pane)
+        return;
+    m_nowPlayingDialog = pane;
+    releasePane(old);
+}
+
+void LCAppDelegate::selectRecordAlbum(const std::shared_ptr<LCiTunesAlbum> &album, QObject *)
+{
+    m_selectedAlbum = album;
+    m_selectingAlbum = true;
+    qInfo("selected %s", album ? qUtf8Printable(album->title()) : "(null)");
+    LCSelectedWindowViewController *pane
+        = album && m_recordPaneFactory ? m_recordPaneFactory(album) : nullptr;
+    if (!pane) {
+        if (album)
+            qWarning("selectRecordAlbum: no record pane to show %s",
+                     qUtf8Printable(album->title()));
+        m_selectingAlbum = false;
+        return;
+    }
+    pane->setParent(this);
+    pane->setAppDelegate(this);
+    pane->setParentMainWindow(m_mainWindow);
+    pane->setFullScreenMode(m_fullScreenMode);
+    // The new pane is shown before the old one goes, so the toolbar stays in pane mode.
+    LCSelectedWindowViewController *old = m_recordAlbumViewController;
+    m_recordAlbumViewController = pane;
+    m_recordPaneAlbum = album;
+    pane->show();
+    releasePane(old);
+    m_selectingAlbum = false;
+}
+
+void LCAppDelegate::closeRecord(QObject *sender)
+{
+    if (!sender && !m_recordAlbumViewController)
+        return;
+    if (sender && m_artistAlbumsViewController)
+        m_artistAlbumsViewController->show();
+    if (LCSelectedWindowViewController *pane = m_recordAlbumViewController) {
+        pane->close();
+        setRecordAlbumViewController(nullptr);
+    }
+}
+
+void LCAppDelegate::closeSelected()
+{
+    closeRecord(nullptr);
+    if (LCSelectedWindowViewController *pane = m_artistAlbumsViewController) {
+        pane->close();
+        setArtistAlbumsViewController(nullptr);
+    }
+}
+
+bool LCAppDelegate::selectedShown() const
+{
+    return (m_artistAlbumsViewController && m_artistAlbumsViewController->shown())
+        || (m_recordAlbumViewController && m_recordAlbumViewController->shown());
+}
+
+void LCAppDelegate::updateSelection(const SelectedItem &item, const QRectF &, QWidget *fromView)
+{
+    if (const auto *album = std::get_if<std::shared_ptr<LCiTunesAlbum>>(&item)) {
+        qInfo("selectedArtist %s", *album ? qUtf8Printable((*album)->title()) : "(null)");
+    } else if (const auto *artist = std::get_if<std::shared_ptr<LCiTunesArtist>>(&item)) {
+        qInfo("selectedArtist %s", *artist ? qUtf8Printable((*artist)->name()) : "(null)");
+    }
+    closeSelected();
+    if (selectedShown())
+        return;
+    if (const auto *album = std::get_if<std::shared_ptr<LCiTunesAlbum>>(&item)) {
+        setArtistAlbumsViewController(nullptr);
+        if (*album && (*album)->artist())
+            selectRecordAlbum(*album);
+        m_nowPlaying->setPopoverNowPlaying(false);
+        return;
+    }
+    if (const auto *artist = std::get_if<std::shared_ptr<LCiTunesArtist>>(&item)) {
+        LCSelectedWindowViewController *pane
+            = *artist && m_artistPaneFactory ? m_artistPaneFactory(*artist, fromView) : nullptr;
+        if (!pane) {
+            if (*artist)
+                qWarning("updateSelection: no artist pane to show %s",
+                         qUtf8Printable((*artist)->name()));
+            return;
+        }
+        pane->setParent(this);
+        pane->setAppDelegate(this);
+        pane->setParentMainWindow(m_mainWindow);
+        pane->setFullScreenMode(m_fullScreenMode);
+        setArtistAlbumsViewController(pane);
+        pane->show();
+        m_nowPlaying->setPopoverNowPlaying(false);
+    }
+}
+
+void LCAppDelegate::showNowPlaying()
+{
+    const auto track = m_nowPlaying->nowPlayingTrack();
+    const auto album = track ? track->album() : nullptr;
+    if (!album)
+        return;
+    if (m_recordAlbumViewController && m_recordPaneAlbum == album) {
+        m_recordAlbumViewController->show();
+        return;
+    }
+    m_nowPlaying->setNowPlayingAlbum(album);
+    selectRecordAlbum(album);
+    m_nowPlaying->setPopoverNowPlaying(true);
+    setNowPlaying_dialog(m_recordAlbumViewController);
+}
+
+LCSelectedWindowViewController *LCAppDelegate::front_artistOrAlbum_windowPaneC() const
+{
+    if (!m_mainWindow)
+        return nullptr;
+    const auto sheets = TBSheetWindow::sheetsIn(m_mainWindow->contentView());
+    for (auto it = sheets.crbegin(); it != sheets.crend(); ++it) {
+        if ((*it)->isHidden())
+            continue;
+        if (auto *pane
+            = qobject_cast<LCSelectedWindowViewController *>((*it)->collectionItem_controller()))
+            return pane;
+    }
+    return nullptr;
+}
 
 void LCAppDelegate::tappedBack__closeFrontSelectedItemWindPane()
 {
-    // Closes the front item pane; the panes come with the record and artist panes, and until
-    // then none is ever open.
+    if (LCSelectedWindowViewController *pane = front_artistOrAlbum_windowPaneC())
+        pane->close();
 }
+
+void LCAppDelegate::_updateForCurrentTrackInTrackList(bool scroll)
+{
+    if (m_recordAlbumViewController)
+        m_recordAlbumViewController->_updateForNowPlayingTrackAndScrollTrackList(scroll);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
 
 void LCAppDelegate::playPause()
 {
-    // NOW-PLAYING: play or pause the player here (playPause: of the transport).
+    m_nowPlaying->playPause();
 }

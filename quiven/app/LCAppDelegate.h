@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nowplaying/LCNowPlaying.h"
 #include "views/LCKeyHandling.h"
 
 #include <QImage>
@@ -13,11 +14,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class HVSegmentedControl;
 class LCBackButton;
 class LCButton;
+class LCiTunesAlbum;
+class LCiTunesArtist;
 class LCiTunesPlaylist;
+class LCiTunesTrack;
+class LCSelectedWindowViewController;
 namespace cadra::mpd {
 class Player;
 }
@@ -33,6 +39,9 @@ class QMessageBox;
 class QVToolbarViewController;
 class QVWindowTitlebarView;
 class QWidget;
+namespace platform {
+struct Notification;
+}
 
 inline const QString mainWindow_savedFrame_k = QStringLiteral("mainWindow_savedFrame_k");
 
@@ -40,7 +49,9 @@ inline const QString mainWindow_savedFrame_k = QStringLiteral("mainWindow_savedF
 // starts the library load with a spinning indicator, hands the loaded library to the records
 // view, answers the lifecycle events and quits when the main window closes. One per process,
 // reached through sharedAppDelegate().
-class LCAppDelegate final : public QObject, public LCApplicationKeyHandler {
+class LCAppDelegate final : public QObject,
+                            public LCApplicationKeyHandler,
+                            public quiven::NowPlayingPanes {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCAppDelegate)
 
@@ -73,6 +84,83 @@ public:
     // playingState from the player: 1 playing, 2 paused, else 0.
     void _updatePlayingStateFromiTunes();
 
+    // Now playing and the transport (the rules live in LCNowPlaying).
+    void iTunesPlayerChanged(const platform::Notification &notification);
+    void iTunesPlayerSync(const QVariantMap &userInfo);
+    bool detectITunesStop_nextAlbumTrackWith(const QString &state);
+    void _updateNowPlayingTrack(const std::shared_ptr<LCiTunesTrack> &track,
+                                const QVariantMap *userInfo = nullptr,
+                                const cadra::mpd::PlayerTrack *iTunesTrack = nullptr);
+    [[nodiscard]] std::shared_ptr<LCiTunesTrack>
+    _nowPlayingTrackFromItunes(const QVariantMap *userInfo,
+                               const cadra::mpd::PlayerTrack *iTunesTrack) const;
+    void playTrack(const std::shared_ptr<LCiTunesTrack> &track);
+    void prevTrack() { _prevTrack(); }
+    void nextTrack() { _nextTrack(); }
+    void _prevTrack();
+    void _nextTrack();
+    // The volume slider moved (0 to 100).
+    void updateVolume(double value);
+    [[nodiscard]] const std::shared_ptr<LCiTunesTrack> &nowPlayingTrack() const;
+    [[nodiscard]] const std::shared_ptr<LCiTunesAlbum> &nowPlayingAlbum() const;
+    [[nodiscard]] bool popoverNowPlaying() const;
+    [[nodiscard]] quiven::LCNowPlaying &nowPlaying() { return *m_nowPlaying; }
+
+    // Item panes. A new record pane is made for every album opened; the record pane's class
+    // registers how to make one (with its album set).
+    using RecordPaneFactory
+        = std::function<LCSelectedWindowViewController *(const std::shared_ptr<LCiTunesAlbum> &)>;
+    // The artist albums pane, for the artist and the cell that was tapped.
+    using ArtistPaneFactory = std::function<LCSelectedWindowViewController *(
+        const std::shared_ptr<LCiTunesArtist> &, QWidget *artistCellTapped)>;
+    void setRecordPaneFactory(RecordPaneFactory factory)
+    {
+        m_recordPaneFactory = std::move(factory);
+    }
+    void setArtistPaneFactory(ArtistPaneFactory factory)
+    {
+        m_artistPaneFactory = std::move(factory);
+    }
+    // What a selection can open: an album, an artist, or something else (ignored).
+    using SelectedItem = std::variant<std::monostate, std::shared_ptr<LCiTunesAlbum>,
+                                      std::shared_ptr<LCiTunesArtist>>;
+
+    void selectRecordAlbum(const std::shared_ptr<LCiTunesAlbum> &album) override
+    {
+        selectRecordAlbum(album, nullptr);
+    }
+    void selectRecordAlbum(const std::shared_ptr<LCiTunesAlbum> &album, QObject *sender);
+    void closeRecord(QObject *sender);
+    void closeSelected() override;
+    [[nodiscard]] bool selectedShown() const override;
+    // A selection in the records grid or the artist columns. For an artist, fromView is the
+    // tapped cell.
+    void updateSelection(const SelectedItem &item, const QRectF &fromRect, QWidget *fromView);
+    void selectedArtist(const std::shared_ptr<LCiTunesArtist> &artist, const QRectF &fromRect,
+                        QWidget *tappedCell)
+    {
+        updateSelection(artist, fromRect, tappedCell);
+    }
+    void showNowPlaying();
+    [[nodiscard]] LCSelectedWindowViewController *front_artistOrAlbum_windowPaneC() const;
+    void _updateForCurrentTrackInTrackList(bool scroll) override;
+
+    [[nodiscard]] LCSelectedWindowViewController *recordAlbumViewController() const;
+    void setRecordAlbumViewController(LCSelectedWindowViewController *pane);
+    [[nodiscard]] LCSelectedWindowViewController *artistAlbumsViewController() const;
+    void setArtistAlbumsViewController(LCSelectedWindowViewController *pane);
+    [[nodiscard]] LCSelectedWindowViewController *nowPlaying_dialog() const;
+    void setNowPlaying_dialog(LCSelectedWindowViewController *pane);
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum> selectedAlbum() const override
+    {
+        return m_selectedAlbum;
+    }
+    void setSelectedAlbum(const std::shared_ptr<LCiTunesAlbum> &album) { m_selectedAlbum = album; }
+    [[nodiscard]] bool selectingAlbum() const { return m_selectingAlbum; }
+    [[nodiscard]] bool selectingTrack() const { return m_selectingTrack; }
+    void setSelectingTrack(bool on) { m_selectingTrack = on; }
+    [[nodiscard]] bool fullScreenMode() const { return m_fullScreenMode; }
+
     // Lifecycle.
     void applicationWillBecomeActive();
     bool applicationShouldHandleReopen();
@@ -97,7 +185,9 @@ public:
     // The toolbar.
     void _setupToolbar();
     void createViewModeTabs();
-    void _updatePlayPauseButton(bool reload = false);
+    // The pause image while playing, else the play image; reload makes the images again.
+    void _updatePlayPauseButton() override { _updatePlayPauseButton(false); }
+    void _updatePlayPauseButton(bool reload);
     [[nodiscard]] QImage toolbarImage_named(const QString &name) const;
     [[nodiscard]] QImage draw_shuffleIconImage() const;
     void _set_windowColors_toolbarColors();
@@ -171,7 +261,7 @@ public:
     [[nodiscard]] QAction *detailModeOnMenuItem() const { return m_detailModeOn; }
     [[nodiscard]] QAction *detailModeOffMenuItem() const { return m_detailModeOff; }
     [[nodiscard]] bool detailMode() const { return m_detailMode; }
-    [[nodiscard]] int playingState() const { return m_playingState; }
+    [[nodiscard]] int playingState() const { return m_nowPlaying->playingState(); }
     [[nodiscard]] bool fullScreen_Growed() const { return m_fullScreenGrowed; }
     [[nodiscard]] QRectF originalWindowFrame() const { return m_originalWindowFrame; }
     [[nodiscard]] QRectF screenFrame() const { return m_screenFrame; }
@@ -182,6 +272,11 @@ Q_SIGNALS:
     void libraryShown();
 
 private:
+    // NowPlayingPanes
+    [[nodiscard]] bool tracksModeShown() const override;
+    // Drops a pane no longer referenced by any field.
+    void releasePane(LCSelectedWindowViewController *pane);
+
     void startLoad();
     void loadCompleted();
     void buildWindowMenu();
@@ -223,7 +318,20 @@ private:
     std::shared_ptr<LCiTunesPlaylist> m_musicLibrary;
     std::shared_ptr<cadra::mpd::Player> m_iTunes;
     bool m_setup = false;
-    int m_playingState = 0;
+    std::unique_ptr<quiven::NowPlayingPlayer> m_nowPlayingPlayer;
+    std::unique_ptr<quiven::LCNowPlaying> m_nowPlaying;
+    std::uint64_t m_playerInfoObserver = 0;
+
+    RecordPaneFactory m_recordPaneFactory;
+    ArtistPaneFactory m_artistPaneFactory;
+    QPointer<LCSelectedWindowViewController> m_recordAlbumViewController;
+    // The album the record pane was made for.
+    std::shared_ptr<LCiTunesAlbum> m_recordPaneAlbum;
+    QPointer<LCSelectedWindowViewController> m_artistAlbumsViewController;
+    QPointer<LCSelectedWindowViewController> m_nowPlayingDialog;
+    std::shared_ptr<LCiTunesAlbum> m_selectedAlbum;
+    bool m_selectingAlbum = false;
+    bool m_selectingTrack = false;
     bool m_detailMode = false;
     bool m_fullScreenMode = false;
     bool m_fullScreenGrowed = false;

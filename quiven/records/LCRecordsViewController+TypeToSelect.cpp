@@ -16,8 +16,12 @@ void LCRecordsViewController::beginTypeToSelectTimeout()
     typeToSelectTimer().start(kTypeToSelectTimeoutSeconds, [this] { typeToSelectTimeout(); });
 }
 
-void LCRecordsViewController::arrowKeyIncrementCol(int, int, QKeyEvent *)
+void LCRecordsViewController::arrowKeyIncrementCol(int column, int row, QKeyEvent *)
 {
+    if (m_recordsViewMode == Artists) {
+        artistsArrowKey(column, row);
+        return;
+    }
     // Albums: the records grid moves its selection on the key; Artists: the artist columns.
     // Neither is here yet, and the other modes ignore arrow keys.
 }

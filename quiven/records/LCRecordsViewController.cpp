@@ -2,6 +2,7 @@
 
 #include "QVEmptyModeView.h"
 #include "app/LCAppDelegate.h"
+#include "artists/LCColumnTableView.h"
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
@@ -77,6 +78,23 @@ LCRecordsViewController::LCRecordsViewController(QObject *parent)
 {
     g_shared = this;
     LCView::setSharedKeyHandlers(this, LCAppDelegate::sharedAppDelegate());
+    // The panes are the application controller's, looked up when they are wanted: it may be
+    // made after this controller.
+    ItemPaneHooks hooks;
+    hooks.updateSelection = [](const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
+                               QWidget *fromView) {
+        if (auto *app = LCAppDelegate::sharedAppDelegate())
+            app->updateSelection(album, fromRect, fromView);
+    };
+    hooks.selectedShown = [] {
+        const auto *app = LCAppDelegate::sharedAppDelegate();
+        return app && app->selectedShown();
+    };
+    hooks.closeSelected = [] {
+        if (auto *app = LCAppDelegate::sharedAppDelegate())
+            app->closeSelected();
+    };
+    m_itemPaneHooks = std::move(hooks);
 }
 
 LCRecordsViewController::~LCRecordsViewController()
@@ -538,7 +556,7 @@ void LCRecordsViewController::passArrowKeyToRecordsGrid(QKeyEvent *event)
 bool LCRecordsViewController::selectedVisible() const
 {
     if (m_recordsViewMode == Artists)
-        return false; // the artist columns answer this once they are here
+        return artistsSelectedVisible();
     const LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
     if (!grid || grid->selectionIndex() < 0)
         return false;
@@ -552,10 +570,7 @@ void LCRecordsViewController::reloadViewsWithNewData()
         reloadRecordsGrid();
         break;
     case Artists:
-        if (m_sortedArtistsContent.isEmpty()) {
-            m_sortedArtistsContent = m_artistsContent;
-            ::shuffle(m_sortedArtistsContent);
-        }
+        reloadArtistsView();
         break;
     case Tracks:
     case Collections:
@@ -615,7 +630,8 @@ void LCRecordsViewController::scrolled()
         m_onScreenRecordItems.clear();
         LCPostAlbumsOnScreen(onScreenRecordItems());
     }
-    // Artists: the artist columns are told here, until every artist image is loaded.
+    if (m_recordsViewMode == Artists)
+        artistsScrolled();
 }
 
 void LCRecordsViewController::afterScrollDelayedUpdate()
@@ -652,8 +668,10 @@ void LCRecordsViewController::focus()
 
 void LCRecordsViewController::popupSelected()
 {
-    if (m_recordsViewMode == Artists)
-        return; // the artist columns open their selected artist once they are here
+    if (m_recordsViewMode == Artists) {
+        popupSelectedArtist();
+        return;
+    }
     LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
     const int index = grid ? grid->selectionIndex() : -1;
     if (index < 0 || index >= m_sortedRecordsContent.size() || !m_itemPaneHooks.updateSelection)
@@ -665,15 +683,10 @@ void LCRecordsViewController::popupSelected()
 
 double LCRecordsViewController::bigHeightForArtistImages()
 {
-    if (m_bigHeightForArtistImages == 0 && m_view)
-        m_bigHeightForArtistImages = platform::R(m_view->width() / 4.0 / 3.0);
-    return m_bigHeightForArtistImages;
+    return artistsTableView()->bigRowHeight();
 }
 
 void LCRecordsViewController::applicationWillTerminate()
 {
-    if (!m_artistsScrollView)
-        return;
-    platform::UserDefaults::standardUserDefaults().setFloat(
-        float(scrollPortionY(m_artistsScrollView)), LCArtistsScrollPortionYKey);
+    storeArtistsScrollPosition();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class HVSegmentedControl;
+class LCColumnTableView;
 class LCQuivenScroller;
 class LCView;
 class QAbstractScrollArea;
@@ -53,8 +54,8 @@ public:
     enum Mode : int { Albums = 0, Artists = 1, Tracks = 2, Collections = 3 };
     static constexpr int kModeCount = 4;
 
-    // What the application controller does with the item panes. Until it is given, opening
-    // and closing do nothing.
+    // What the application controller does with the item panes: by default the shared
+    // application controller's updateSelection, selectedShown and closeSelected.
     struct ItemPaneHooks
     {
         // Opens the item's pane from its cell: the application controller's
@@ -263,6 +264,23 @@ public:
     void setTypeToSelectArtistTable(
         std::function<void(const std::shared_ptr<LCiTunesArtist> &artist)> placeAndSelect);
 
+    // Artists mode (LCRecordsViewController+Artists.cpp): the artist columns in the artists'
+    // scroll view, made on first use.
+    [[nodiscard]] LCColumnTableView *artistsTableView();
+    // Sets the columns up, fills the display order when it is empty and reloads.
+    void reloadArtistsView();
+    // The columns report the artists on screen (until every artist image is loaded).
+    void artistsScrolled();
+    void artistsArrowKey(int column, int row);
+    // Opens the selected artist's albums pane.
+    void popupSelectedArtist();
+    [[nodiscard]] bool artistsSelectedVisible() const;
+    // The artists' scroll position: stored at termination once the columns were shown (a
+    // launch that never showed them keeps what was stored before), and restored when the
+    // columns are first filled.
+    void storeArtistsScrollPosition();
+    void restoreArtistsScrollPosition();
+
 private:
     void otherPaneSortedContentInvalid(int previousMode);
     void reloadRecordsGrid();
@@ -276,6 +294,8 @@ private:
     QPointer<LCRecordsImageBrowserView> m_recordsImageBrowserView;
     QPointer<LCQuivenScroller> m_recordsScroller;
     QScrollArea *m_artistsScrollView = nullptr;
+    LCColumnTableView *m_artistsTableView = nullptr;
+    bool m_artistsScrollRestored = false;
     QPointer<QWidget> m_modeViews[kModeCount];
     QWidget *m_emptyViews[kModeCount] = {};
 

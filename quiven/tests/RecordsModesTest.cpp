@@ -125,6 +125,9 @@ TEST_F(RecordsModes, AnOrderSurvivesAModeSwitchUnlessTheOtherPaneScrolled)
     const auto library = makeLibrary(40, 60);
     switchTo(LCRecordsViewController::Albums);
     rvc.setupFromMusicLibrary(library);
+    // Entering Albums scrolls the grid 0.1 s later, and that scroll counts as one.
+    spin(150);
+    switchTo(LCRecordsViewController::Albums);
     const LCiTunesAlbumList albums = rvc.sortedRecordsContent();
     ASSERT_EQ(albums.size(), 60);
     EXPECT_NE(albums, library->albums()); // shuffled

@@ -1,0 +1,275 @@
+#include "LCNowPlaying.h"
+
+#include "cadra/Extensions.h"
+#include "cadra/LCiTunesArtist.h"
+#include "cadra/LCiTunesPlaylist.h"
+
+#include <QtDebug>
+
+#include <cmath>
+
+namespace quiven {
+
+namespace {
+
+QString albumTitleOf(const std::shared_ptr<LCiTunesAlbum> &album)
+{
+    return album ? album->title() : QStringLiteral("(null)");
+}
+
+} // namespace
+
+LCNowPlaying::LCNowPlaying(NowPlayingPlayer &player, NowPlayingPanes &panes)
+    : m_player(player)
+    , m_panes(panes)
+{
+}
+
+bool LCNowPlaying::gracePeriodPassed() const
+{
+    return !m_library || m_library->hasElapsedTime_forStream__allowPlayback();
+}
+
+void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
+{
+    // 1: the player's answer to the program's own request (a play or a stop).
+    if (m_library && m_library->stoppedToPlayNewTrack()) {
+        qInfo("detetcted the fake stop from .stoppedToPlayNewTrack");
+        m_library->setStoppedToPlayNewTrack(false);
+        return;
+    }
+    // 2
+    const QString state = userInfo.value(kPlayerStateKey).toString();
+    bool updateButton = false;
+    if (state == kStatePlaying) {
+        m_playingState = Playing;
+        updateButton = true;
+    } else if (state == kStatePaused) {
+        m_playingState = Paused;
+        updateButton = true;
+    } else if (state == kStateStopped) {
+        // Starting a track passes through "Stopped": inside the grace period that is not the
+        // music ending.
+        if (!gracePeriodPassed())
+            return;
+        // The player really stopped. Leaving the playing state as it was would keep the pause
+        // look on the button, and Space would then ask a stopped player to resume; if the
+        // album goes on, playTrack makes it playing again.
+        m_playingState = Stopped;
+        updateButton = true;
+    }
+    // 3
+    qInfo() << "playerInfo" << userInfo;
+    const bool startedAnother = detectITunesStop_nextAlbumTrackWith(state);
+    qInfo("nowPlayingAlbum %s  %s", qUtf8Printable(albumTitleOf(m_nowPlayingAlbum)),
+          qUtf8Printable(state));
+    // 4
+    if (!startedAnother)
+        _updateNowPlayingTrack(nullptr, &userInfo, nullptr);
+    // 5
+    if (updateButton)
+        m_panes._updatePlayPauseButton();
+}
+
+bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state)
+{
+    if (!m_nowPlayingAlbum || state != kStateStopped)
+        return false;
+    if (!gracePeriodPassed())
+        return false;
+    qInfo("same album playing");
+    const LCiTunesTrackList tracks = m_nowPlayingAlbum->tracks();
+    const std::shared_ptr<LCiTunesTrack> last = tracks.isEmpty() ? nullptr : tracks.last();
+    const std::shared_ptr<LCiTunesTrack> current = m_nowPlayingTrack;
+    const bool currentIsLast = current && last && current->isEqual(*last);
+    if (tracks.size() >= 2 && current && containsObject(tracks, *current) && !currentIsLast) {
+        _nextTrack();
+        return true;
+    }
+    if (currentIsLast && m_popoverNowPlaying) {
+        // The album opened to show what plays has ended: its pane goes.
+        if (m_panes.selectedShown()) {
+            qInfo("closeSelected");
+            m_panes.closeSelected();
+            m_popoverNowPlaying = false;
+        }
+    }
+    return false;
+}
+
+void LCNowPlaying::_nextTrack()
+{
+    qInfo("nextTrack stop");
+    if (m_library)
+        m_library->setStoppedToPlayNewTrack(true);
+    m_player.stop();
+    if (!m_nowPlayingAlbum || !m_nowPlayingTrack)
+        return;
+    const LCiTunesTrackList tracks = m_nowPlayingAlbum->tracks();
+    const qsizetype index = indexOfObject(tracks, *m_nowPlayingTrack);
+    if (index >= 0 && index + 1 < tracks.size())
+        playTrack(tracks.at(index + 1));
+}
+
+void LCNowPlaying::_prevTrack()
+{
+    if (!m_nowPlayingAlbum || !m_nowPlayingTrack)
+        return;
+    const LCiTunesTrackList tracks = m_nowPlayingAlbum->tracks();
+    const qsizetype index = indexOfObject(tracks, *m_nowPlayingTrack);
+    if (index > 0)
+        playTrack(tracks.at(index - 1));
+}
+
+void LCNowPlaying::_updateNowPlayingTrack(const std::shared_ptr<LCiTunesTrack> &track,
+                                          const QVariantMap *userInfo,
+                                          const cadra::mpd::PlayerTrack *iTunesTrack)
+{
+    const std::shared_ptr<LCiTunesTrack> found
+        = track ? track : _nowPlayingTrackFromItunes(userInfo, iTunesTrack);
+    if (found == m_nowPlayingTrack)
+        return;
+    m_nowPlayingTrack = found;
+    const std::shared_ptr<LCiTunesAlbum> album = found ? found->album() : nullptr;
+    if (album != m_nowPlayingAlbum) {
+        m_nowPlayingAlbum = album;
+        // A pane opened to show what plays follows the music into the next album.
+        if (album && album != m_panes.selectedAlbum() && m_popoverNowPlaying
+            && !m_panes.tracksModeShown())
+            m_panes.selectRecordAlbum(album);
+    }
+    qInfo("_nowPlayingTrack    %s - %s", qUtf8Printable(albumTitleOf(album)),
+          found ? qUtf8Printable(found->title()) : "(null)");
+    m_panes._updateForCurrentTrackInTrackList(true);
+}
+
+std::shared_ptr<LCiTunesTrack>
+LCNowPlaying::_nowPlayingTrackFromItunes(const QVariantMap *userInfo,
+                                         const cadra::mpd::PlayerTrack *iTunesTrack) const
+{
+    if (!m_library)
+        return nullptr;
+    QString name, artist, album;
+    if (userInfo) {
+        const QVariant id = userInfo->value(kPersistentIDKey);
+        if (id.isValid()) {
+            bool ok = false;
+            const quint64 number = id.toULongLong(&ok);
+            if (ok) {
+                if (auto hit = m_library->ourTracksForPersistentIDs().value(number))
+                    return hit;
+            }
+        }
+        name = userInfo->value(kNameKey).toString();
+        artist = userInfo->value(kArtistKey).toString();
+        album = userInfo->value(kAlbumKey).toString();
+    } else if (iTunesTrack && !iTunesTrack->isNull()) {
+        const QString hex = iTunesTrack->persistentID();
+        if (!hex.isEmpty()) {
+            bool ok = false;
+            const quint64 number = hex.toULongLong(&ok, 16);
+            if (ok) {
+                if (auto hit = m_library->ourTracksForPersistentIDs().value(number))
+                    return hit;
+            }
+        }
+        name = iTunesTrack->name().value_or(QString());
+        artist = iTunesTrack->artist().value_or(QString());
+        album = iTunesTrack->album().value_or(QString());
+    } else {
+        return nullptr;
+    }
+    if (name.isEmpty() || artist.isEmpty() || album.isEmpty())
+        return nullptr;
+    // The texts come from the player's tags and are matched as patterns in memory: `*` and
+    // `?` are wildcards, every other character stands for itself, and nothing is ever
+    // assembled into a query.
+    for (const auto &candidate : m_library->artists()) {
+        const auto itArtist = candidate->itArtist();
+        const QString artistName = itArtist ? itArtist->name() : candidate->name();
+        if (!likeMatch(artistName, artist))
+            continue;
+        if (const auto foundAlbum = candidate->albumWithTitle(album)) {
+            if (auto foundTrack = foundAlbum->trackWithTitle(name))
+                return foundTrack;
+        }
+    }
+    return nullptr;
+}
+
+void LCNowPlaying::_updatePlayingStateFromiTunes()
+{
+    const std::uint32_t state = m_player.playerState();
+    m_playingState = state == cadra::mpd::kPlayerStatePlaying ? Playing
+        : state == cadra::mpd::kPlayerStatePaused             ? Paused
+                                                              : Stopped;
+    m_panes._updatePlayPauseButton();
+}
+
+void LCNowPlaying::playTrack(const std::shared_ptr<LCiTunesTrack> &track)
+{
+    if (!track)
+        return;
+    m_player.playTrack(*track);
+    _updateNowPlayingTrack(track);
+    m_playingState = Playing;
+    m_panes._updatePlayPauseButton();
+}
+
+void LCNowPlaying::playPause()
+{
+    if (m_playingState == Stopped)
+        return;
+    m_playingState = m_playingState == Paused ? Playing : Paused;
+    m_player.playpause();
+    m_panes._updatePlayPauseButton();
+}
+
+void LCNowPlaying::updateVolume(double value)
+{
+    m_player.setSoundVolume(int(std::trunc(value)));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<cadra::mpd::Player> MpdNowPlayingPlayer::player()
+{
+    // The player is launched again when it has gone (our own MPD, or a configured one that
+    // came back).
+    return LCiTunesPlaylist::_iTunes();
+}
+
+bool MpdNowPlayingPlayer::playTrack(LCiTunesTrack &track)
+{
+    return track.play();
+}
+
+void MpdNowPlayingPlayer::stop()
+{
+    player()->stop();
+}
+
+void MpdNowPlayingPlayer::playpause()
+{
+    player()->playpause();
+}
+
+std::uint32_t MpdNowPlayingPlayer::playerState()
+{
+    return player()->playerState();
+}
+
+void MpdNowPlayingPlayer::setSoundVolume(int volume)
+{
+    player()->setSoundVolume(volume);
+}
+
+std::optional<cadra::mpd::PlayerTrack> MpdNowPlayingPlayer::currentTrack()
+{
+    auto track = player()->currentTrack();
+    if (track.isNull())
+        return std::nullopt;
+    return track;
+}
+
+} // namespace quiven

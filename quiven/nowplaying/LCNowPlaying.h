@@ -1,0 +1,161 @@
+#pragma once
+
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesTrack.h"
+#include "cadra/MpdPlayer.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class LCiTunesPlaylist;
+
+namespace quiven {
+
+// The player as now playing drives it. The program's one is MPD (MpdNowPlayingPlayer);
+// tests of the rules give their own.
+class NowPlayingPlayer {
+public:
+    virtual ~NowPlayingPlayer() = default;
+    // Plays the track once through the player: the library notes the request's time and,
+    // when the player takes it, marks the stop that the request itself causes. False when
+    // the player has no such track.
+    virtual bool playTrack(LCiTunesTrack &track) = 0;
+    virtual void stop() = 0;
+    virtual void playpause() = 0;
+    // kPlayerStatePlaying, kPlayerStatePaused or anything else for stopped.
+    [[nodiscard]] virtual std::uint32_t playerState() = 0;
+    virtual void setSoundVolume(int volume) = 0;
+    // What plays now; none when the player did not answer.
+    [[nodiscard]] virtual std::optional<cadra::mpd::PlayerTrack> currentTrack() = 0;
+
+protected:
+    NowPlayingPlayer() = default;
+    NowPlayingPlayer(const NowPlayingPlayer &) = default;
+    NowPlayingPlayer &operator=(const NowPlayingPlayer &) = default;
+};
+
+// What the window side does for now playing: the record panes and the play/pause button.
+// The application controller is the one.
+class NowPlayingPanes {
+public:
+    virtual ~NowPlayingPanes() = default;
+    // Opens the album's record pane.
+    virtual void selectRecordAlbum(const std::shared_ptr<LCiTunesAlbum> &album) = 0;
+    // The album the user opened last; none when none.
+    [[nodiscard]] virtual std::shared_ptr<LCiTunesAlbum> selectedAlbum() const = 0;
+    // The records view shows the Tracks list.
+    [[nodiscard]] virtual bool tracksModeShown() const = 0;
+    [[nodiscard]] virtual bool selectedShown() const = 0;
+    virtual void closeSelected() = 0;
+    // Marks the now-playing track in the open record pane, scrolling to it when asked.
+    virtual void _updateForCurrentTrackInTrackList(bool scroll) = 0;
+    virtual void _updatePlayPauseButton() = 0;
+
+protected:
+    NowPlayingPanes() = default;
+    NowPlayingPanes(const NowPlayingPanes &) = default;
+    NowPlayingPanes &operator=(const NowPlayingPanes &) = default;
+};
+
+// The program's idea of what plays, and whole albums played one track at a time: the player
+// is asked to play one track once; when it reports "Stopped" (and the report is not the
+// program's own stop, nor inside the grace period after a play request) the album's next
+// track is started. Time comes from the library's clock, so tests set it.
+class LCNowPlaying final {
+public:
+    // 0 stopped or unknown, 1 playing, 2 paused.
+    enum PlayingState : std::int32_t { Stopped = 0, Playing = 1, Paused = 2 };
+
+    LCNowPlaying(NowPlayingPlayer &player, NowPlayingPanes &panes);
+    LCNowPlaying(const LCNowPlaying &) = delete;
+    LCNowPlaying &operator=(const LCNowPlaying &) = delete;
+
+    // The library whose tracks and markers are used; none until the load starts.
+    void setLibrary(std::shared_ptr<LCiTunesPlaylist> library) { m_library = std::move(library); }
+    [[nodiscard]] const std::shared_ptr<LCiTunesPlaylist> &library() const { return m_library; }
+
+    [[nodiscard]] std::int32_t playingState() const { return m_playingState; }
+    [[nodiscard]] const std::shared_ptr<LCiTunesTrack> &nowPlayingTrack() const
+    {
+        return m_nowPlayingTrack;
+    }
+    [[nodiscard]] const std::shared_ptr<LCiTunesAlbum> &nowPlayingAlbum() const
+    {
+        return m_nowPlayingAlbum;
+    }
+    void setNowPlayingAlbum(const std::shared_ptr<LCiTunesAlbum> &album)
+    {
+        m_nowPlayingAlbum = album;
+    }
+    [[nodiscard]] bool popoverNowPlaying() const { return m_popoverNowPlaying; }
+    void setPopoverNowPlaying(bool on) { m_popoverNowPlaying = on; }
+
+    // One player-information notification (its information dictionary).
+    void iTunesPlayerSync(const QVariantMap &userInfo);
+    // Starts the album's next track when the player stopped at the end of one; answers
+    // whether it did.
+    bool detectITunesStop_nextAlbumTrackWith(const QString &state);
+    void _nextTrack();
+    void _prevTrack();
+    // Makes a track the now-playing one: the given one, else the one found from the
+    // information dictionary or the player's track.
+    void _updateNowPlayingTrack(const std::shared_ptr<LCiTunesTrack> &track,
+                                const QVariantMap *userInfo = nullptr,
+                                const cadra::mpd::PlayerTrack *iTunesTrack = nullptr);
+    // The library's track for what the player plays: by persistent identifier first, then
+    // by artist, album and title under the LIKE match; none when nothing matches.
+    [[nodiscard]] std::shared_ptr<LCiTunesTrack>
+    _nowPlayingTrackFromItunes(const QVariantMap *userInfo,
+                               const cadra::mpd::PlayerTrack *iTunesTrack) const;
+    void _updatePlayingStateFromiTunes();
+    // Plays the track and makes it the now-playing one; the state becomes playing even when
+    // the player has no track for it.
+    void playTrack(const std::shared_ptr<LCiTunesTrack> &track);
+    // Nothing while stopped; otherwise flips between playing and paused and tells the player.
+    void playPause();
+    // The volume slider's value (0 to 100), truncated toward zero.
+    void updateVolume(double value);
+
+    // The grace period after a play request has passed (true with no library).
+    [[nodiscard]] bool gracePeriodPassed() const;
+
+private:
+    NowPlayingPlayer &m_player;
+    NowPlayingPanes &m_panes;
+    std::shared_ptr<LCiTunesPlaylist> m_library;
+    std::int32_t m_playingState = Stopped;
+    std::shared_ptr<LCiTunesTrack> m_nowPlayingTrack;
+    std::shared_ptr<LCiTunesAlbum> m_nowPlayingAlbum;
+    bool m_popoverNowPlaying = false;
+};
+
+// The player-information keys and states.
+inline const QString kPlayerStateKey = QStringLiteral("Player State");
+inline const QString kPersistentIDKey = QStringLiteral("PersistentID");
+inline const QString kNameKey = QStringLiteral("Name");
+inline const QString kArtistKey = QStringLiteral("Artist");
+inline const QString kAlbumKey = QStringLiteral("Album");
+inline const QString kStatePlaying = QStringLiteral("Playing");
+inline const QString kStatePaused = QStringLiteral("Paused");
+inline const QString kStateStopped = QStringLiteral("Stopped");
+
+// MPD as now playing drives it: the track plays itself (LCiTunesTrack::play), the rest goes
+// to the shared player, launched when needed.
+class MpdNowPlayingPlayer final : public NowPlayingPlayer {
+public:
+    bool playTrack(LCiTunesTrack &track) override;
+    void stop() override;
+    void playpause() override;
+    [[nodiscard]] std::uint32_t playerState() override;
+    void setSoundVolume(int volume) override;
+    [[nodiscard]] std::optional<cadra::mpd::PlayerTrack> currentTrack() override;
+
+private:
+    [[nodiscard]] static std::shared_ptr<cadra::mpd::Player> player();
+};
+
+} // namespace quiven

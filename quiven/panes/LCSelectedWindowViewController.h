@@ -1,0 +1,68 @@
+#pragma once
+
+#include "HVWindowViewController.h"
+
+#include <QPointer>
+
+class LCAppDelegate;
+class LCView;
+
+// An item pane over the main window: the pane covers the main window except its top 53
+// points (title bar and toolbar stay visible and usable), keeps its size when the main window
+// is resized, switches the application controller's toolbar into pane mode while it is shown,
+// and links to the pane it was opened from for going back. The record pane and the artist
+// albums pane derive from it.
+class LCSelectedWindowViewController : public HVWindowViewController {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LCSelectedWindowViewController)
+
+public:
+    // The strip at the top of the main window that a pane leaves uncovered.
+    static constexpr double kUncoveredTop = 53;
+
+    explicit LCSelectedWindowViewController(QObject *parent = nullptr);
+    // Restores the toolbar when this was the last pane still attached.
+    ~LCSelectedWindowViewController() override;
+
+    void load() override;
+    void show() override;
+    void hide() override;
+    void close() override;
+
+    // Another item pane is attached to the parent window; the toolbar stays in pane mode.
+    [[nodiscard]] bool hasOther_navWindows__forBackButtonVisible() const;
+    // The main window was resized: the pane keeps its size (and moves with the window).
+    void windowDidResize() { }
+
+    // A pane that lists tracks marks the playing one (and scrolls to it when asked); the
+    // application controller calls this whenever the playing track changes.
+    virtual void _updateForNowPlayingTrackAndScrollTrackList(bool scroll) { Q_UNUSED(scroll); }
+
+    // A zero-size view in the content view; keys that reach the pane are routed through it.
+    [[nodiscard]] LCView *keyView() const { return m_keyView; }
+    [[nodiscard]] bool resizingWindow() const { return m_resizingWindow; }
+    [[nodiscard]] LCSelectedWindowViewController *nav_prevSelectedViewC() const
+    {
+        return m_navPrev;
+    }
+    void setNav_prevSelectedViewC(LCSelectedWindowViewController *pane) { m_navPrev = pane; }
+
+    // The application controller whose toolbar the pane switches; the shared one unless set.
+    [[nodiscard]] LCAppDelegate *appDelegate() const;
+    void setAppDelegate(LCAppDelegate *delegate);
+
+    // The pane's frame for a parent window frame, in screen coordinates (y upwards): the
+    // same origin and width, 53 points lower.
+    [[nodiscard]] static QRectF paneFrame(const QRectF &parentFrame);
+
+private:
+    void enterPaneModeToolbar();
+    void restoreToolbar();
+
+    QPointer<LCView> m_keyView;
+    bool m_resizingWindow = false;
+    bool m_observingParent = false;
+    // Not owned: the pane this one was opened from may be gone by the time of going back.
+    QPointer<LCSelectedWindowViewController> m_navPrev;
+    QPointer<LCAppDelegate> m_appDelegate;
+};

@@ -1,0 +1,593 @@
+#include "AppTestSupport.h"
+
+#include "artists/ArtistGridLayout.h"
+#include "artists/LCColumnTableView.h"
+#include "artists/LCTableItemView.h"
+#include "controls/HVSegmentedControl.h"
+#include "preferences/LCPreferencesController.h"
+#include "records/LCRecordsViewController.h"
+#include "views/LCView.h"
+
+#include "cadra/ArtworkNotifications.h"
+#include "cadra/LCiTunesPlaylist.h"
+
+#include <hollin/HVScrollViewExtensions.h>
+#include <hollin/HVTextMeasure.h>
+#include <platform/NotificationCenter.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace quiven::artists;
+
+namespace {
+
+LCiTunesArtistList makeArtists(int count)
+{
+    LCiTunesArtistList artists;
+    for (int i = 0; i < count; ++i) {
+        auto artist = std::make_shared<LCiTunesArtist>();
+        artist->setName(QStringLiteral("Artist %1").arg(i));
+        artists.append(artist);
+    }
+    return artists;
+}
+
+QImage solidImage(const QColor &color, QSize size = { 40, 40 })
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+// Records the areas a widget is asked to paint.
+class PaintRecorder final : public QObject {
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
+
+void click(QWidget *widget, QPoint at = { 10, 10 })
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+// --- The numbers -----------------------------------------------------------------------
+
+TEST(ArtistGridNumbers, PlacesArtistsRowByRow)
+{
+    EXPECT_EQ(numberOfRows(0, 4), 0);
+    EXPECT_EQ(numberOfRows(8, 4), 2);
+    EXPECT_EQ(numberOfRows(9, 4), 3);
+    EXPECT_EQ(placeOfArtist(8, 4), (GridPlace { 0, 2 }));
+    EXPECT_EQ(placeOfArtist(7, 4), (GridPlace { 3, 1 }));
+    EXPECT_EQ(artistIndexAt(0, 2, 4, 9), 8);
+    // The rest of the last row is empty.
+    for (int column : { 1, 2, 3 })
+        EXPECT_EQ(artistIndexAt(column, 2, 4, 9), -1) << column;
+}
+
+TEST(ArtistGridNumbers, ArrowKeysWrapAndStopAtTheEdges)
+{
+    struct Case {
+        const char *what;
+        std::int64_t col, row, dc, dr, rows;
+        std::int64_t wantCol, wantRow;
+    };
+    const Case cases[] = {
+        { "left at the first place stays", 0, 0, -1, 0, 5, 0, 0 },
+        { "left at column 0 wraps to the previous row's end", 0, 3, -1, 0, 5, 3, 2 },
+        { "right at column 3 wraps to the next row's start", 3, 1, 1, 0, 5, 0, 2 },
+        { "right at the last place stays in the last column", 3, 4, 1, 0, 5, 3, 4 },
+        { "down on the last row stays", 2, 4, 0, 1, 5, 2, 4 },
+        { "up on row 0 stays", 2, 0, 0, -1, 5, 2, 0 },
+        { "an inner step", 1, 1, 1, 0, 5, 2, 1 },
+    };
+    for (const Case &c : cases) {
+        const ArrowStep step = arrowKeyStep(c.col, c.row, c.dc, c.dr, 4, c.rows);
+        EXPECT_EQ(step.column, c.wantCol) << c.what;
+        EXPECT_EQ(step.row, c.wantRow) << c.what;
+        EXPECT_TRUE(step.select) << c.what;
+    }
+    // Nothing to select in an empty grid.
+    EXPECT_FALSE(arrowKeyStep(0, 0, 1, 0, 4, 0).select);
+    EXPECT_FALSE(arrowKeyStep(0, 0, 0, 1, 4, 0).select);
+}
+
+TEST(ArtistGridNumbers, WidthsAndHeights)
+{
+    EXPECT_EQ(columnWidthForBounds(1000, true), 246); // floor(985 / 4)
+    EXPECT_EQ(columnWidthForBounds(1000, false), 250);
+    EXPECT_EQ(bigRowHeightForBrowseWidth(1200), 100);
+    EXPECT_EQ(bigRowHeightForBrowseWidth(1000), 83); // 83.33 rounds down
+    EXPECT_EQ(bigRowHeightForBrowseWidth(1002), 84); // 83.5 rounds away from zero
+    const auto frames = relaidColumns(1203);
+    ASSERT_EQ(frames.size(), 4);
+    const double xs[] = { 0, 301, 602, 903 };
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(frames[k].width, 301) << k;
+        EXPECT_EQ(frames[k].x, xs[k]) << k;
+    }
+}
+
+TEST(ArtistGridNumbers, SelectingArtistLastsUnderTheInterval)
+{
+    EXPECT_FALSE(isSelectingArtist(0, 0.1)); // never selected
+    EXPECT_TRUE(isSelectingArtist(100.0, 100.3));
+    EXPECT_FALSE(isSelectingArtist(100.0, 100.4));
+}
+
+// --- The grid --------------------------------------------------------------------------
+
+class ArtistGrid : public ::testing::Test {
+protected:
+    void build(int count, QSize size = { 1000, 600 })
+    {
+        artists = makeArtists(count);
+        root.resize(size);
+        area = new QScrollArea(&root);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setGeometry(0, 0, size.width(), size.height());
+        LCColumnTableView::Hooks hooks;
+        hooks.artists = [this] { return artists; };
+        hooks.keyDownBuffer = [this] { return buffer; };
+        hooks.clearKeyDownBuffer = [this] { buffer.clear(); };
+        hooks.typeToSelectedNew = [this] { return typedNew; };
+        hooks.setTypeToSelectedNew = [this](bool on) { typedNew = on; };
+        hooks.selectedShown = [this] { return paneShown; };
+        hooks.closeSelected = [this] {
+            ++closes;
+            paneShown = false;
+        };
+        hooks.selectedArtist
+            = [this](const std::shared_ptr<LCiTunesArtist> &artist, const QRectF &rect,
+                     LCIndividualColumnTableView *table) {
+                  opened.append(artist);
+                  openedRect = rect;
+                  openedTable = table;
+                  paneShown = true;
+              };
+        hooks.browseWidth = [this] { return browseWidth; };
+        columns = std::make_unique<LCColumnTableView>(std::move(hooks),
+                                                      [this] { return clock; });
+        columns->setScrollView(area);
+        root.show();
+        columns->setupColumns();
+        columns->reload();
+        ASSERT_TRUE(waitUntil([&] {
+            return area->widget()->height() >= columns->tableViews().first()->height();
+        }));
+        QCoreApplication::processEvents();
+    }
+    LCIndividualColumnTableView *table(int k) const { return columns->tableViews().at(k); }
+    LCTableItemView *cell(int column, int row) const { return table(column)->viewAtRow(row, false); }
+
+    ScopedSettings settings;
+    LCView root; // the browsing view: keys from the columns end up here
+    QScrollArea *area = nullptr;
+    std::unique_ptr<LCColumnTableView> columns;
+    LCiTunesArtistList artists;
+    double clock = 1000;
+    double browseWidth = 1200;
+    QString buffer;
+    bool typedNew = false;
+    bool paneShown = false;
+    int closes = 0;
+    LCiTunesArtistList opened;
+    QRectF openedRect;
+    LCIndividualColumnTableView *openedTable = nullptr;
+};
+
+TEST_F(ArtistGrid, NineArtistsMakeThreeRowsWithTheLastAloneInColumnZero)
+{
+    build(9);
+    ASSERT_EQ(columns->numberOfColumns(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(table(k)->numberOfRows(), 3) << k;
+    for (int i = 0; i < 9; ++i) {
+        LCIndividualColumnTableView *t = nullptr;
+        int row = -1;
+        ASSERT_TRUE(columns->getArtistPlacement(artists[i], &t, &row));
+        EXPECT_EQ(t, table(i % 4)) << i;
+        EXPECT_EQ(row, i / 4) << i;
+        EXPECT_EQ(columns->artistForTableView(t, row), artists[i]);
+        ASSERT_NE(cell(i % 4, i / 4), nullptr) << i;
+        EXPECT_EQ(cell(i % 4, i / 4)->item(), artists[i]);
+    }
+    // The empty places of the last row have no cell.
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_EQ(cell(k, 2), nullptr) << k;
+        EXPECT_EQ(columns->artistForTableView(table(k), 2), nullptr) << k;
+    }
+    EXPECT_FALSE(columns->getArtistPlacement(std::make_shared<LCiTunesArtist>(), nullptr, nullptr));
+}
+
+TEST_F(ArtistGrid, ColumnsTakeTheSetUpWidthAndFollowTheContainer)
+{
+    build(9, { 1000, 600 });
+    // The test style's scroller is always shown: 15 points come off.
+    EXPECT_EQ(columns->columnWidth(), 246);
+    EXPECT_EQ(columns->rowHeight(), 86);
+    EXPECT_EQ(columns->bigRowHeight(), 100);
+    browseWidth = 600; // computed once, kept
+    EXPECT_EQ(columns->bigRowHeight(), 100);
+
+    columns->containerView()->setMinimumWidth(0);
+    area->setWidgetResizable(false);
+    columns->containerView()->resize(1203, columns->containerView()->height());
+    const int xs[] = { 0, 301, 602, 903 };
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(table(k)->geometry().x(), xs[k]) << k;
+        EXPECT_EQ(table(k)->width(), 301) << k;
+        // The cells follow their table's width.
+        EXPECT_EQ(cell(k, 0)->width(), 301) << k;
+    }
+    EXPECT_EQ(columns->columnWidth(), 246); // a resize keeps the set-up width
+}
+
+TEST_F(ArtistGrid, AClickOnANewArtistOpensItsPaneOnceAndAgainOnlyAfterTheInterval)
+{
+    build(9);
+    click(cell(2, 1));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], artists[6]);
+    EXPECT_EQ(openedTable, table(2));
+    EXPECT_EQ(openedRect, QRectF(0, 86, table(2)->width(), 86));
+    EXPECT_EQ(columns->selectedArtistRect(), QRectF(table(2)->x(), 86, table(2)->width(), 86));
+    EXPECT_EQ(columns->selectedCol(), 2);
+    EXPECT_EQ(columns->selectedRow(), 1);
+    EXPECT_TRUE(cell(2, 1)->isSelected());
+
+    // selectingArtist: true 0.3 s later, false 0.4 s later.
+    clock += 0.3;
+    EXPECT_TRUE(columns->selectingArtist());
+    clock += 0.1;
+    EXPECT_FALSE(columns->selectingArtist());
+
+    // With the pane open, a click on the selected artist opens nothing more.
+    click(cell(2, 1));
+    EXPECT_EQ(opened.size(), 1);
+    // Once it is closed, the same click opens it again.
+    paneShown = false;
+    click(cell(2, 1));
+    EXPECT_EQ(opened.size(), 2);
+
+    // A quick second click right after selecting another artist does not open it twice.
+    paneShown = false;
+    click(cell(0, 0));
+    ASSERT_EQ(opened.size(), 3);
+    paneShown = false;
+    clock += 0.2;
+    click(cell(0, 0));
+    EXPECT_EQ(opened.size(), 3);
+    // One selection across the columns.
+    EXPECT_EQ(table(2)->selectedRow(), -1);
+    EXPECT_FALSE(cell(2, 1)->isSelected());
+    EXPECT_EQ(table(0)->selectedRow(), 0);
+}
+
+TEST_F(ArtistGrid, ArrowKeysSelectWithoutOpeningAndCloseAnOpenPane)
+{
+    build(9);
+    click(cell(0, 0)); // opens artist 0's pane
+    ASSERT_EQ(opened.size(), 1);
+    buffer = QStringLiteral("x");
+    columns->arrowKeyIncrementCol(1, 0);
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_TRUE(typedNew);
+    EXPECT_EQ(columns->selectedArtist(), artists[1]);
+    EXPECT_EQ(opened.size(), 1); // not opened: the type-to-select time-out opens it
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(paneShown);
+
+    // Down twice from column 1: row 1, then the empty place of the last row, which changes
+    // neither the artist nor the pane.
+    columns->arrowKeyIncrementCol(0, 1);
+    EXPECT_EQ(columns->selectedArtist(), artists[5]);
+    columns->arrowKeyIncrementCol(0, 1);
+    EXPECT_EQ(columns->selectedRow(), 2);
+    EXPECT_EQ(columns->selectedCol(), 1);
+    EXPECT_EQ(columns->selectedArtist(), artists[5]);
+    EXPECT_EQ(table(1)->selectedRow(), 2);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ArtistGrid, AnArrowKeyOnAnEmptyGridSelectsNothing)
+{
+    build(0);
+    EXPECT_EQ(table(0)->numberOfRows(), 0);
+    columns->arrowKeyIncrementCol(0, 1);
+    EXPECT_EQ(columns->selectedArtist(), nullptr);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(table(k)->selectedRow(), -1);
+    EXPECT_TRUE(columns->getOnScreenArtists().isEmpty());
+}
+
+TEST_F(ArtistGrid, AKeyboardSelectionOutOfViewIsCentredAndAVisibleOneDoesNotScroll)
+{
+    build(80, { 1000, 400 }); // 20 rows of 86 in a 400-point view
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    typedNew = true;
+    columns->selectTableView(table(1), 2); // row 2 is on screen
+    EXPECT_EQ(bar->value(), 0);
+    columns->selectTableView(table(3), 12);
+    EXPECT_EQ(columns->selectedArtist(), artists[51]);
+    const double mid = 12 * 86 + 43;
+    EXPECT_EQ(bar->value(), int(mid - 0.5 * area->viewport()->height()));
+    EXPECT_TRUE(columns->selectedArtistVisible());
+    // The cell is made for the row now on screen, and is the selected one.
+    ASSERT_NE(cell(3, 12), nullptr);
+    EXPECT_TRUE(cell(3, 12)->isSelected());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ArtistGrid, OnScreenArtistsAreListedColumnByColumnAndPosted)
+{
+    build(40, { 1000, 200 }); // rows 0-2 show (0-86-172-200)
+    LCiTunesArtistList posted;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCArtistsOnScreenChangedNotificationName, nullptr,
+        [&](const platform::Notification &n) { posted = LCArtistsOnScreen(n.userInfo); });
+    columns->scrolled();
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    LCiTunesArtistList expected;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 3; ++row)
+            expected.append(artists[column + 4 * row]);
+    EXPECT_EQ(posted, expected);
+    EXPECT_EQ(columns->onScreenArtists(), expected);
+
+    // Scrolled down by five rows: rows 5-7.
+    area->verticalScrollBar()->setValue(5 * 86);
+    columns->scrolled();
+    expected.clear();
+    for (int column = 0; column < 4; ++column)
+        for (int row = 5; row < 8; ++row)
+            expected.append(artists[column + 4 * row]);
+    EXPECT_EQ(columns->onScreenArtists(), expected);
+    // Rows off screen give their cells back for reuse: nothing grows with the list.
+    EXPECT_EQ(cell(0, 0), nullptr);
+    EXPECT_LE(table(0)->findChildren<LCTableItemView *>().size(), 6);
+}
+
+TEST_F(ArtistGrid, KeysOnAColumnReachTheBrowsingView)
+{
+    struct Handler final : LCTypeToSelectKeyHandler {
+        void cancelTypeToSelectTimeout() override { }
+        void beginTypeToSelectTimeout() override { }
+        QString keyDownBuffer() const override { return {}; }
+        void arrowKeyIncrementCol(int c, int r, QKeyEvent *) override { steps.append({ c, r }); }
+        void moreCharactersForTypeToSelect(const QString &) override { }
+        QList<QPair<int, int>> steps;
+    } handler;
+    build(9);
+    root.setKeyHandlers(&handler, nullptr);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(table(0), &right);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(table(2), &up);
+    ASSERT_EQ(handler.steps.size(), 2);
+    EXPECT_EQ(handler.steps[0], qMakePair(1, 0));
+    EXPECT_EQ(handler.steps[1], qMakePair(0, -1));
+    root.setKeyHandlers(nullptr, nullptr);
+}
+
+TEST_F(ArtistGrid, ReloadKeepsTheSelectionOnItsArtist)
+{
+    build(9);
+    click(cell(1, 0));
+    ASSERT_EQ(columns->selectedArtist(), artists[1]);
+    std::reverse(artists.begin(), artists.end()); // artist 1 is now at index 7
+    columns->reload();
+    EXPECT_EQ(table(3)->selectedRow(), 1);
+    EXPECT_EQ(table(1)->selectedRow(), -1);
+    ASSERT_NE(cell(3, 1), nullptr);
+    EXPECT_TRUE(cell(3, 1)->isSelected());
+}
+
+// --- The cells -------------------------------------------------------------------------
+
+class ArtistCell : public ArtistGrid {
+protected:
+    void SetUp() override { build(5); }
+    void postNewImage(const std::shared_ptr<LCiTunesArtist> &artist, qlonglong index,
+                      const std::shared_ptr<LCiTunesAlbum> &album)
+    {
+        platform::NotificationCenter::defaultCenter().post(
+            LCNewImageForArtistNotificationName, artist.get(),
+            { { LCNewImageIndex, index },
+              { LCNewImageAlbum, QVariant::fromValue(album) } });
+    }
+};
+
+TEST_F(ArtistCell, OnlyANewFirstRealCoverRepaintsAndOnlyTheImageSquare)
+{
+    LCTableItemView *shown = cell(1, 0);
+    ASSERT_NE(shown, nullptr);
+    spin(50); // first paints done
+    PaintRecorder paints(shown);
+    auto album = std::make_shared<LCiTunesAlbum>();
+
+    postNewImage(artists[1], 1, album); // a second image
+    auto textArt = std::make_shared<LCiTunesAlbum>();
+    textArt->setTextArtImage(solidImage(Qt::black));
+    postNewImage(artists[1], 0, textArt); // a text-art stand-in
+    postNewImage(artists[2], 0, album); // another artist's
+    spin(50);
+    EXPECT_TRUE(paints.rects.isEmpty());
+
+    postNewImage(artists[1], 0, album);
+    spin(50);
+    ASSERT_FALSE(paints.rects.isEmpty());
+    for (const QRect &r : paints.rects)
+        EXPECT_TRUE(QRect(0, 0, 86, 86).contains(r)) << r.x() << "," << r.y() << " " << r.width();
+}
+
+TEST_F(ArtistCell, DrawsOnlyTheFirstImageUnderTheLabel)
+{
+    LCTableItemView *shown = cell(0, 0);
+    ASSERT_NE(shown, nullptr);
+    const auto pixelAt = [&](QPoint p) {
+        QImage out(shown->size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        shown->render(&out);
+        return out.pixelColor(p);
+    };
+    const QColor background = pixelAt({ 80, 80 });
+    // A point in the square, below the label band; and one right of the square.
+    const QPoint inSquare(60, 80);
+    const QPoint rightOfSquare(150, 80);
+    EXPECT_EQ(pixelAt(inSquare), background); // no images: just the window colour
+
+    artists[0]->setImages({ solidImage(Qt::red, { 120, 60 }), solidImage(Qt::blue) });
+    const QColor drawn = pixelAt(inSquare);
+    // Red at 0.9 over the background, never the second image's blue.
+    EXPECT_NEAR(drawn.red(), 0.9 * 255 + 0.1 * background.red(), 2);
+    EXPECT_LT(drawn.blue(), 40);
+    EXPECT_EQ(pixelAt(rightOfSquare), background);
+
+    // The label band sits at the top-left corner and is as wide as the name plus 6.
+    const QRectF name = shown->nameRect();
+    EXPECT_EQ(name.topLeft(), QPointF(0, 0));
+    EXPECT_GT(name.width(), 20);
+    EXPECT_LT(name.height(), 40);
+}
+
+TEST_F(ArtistCell, ALongNameWrapsAndIsCutAtTheCellHeight)
+{
+    artists[3]->setName(QStringLiteral("A very long artist name that cannot possibly fit on a "
+                                       "single line of the cell and goes on and on and on"));
+    columns->reload();
+    LCTableItemView *shown = cell(3, 0);
+    ASSERT_NE(shown, nullptr);
+    const QRectF name = shown->nameRect();
+    EXPECT_LE(name.width(), shown->width());
+    EXPECT_LE(name.height(), shown->height());
+    EXPECT_GT(name.height(), 2 * fontHeight(LCTableItemView::labelFont()) - 1); // wrapped
+}
+
+// --- The records view controller's Artists mode ----------------------------------------
+
+namespace {
+
+// The records view controller as the application controller wires it, in a window.
+struct RecordsScreen {
+    explicit RecordsScreen(int mode)
+    {
+        window.resize(800, 500);
+        rvc = std::make_unique<LCRecordsViewController>();
+        rvc->load(QRect(0, 0, 800, 500));
+        tabs.setSegmentCount(4);
+        tabs.setSelectedSegment(mode);
+        rvc->setViewSegmentedControl(&tabs);
+        rvc->view()->setParent(&window);
+        window.show();
+        rvc->changeView(&tabs);
+    }
+    ~RecordsScreen() { rvc.reset(); }
+    QWidget window;
+    HVSegmentedControl tabs;
+    std::unique_ptr<LCRecordsViewController> rvc;
+};
+
+std::shared_ptr<LCiTunesPlaylist> libraryOf(int artistCount)
+{
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+    library->setArtists(makeArtists(artistCount));
+    return library;
+}
+
+} // namespace
+
+TEST(ArtistsMode, TheScrollPositionIsKeptFromOneLaunchToTheNext)
+{
+    ScopedSettings settings;
+    LCPreferencesController::registerDefaults();
+    const auto library = libraryOf(200); // 50 rows
+    int value = 0;
+    {
+        RecordsScreen screen(LCRecordsViewController::Artists);
+        screen.rvc->setupFromMusicLibrary(library);
+        QScrollArea *area = screen.rvc->artistsScrollView();
+        ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 2000; }));
+        area->verticalScrollBar()->setValue(1500);
+        value = area->verticalScrollBar()->value();
+        screen.rvc->applicationWillTerminate();
+        EXPECT_FLOAT_EQ(settings.defaults().floatForKey(LCArtistsScrollPortionYKey),
+                        float(scrollPortionY(area)));
+    }
+    const float stored = settings.defaults().floatForKey(LCArtistsScrollPortionYKey);
+    {
+        // A run that never shows the artists leaves the stored position alone.
+        settings.relaunchDefaults();
+        RecordsScreen screen(LCRecordsViewController::Albums);
+        screen.rvc->setupFromMusicLibrary(library);
+        spin(50);
+        screen.rvc->applicationWillTerminate();
+        EXPECT_FLOAT_EQ(settings.defaults().floatForKey(LCArtistsScrollPortionYKey), stored);
+    }
+    {
+        settings.relaunchDefaults();
+        RecordsScreen screen(LCRecordsViewController::Artists);
+        screen.rvc->setupFromMusicLibrary(library);
+        QScrollArea *area = screen.rvc->artistsScrollView();
+        EXPECT_TRUE(waitUntil([&] { return std::abs(area->verticalScrollBar()->value() - value) <= 1; },
+                              3000))
+            << area->verticalScrollBar()->value() << " vs " << value;
+    }
+}
+
+TEST(ArtistsMode, ArrowKeysAndScrollingReachTheColumns)
+{
+    ScopedSettings settings;
+    LCPreferencesController::registerDefaults();
+    RecordsScreen screen(LCRecordsViewController::Artists);
+    screen.rvc->setupFromMusicLibrary(libraryOf(30));
+    LCColumnTableView *columns = screen.rvc->artistsTableView();
+    ASSERT_EQ(columns->numberOfColumns(), 4u);
+    const LCiTunesArtistList order = screen.rvc->sortedArtistsContent();
+    ASSERT_EQ(order.size(), 30);
+
+    screen.rvc->arrowKeyIncrementCol(1, 0, nullptr);
+    EXPECT_EQ(columns->selectedArtist(), order[1]);
+    EXPECT_TRUE(screen.rvc->typeToSelectedNew());
+    screen.rvc->arrowKeyIncrementCol(0, 1, nullptr);
+    EXPECT_EQ(columns->selectedArtist(), order[5]);
+
+    LCiTunesArtistList posted;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCArtistsOnScreenChangedNotificationName, nullptr,
+        [&](const platform::Notification &n) { posted = LCArtistsOnScreen(n.userInfo); });
+    QScrollArea *area = screen.rvc->artistsScrollView();
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 100; }));
+    area->verticalScrollBar()->setValue(100);
+    // Reports made for the position before the scroll may still arrive first (the delayed
+    // scroll calls of the mode switch); the one that counts has row 0 gone.
+    EXPECT_TRUE(waitUntil(
+        [&] { return !posted.isEmpty() && !posted.contains(order[0]); }, 2000));
+    EXPECT_EQ(posted, columns->onScreenArtists());
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+}

@@ -1,0 +1,188 @@
+#include "AppTestSupport.h"
+
+#include "controls/LCButton.h"
+#include "controls/LCMonochromeSlider.h"
+
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesArtist.h"
+#include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdPlayer.h"
+#include "testsupport/MpdFixture.h"
+#include "tools/FixtureLibrary.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::MpdFixture;
+
+// An artist with an album of three 2-second tracks ("Trio") and another of three short ones,
+// so the artist has the six items it needs to be listed.
+bool writeLibrary(const QString &root)
+{
+    const auto write = [&](const QString &album, int number, double seconds) {
+        const QString folder = root + u"/Ann Example/" + album;
+        QDir().mkpath(folder);
+        fixtures::FixtureTrack track;
+        track.fileName = QStringLiteral("%1.flac").arg(number);
+        track.title = (album + u" track " + QString::number(number)).toUtf8();
+        track.artist = QByteArrayLiteral("Ann Example");
+        track.album = album.toUtf8();
+        track.track = QByteArray::number(number);
+        track.seconds = seconds;
+        QString error;
+        const bool ok = fixtures::writeFlacFile(folder + u'/' + track.fileName, track, {}, {}, 0,
+                                                quint32(number), &error);
+        if (!ok)
+            ADD_FAILURE() << error.toStdString();
+        return ok;
+    };
+    for (int i = 1; i <= 3; ++i)
+        if (!write(QStringLiteral("Trio"), i, 2.0) || !write(QStringLiteral("Other"), i, 0.5))
+            return false;
+    return true;
+}
+
+class NowPlayingMpdTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_music.isValid());
+        ASSERT_TRUE(writeLibrary(m_music.path()));
+        MpdFixture::Options options;
+        options.musicDirectory = m_music.path();
+        // A mixer on the null output, so the volume can be set.
+        options.mixerType = QStringLiteral("software");
+        m_mpd = std::make_unique<MpdFixture>(options);
+        QString error;
+        ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        if (const auto player = cadra::mpd::Player::shared())
+            player->shutdown();
+        cadra::mpd::Player::setShared(nullptr);
+        m_mpd.reset();
+    }
+
+    QTemporaryDir m_music;
+    std::unique_ptr<MpdFixture> m_mpd;
+};
+
+} // namespace
+
+TEST_F(NowPlayingMpdTest, PlayTrackPlaysItAndTheAlbumGoesOnTrackAfterTrack)
+{
+    ScopedSettings settings;
+    LCAppDelegate::Options size;
+    size.windowSize = QSize(849, 582);
+    TestDelegate app(size);
+    bool shown = false;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&] { shown = true; });
+    cadra::mpd::PlayerOptions playerOptions;
+    playerOptions.settings = m_mpd->settings();
+    const auto player = cadra::mpd::Player::create(playerOptions);
+    cadra::mpd::Player::setShared(player);
+    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
+        LCiTunesPlaylist::applescriptITunesPlaylist(), m_mpd->settings());
+    // The grace period is counted on a clock the test moves: the tracks are 2 seconds long,
+    // and each is made to look older than 12 seconds once it plays.
+    double clock = 1000;
+    library->setClock([&clock] { return clock; });
+    app->awakeFromNib();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
+    ASSERT_TRUE(shown);
+    // The player's track list (for finding a track by identifier) follows the load.
+    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+
+    std::shared_ptr<LCiTunesAlbum> trio;
+    for (const auto &artist : library->artists())
+        for (const auto &album : artist->albums())
+            if (album->title() == u"Trio")
+                trio = album;
+    ASSERT_TRUE(trio);
+    const LCiTunesTrackList tracks = trio->tracks();
+    ASSERT_EQ(tracks.size(), 3);
+
+    const auto mpdPlays = [&](const std::shared_ptr<LCiTunesTrack> &track) {
+        return player->playerState() == cadra::mpd::kPlayerStatePlaying
+            && QString::fromUtf8(player->currentTrack().uri()) == track->itTrack()->uri();
+    };
+
+    app->playTrack(tracks.at(0));
+    EXPECT_EQ(app->playingState(), 1);
+    EXPECT_EQ(app->nowPlayingTrack(), tracks.at(0));
+    EXPECT_EQ(app->nowPlayingAlbum(), trio);
+    EXPECT_TRUE(mpdPlays(tracks.at(0)));
+
+    // Each track: MPD plays it because the program asked, and the program marks it.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(waitUntil(
+            [&] { return mpdPlays(tracks.at(i)) && app->nowPlayingTrack() == tracks.at(i); },
+            15000));
+        EXPECT_EQ(app->playingState(), 1);
+        clock += 13;
+    }
+    // After the last track MPD stops and nothing more is started.
+    ASSERT_TRUE(waitUntil([&] { return !app->nowPlayingTrack(); }, 15000));
+    EXPECT_NE(player->playerState(), cadra::mpd::kPlayerStatePlaying);
+    EXPECT_EQ(app->playingState(), 0);
+    spin(300);
+    EXPECT_NE(player->playerState(), cadra::mpd::kPlayerStatePlaying);
+}
+
+TEST_F(NowPlayingMpdTest, TransportAndVolumeReachMpd)
+{
+    ScopedSettings settings;
+    TestDelegate app;
+    cadra::mpd::PlayerOptions playerOptions;
+    playerOptions.settings = m_mpd->settings();
+    const auto player = cadra::mpd::Player::create(playerOptions);
+    cadra::mpd::Player::setShared(player);
+    bool shown = false;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&] { shown = true; });
+    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
+        LCiTunesPlaylist::applescriptITunesPlaylist(), m_mpd->settings());
+    app->awakeFromNib();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+
+    // Nothing has played: play/pause sends nothing, MPD stays stopped.
+    app->playPause();
+    spin(200);
+    EXPECT_EQ(player->playerState(), cadra::mpd::kPlayerStateStopped);
+
+    app->volumeSlider()->setValue(37);
+    EXPECT_EQ(player->soundVolume(), 37);
+
+    std::shared_ptr<LCiTunesTrack> track;
+    for (const auto &artist : library->artists())
+        for (const auto &album : artist->albums())
+            if (album->title() == u"Trio")
+                track = album->tracks().value(1);
+    ASSERT_TRUE(track);
+    app->playTrack(track);
+    ASSERT_TRUE(
+        waitUntil([&] { return player->playerState() == cadra::mpd::kPlayerStatePlaying; }, 5000));
+    app->playPause();
+    EXPECT_EQ(app->playingState(), 2);
+    EXPECT_TRUE(
+        waitUntil([&] { return player->playerState() == cadra::mpd::kPlayerStatePaused; }, 5000));
+    // The previous track of the album, through the button.
+    app->prevTrackButton()->click();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto first = track->album()->tracks().value(0);
+            return QString::fromUtf8(player->currentTrack().uri()) == first->itTrack()->uri()
+                && app->nowPlayingTrack() == first;
+        },
+        5000));
+    app->playPause();
+}

@@ -1,0 +1,391 @@
+#include "nowplaying/LCNowPlaying.h"
+
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesArtist.h"
+#include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdLibraryReader.h"
+#include "cadra/tests/TestItems.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using quiven::LCNowPlaying;
+
+namespace {
+
+using testitems::TestItem;
+
+// The rules' surroundings: a library in memory with a clock the test turns, a player that
+// notes what it is asked (and, as the library's own play does, notes the play request's time
+// and marks the program's own stop), and the panes as far as now playing sees them.
+class Rig : public quiven::NowPlayingPlayer, public quiven::NowPlayingPanes {
+public:
+    Rig()
+    {
+        testitems::Factory items;
+        ITLibMediaItemList tracks;
+        // Ann: "First" (3 tracks) and "Second" (3 tracks); Bob: one album of 6.
+        for (const char *title : { "Hey Jude", "It's 100% \\ done", "Closing" })
+            tracks.append(items.make({ QStringLiteral("Ann"), QStringLiteral("First"), 1,
+                                       unsigned(tracks.size() + 1), QString::fromUtf8(title) }));
+        for (int i = 1; i <= 3; ++i)
+            tracks.append(items.make({ QStringLiteral("Ann"), QStringLiteral("Second"), 1,
+                                       unsigned(i), QStringLiteral("Second %1").arg(i) }));
+        tracks.append(items.album(QStringLiteral("Bob"), QStringLiteral("Solo"), 6));
+        library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+        library->setTracks(tracks);
+        library->sortTracksByArtist();
+        library->sortTracksIntoArtistsAndAlbums();
+        library->setClock([this] { return clock; });
+        for (const auto &artist : library->artists())
+            for (const auto &album : artist->albums())
+                albums[album->title()] = album;
+        nowPlaying.setLibrary(library);
+    }
+
+    std::shared_ptr<LCiTunesTrack> track(const QString &album, int index) const
+    {
+        return albums.value(album)->tracks().value(index);
+    }
+
+    // What the player was asked, in order.
+    QStringList calls;
+    std::uint32_t state = 0;
+    bool playerHasTrack = true;
+    bool playTrack(LCiTunesTrack &track) override
+    {
+        library->setPlaybackInitiated_webPlayStreaming___start_time(library->now());
+        calls << u"play " + track.title();
+        if (!playerHasTrack)
+            return false;
+        library->setStoppedToPlayNewTrack(true);
+        return true;
+    }
+    void stop() override { calls << QStringLiteral("stop"); }
+    void playpause() override { calls << QStringLiteral("playpause"); }
+    std::uint32_t playerState() override { return state; }
+    void setSoundVolume(int volume) override { calls << u"volume " + QString::number(volume); }
+    std::optional<cadra::mpd::PlayerTrack> currentTrack() override { return std::nullopt; }
+
+    // The panes.
+    QList<std::shared_ptr<LCiTunesAlbum>> opened;
+    std::shared_ptr<LCiTunesAlbum> selected;
+    bool paneShown = false;
+    bool tracksMode = false;
+    int closed = 0;
+    QList<bool> trackListUpdates;
+    int buttonUpdates = 0;
+    void selectRecordAlbum(const std::shared_ptr<LCiTunesAlbum> &album) override
+    {
+        opened << album;
+        selected = album;
+        paneShown = true;
+    }
+    std::shared_ptr<LCiTunesAlbum> selectedAlbum() const override { return selected; }
+    bool tracksModeShown() const override { return tracksMode; }
+    bool selectedShown() const override { return paneShown; }
+    void closeSelected() override
+    {
+        ++closed;
+        paneShown = false;
+    }
+    void _updateForCurrentTrackInTrackList(bool scroll) override { trackListUpdates << scroll; }
+    void _updatePlayPauseButton() override { ++buttonUpdates; }
+
+    static QVariantMap info(const QString &state, const std::shared_ptr<LCiTunesTrack> &track = {})
+    {
+        QVariantMap map { { quiven::kPlayerStateKey, state } };
+        if (track) {
+            map[quiven::kPersistentIDKey] = quint64(track->itTrack()->persistentID());
+            map[quiven::kNameKey] = track->title();
+            map[quiven::kArtistKey] = track->itTrack()->artistName();
+            map[quiven::kAlbumKey] = track->itTrack()->albumTitle();
+        }
+        return map;
+    }
+
+    double clock = 1000;
+    std::shared_ptr<LCiTunesPlaylist> library;
+    QHash<QString, std::shared_ptr<LCiTunesAlbum>> albums;
+    LCNowPlaying nowPlaying { *this, *this };
+};
+
+} // namespace
+
+// Each case: a track of "First" plays (started by the program `secondsSincePlay` ago), then
+// one notification arrives.
+TEST(LCNowPlaying, PlayerNotificationsAsATable)
+{
+    struct Case {
+        const char *name;
+        int playingIndex; // in "First"
+        bool fakeStopPending;
+        double secondsSincePlay;
+        bool popover;
+        QString state;
+        // Expected
+        QStringList calls;
+        int playingState;
+        int nowPlayingIndex; // in "First"; -1: none
+        bool paneClosed;
+    };
+    const QString P = quiven::kStatePlaying, S = quiven::kStateStopped, Z = quiven::kStatePaused;
+    const Case cases[] = {
+        // The program's own stop is ignored once, whatever the state says.
+        { "fake Stopped", 0, true, 20, false, S, {}, 1, 0, false },
+        { "fake Playing", 0, true, 20, false, P, {}, 1, 0, false },
+        { "fake Paused", 0, true, 20, false, Z, {}, 1, 0, false },
+        { "fake without state", 0, true, 20, false, QString(), {}, 1, 0, false },
+        // "Stopped" within 12 seconds of the play request is the track starting, not ending.
+        { "Stopped after 5 s", 0, false, 5, false, S, {}, 1, 0, false },
+        { "Stopped after 12 s", 0, false, 12, false, S, {}, 1, 0, false },
+        // After that it is the end of the track: the album goes on.
+        { "Stopped after 13 s",
+          0,
+          false,
+          13,
+          false,
+          S,
+          { "stop", "play It's 100% \\ done" },
+          1,
+          1,
+          false },
+        { "Stopped on track 2", 1, false, 300, true, S, { "stop", "play Closing" }, 1, 2, false },
+        // The album's end: nothing more plays; a pane opened to show what plays closes.
+        { "Stopped on the last, shown for playing", 2, false, 300, true, S, {}, 0, -1, true },
+        { "Stopped on the last, opened by the user", 2, false, 300, false, S, {}, 0, -1, false },
+        { "Paused", 1, false, 300, false, Z, {}, 2, 1, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const auto album = rig.albums.value(QStringLiteral("First"));
+        rig.nowPlaying.playTrack(album->tracks().at(c.playingIndex));
+        rig.nowPlaying.setPopoverNowPlaying(c.popover);
+        rig.paneShown = true;
+        rig.library->setStoppedToPlayNewTrack(c.fakeStopPending);
+        rig.clock += c.secondsSincePlay;
+        rig.calls.clear();
+
+        auto info = Rig::info(c.state, album->tracks().at(c.playingIndex));
+        if (c.state == S) {
+            // A stopped player names no song.
+            info = Rig::info(S);
+        }
+        if (c.state.isNull())
+            info.clear();
+        rig.nowPlaying.iTunesPlayerSync(info);
+
+        EXPECT_EQ(rig.calls, c.calls);
+        EXPECT_EQ(rig.nowPlaying.playingState(), c.playingState);
+        const auto expected = c.nowPlayingIndex >= 0 ? album->tracks().at(c.nowPlayingIndex)
+                                                     : std::shared_ptr<LCiTunesTrack>();
+        EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), expected);
+        EXPECT_EQ(rig.closed > 0, c.paneClosed);
+        if (c.paneClosed) {
+            EXPECT_FALSE(rig.nowPlaying.popoverNowPlaying());
+        }
+        if (c.fakeStopPending) {
+            EXPECT_FALSE(rig.library->stoppedToPlayNewTrack());
+        }
+    }
+}
+
+TEST(LCNowPlaying, ShortTrackEndsWithoutContinuingAndLongTracksPlayTheAlbumThrough)
+{
+    Rig rig;
+    const auto first = rig.albums.value(QStringLiteral("First"));
+    // A 5-second track: its natural stop falls inside the grace period.
+    rig.nowPlaying.playTrack(first->tracks().at(0));
+    rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped)); // the answer
+    rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStatePlaying, first->tracks().at(0)));
+    rig.clock += 5;
+    rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped));
+    EXPECT_EQ(rig.calls, QStringList { QStringLiteral("play Hey Jude") });
+
+    // Tracks of 20 seconds: the whole album, one after the other, then nothing.
+    Rig album;
+    const auto tracks = album.albums.value(QStringLiteral("First"))->tracks();
+    album.nowPlaying.playTrack(tracks.at(0));
+    for (int i = 0; i < 3; ++i) {
+        // The answer to the program's request, then the playing report, then the end.
+        album.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped));
+        album.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStatePlaying, tracks.at(i)));
+        EXPECT_EQ(album.nowPlaying.nowPlayingTrack(), tracks.at(i));
+        EXPECT_EQ(album.nowPlaying.playingState(), 1);
+        album.clock += 20;
+        album.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped));
+    }
+    EXPECT_EQ(album.calls,
+              (QStringList { QStringLiteral("play Hey Jude"), QStringLiteral("stop"),
+                             QStringLiteral("play It's 100% \\ done"), QStringLiteral("stop"),
+                             QStringLiteral("play Closing") }));
+    EXPECT_EQ(album.nowPlaying.playingState(), 0);
+    EXPECT_EQ(album.nowPlaying.nowPlayingTrack(), nullptr);
+}
+
+TEST(LCNowPlaying, FindingTheLibraryTrackForWhatPlays)
+{
+    Rig rig;
+    const auto jude = rig.track(QStringLiteral("First"), 0);
+    const auto odd = rig.track(QStringLiteral("First"), 1);
+    const auto second2 = rig.track(QStringLiteral("Second"), 1);
+    const auto find = [&](const QVariantMap &info) {
+        return rig.nowPlaying._nowPlayingTrackFromItunes(&info, nullptr);
+    };
+    const auto named = [](const QString &name, const QString &artist, const QString &album) {
+        return QVariantMap { { quiven::kNameKey, name },
+                             { quiven::kArtistKey, artist },
+                             { quiven::kAlbumKey, album } };
+    };
+
+    // The identifier decides, whatever the names say.
+    QVariantMap byID = named(QStringLiteral("nothing like it"), QStringLiteral("Nobody"),
+                             QStringLiteral("Nowhere"));
+    byID[quiven::kPersistentIDKey] = quint64(second2->itTrack()->persistentID());
+    EXPECT_EQ(find(byID), second2);
+
+    struct Case {
+        QString name, artist, album;
+        std::shared_ptr<LCiTunesTrack> expected;
+    };
+    const Case cases[] = {
+        // Case-insensitive, whole text, `*` and `?` as wildcards.
+        { QStringLiteral("hey*"), QStringLiteral("ANN"), QStringLiteral("fir?t"), jude },
+        { QStringLiteral("Hey Jude"), QStringLiteral("Ann"), QStringLiteral("First"), jude },
+        { QStringLiteral("Hey"), QStringLiteral("Ann"), QStringLiteral("First"), nullptr },
+        // Every other character stands for itself: quotes, percent signs, backslashes.
+        { QStringLiteral("it's 100% \\ done"), QStringLiteral("Ann"), QStringLiteral("First"),
+          odd },
+        { QStringLiteral("it's 100_ \\ done"), QStringLiteral("Ann"), QStringLiteral("First"),
+          nullptr },
+        { QStringLiteral("Hey Jude' OR '1'='1"), QStringLiteral("Ann"), QStringLiteral("First"),
+          nullptr },
+        // A track of that title on another album of the artist is not this one.
+        { QStringLiteral("Hey Jude"), QStringLiteral("Ann"), QStringLiteral("Second"), nullptr },
+        { QStringLiteral("Hey Jude"), QStringLiteral("Bob"), QStringLiteral("First"), nullptr },
+        // Anything missing: none.
+        { QStringLiteral("Hey Jude"), QString(), QStringLiteral("First"), nullptr },
+        { QString(), QStringLiteral("Ann"), QStringLiteral("First"), nullptr },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(find(named(c.name, c.artist, c.album)), c.expected)
+            << c.name.toStdString() << " / " << c.artist.toStdString() << " / "
+            << c.album.toStdString();
+
+    // The player's own track: by its identifier (16 hexadecimal digits of its URI), else by
+    // its tags.
+    const cadra::mpd::PlayerTrack byUri(nullptr, odd->itTrack()->uri().toUtf8());
+    EXPECT_EQ(rig.nowPlaying._nowPlayingTrackFromItunes(nullptr, &byUri), odd);
+    const cadra::mpd::PlayerTrack byTags(nullptr, QByteArrayLiteral("elsewhere/x.flac"),
+                                         cadra::mpd::SongTags { QStringLiteral("Second 3"),
+                                                                QStringLiteral("Ann"),
+                                                                QStringLiteral("Second"), 100, 3 });
+    EXPECT_EQ(rig.nowPlaying._nowPlayingTrackFromItunes(nullptr, &byTags),
+              rig.track(QStringLiteral("Second"), 2));
+    EXPECT_EQ(rig.nowPlaying._nowPlayingTrackFromItunes(nullptr, nullptr), nullptr);
+}
+
+TEST(LCNowPlaying, ThePaneShownForPlayingFollowsTheMusicIntoTheNextAlbum)
+{
+    struct Case {
+        const char *name;
+        bool popover;
+        bool tracksMode;
+        bool selectedIsNext;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "shown for playing", true, false, false, true },
+        { "opened by the user", false, false, false, false },
+        { "in Tracks mode", true, true, false, false },
+        { "already the selected album", true, false, true, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.nowPlaying.playTrack(rig.track(QStringLiteral("First"), 2));
+        rig.library->setStoppedToPlayNewTrack(false);
+        rig.selected = rig.albums.value(QStringLiteral("First"));
+        rig.nowPlaying.setPopoverNowPlaying(c.popover);
+        rig.tracksMode = c.tracksMode;
+        const auto next = rig.track(QStringLiteral("Second"), 0);
+        if (c.selectedIsNext)
+            rig.selected = next->album();
+        rig.opened.clear();
+        rig.trackListUpdates.clear();
+        rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStatePlaying, next));
+        EXPECT_EQ(rig.nowPlaying.nowPlayingAlbum(), next->album());
+        EXPECT_EQ(rig.opened.size(), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_EQ(rig.opened.first(), next->album());
+        }
+        // The list of an open record marks the new track and scrolls to it.
+        EXPECT_EQ(rig.trackListUpdates, QList<bool> { true });
+    }
+}
+
+TEST(LCNowPlaying, TransportActions)
+{
+    Rig rig;
+    // Before anything played nothing is sent.
+    rig.nowPlaying.playPause();
+    EXPECT_TRUE(rig.calls.isEmpty());
+    EXPECT_EQ(rig.nowPlaying.playingState(), 0);
+
+    // Playing, even when the player has no track for it.
+    rig.playerHasTrack = false;
+    const auto first = rig.albums.value(QStringLiteral("First"))->tracks();
+    rig.nowPlaying.playTrack(first.at(1));
+    EXPECT_EQ(rig.nowPlaying.playingState(), 1);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), first.at(1));
+    EXPECT_EQ(rig.nowPlaying.nowPlayingAlbum(), first.at(1)->album());
+    rig.playerHasTrack = true;
+
+    rig.calls.clear();
+    rig.nowPlaying.playPause();
+    EXPECT_EQ(rig.nowPlaying.playingState(), 2);
+    rig.nowPlaying.playPause();
+    EXPECT_EQ(rig.nowPlaying.playingState(), 1);
+    EXPECT_EQ(rig.calls,
+              (QStringList { QStringLiteral("playpause"), QStringLiteral("playpause") }));
+
+    // Previous: the track before; nothing before the first.
+    rig.calls.clear();
+    rig.nowPlaying._prevTrack();
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), first.at(0));
+    rig.nowPlaying._prevTrack();
+    EXPECT_EQ(rig.calls, QStringList { QStringLiteral("play Hey Jude") });
+
+    // Next: the player is stopped first (marked as the program's own stop); after the last
+    // track nothing more plays.
+    rig.calls.clear();
+    rig.nowPlaying._nextTrack();
+    rig.nowPlaying._nextTrack();
+    rig.library->setStoppedToPlayNewTrack(false);
+    rig.nowPlaying._nextTrack();
+    EXPECT_TRUE(rig.library->stoppedToPlayNewTrack());
+    EXPECT_EQ(rig.calls,
+              (QStringList { QStringLiteral("stop"), QStringLiteral("play It's 100% \\ done"),
+                             QStringLiteral("stop"), QStringLiteral("play Closing"),
+                             QStringLiteral("stop") }));
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), first.at(2));
+
+    rig.calls.clear();
+    rig.nowPlaying.updateVolume(42.9);
+    EXPECT_EQ(rig.calls, QStringList { QStringLiteral("volume 42") });
+
+    struct StateCase {
+        std::uint32_t player;
+        int expected;
+    };
+    for (const StateCase c :
+         { StateCase { cadra::mpd::kPlayerStatePlaying, 1 },
+           StateCase { cadra::mpd::kPlayerStatePaused, 2 },
+           StateCase { cadra::mpd::kPlayerStateStopped, 0 }, StateCase { 0, 0 } }) {
+        rig.state = c.player;
+        rig.nowPlaying._updatePlayingStateFromiTunes();
+        EXPECT_EQ(rig.nowPlaying.playingState(), c.expected) << c.player;
+    }
+}
