@@ -28,8 +28,7 @@
 
 namespace {
 
-class Source final : public LCRecordsImageBrowserDataSource
-{
+class Source final : public LCRecordsImageBrowserDataSource {
 public:
     LCiTunesAlbumList albums;
     int numberOfItemsInImageBrowser(LCRecordsImageBrowserView *) override
@@ -114,8 +113,8 @@ void run(int count, const QList<QImage> &covers)
     grid.setQuivenScroller(scroller);
     grid.awakeFromNib();
     grid.setDataSource(&source);
-    const auto sizing = LCRecordsViewController::recordSizingFor(1920 - LCQuivenScroller::kWidth,
-                                                                 120, false);
+    const auto sizing
+        = LCRecordsViewController::recordSizingFor(1920 - LCQuivenScroller::kWidth, 120, false);
     grid.setIntercellSpacing(QSizeF(sizing.horizontalSpacing, sizing.verticalSpacing));
     grid.setCellSize(QSizeF(sizing.side, sizing.side));
     window.show();
@@ -199,7 +198,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         counts.push_back(QString::fromLocal8Bit(argv[i]).toInt());
     if (counts.empty())
-        counts = {500, 5000};
+        counts = { 500, 5000 };
     const QList<QImage> covers = makeCovers();
     std::printf("records grid, 1920 x 1080 offscreen, 120-point records with 512-pixel covers\n");
     for (int count : counts)

@@ -89,9 +89,9 @@ void LCRecordsImageBrowserView::awakeFromNib()
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _setColors();
     auto &center = platform::NotificationCenter::defaultCenter();
-    m_observers[0] = center.addObserver(QStringLiteral("QVThemeChanged_NotificationNameK"),
-                                        nullptr, this,
-                                        [this](const platform::Notification &) { _setColors(); });
+    m_observers[0]
+        = center.addObserver(QStringLiteral("QVThemeChanged_NotificationNameK"), nullptr, this,
+                             [this](const platform::Notification &) { _setColors(); });
     // Every album's cover news comes through one observer; the album's place in the grid is
     // looked up in the map made at reloadData.
     m_observers[1] = center.addObserver(
@@ -178,8 +178,7 @@ void LCRecordsImageBrowserView::textChanged()
     const bool titled = m_styleMask & kCellsStyleTitled;
     const bool subtitled = titled && (m_styleMask & kCellsStyleSubtitled);
     m_titleHeight = titled ? std::ceil(QFontMetricsF(m_titleAttributes.font).height()) : 0;
-    m_subtitleHeight
-        = subtitled ? std::ceil(QFontMetricsF(m_subtitleAttributes.font).height()) : 0;
+    m_subtitleHeight = subtitled ? std::ceil(QFontMetricsF(m_subtitleAttributes.font).height()) : 0;
     ++m_textGeneration;
     updateLayout();
 }
@@ -190,9 +189,9 @@ void LCRecordsImageBrowserView::updateLayout()
     const double height = cellHeight();
     // The cell's frames worked out upwards from its bottom-left corner, then turned to run
     // downwards from its top-left, as the painting does.
-    const auto adjusted = LCRecordsImageBrowserCell::adjustedFrames(
-        LCRecordsImageBrowserCellFrames::defaults(QPointF(0, 0), side, m_titleHeight,
-                                                  m_subtitleHeight));
+    const auto adjusted
+        = LCRecordsImageBrowserCell::adjustedFrames(LCRecordsImageBrowserCellFrames::defaults(
+            QPointF(0, 0), side, m_titleHeight, m_subtitleHeight));
     m_localFrames.frame = flipped(adjusted.frame, height);
     m_localFrames.image = flipped(adjusted.image, height);
     m_localFrames.title = flipped(adjusted.title, height);
@@ -263,8 +262,8 @@ QList<int> LCRecordsImageBrowserView::indexesOfItemsInRect(const QRectF &rect) c
     const int cols = numberOfColumns();
     const double pitch = cellHeight() + m_spacing.height();
     const int firstRow = std::max(0, int(std::floor((rect.top() - m_spacing.height()) / pitch)));
-    const int lastRow
-        = std::min(numberOfRows() - 1, int(std::floor((rect.bottom() - m_spacing.height()) / pitch)));
+    const int lastRow = std::min(numberOfRows() - 1,
+                                 int(std::floor((rect.bottom() - m_spacing.height()) / pitch)));
     for (int row = firstRow; row <= lastRow; ++row)
         for (int col = 0; col < cols; ++col) {
             const int index = row * cols + col;
@@ -362,7 +361,7 @@ void LCRecordsImageBrowserView::newImageForArtist(const std::shared_ptr<LCiTunes
 
 QList<int> LCRecordsImageBrowserView::selectionIndexes() const
 {
-    return m_selection >= 0 ? QList<int>{m_selection} : QList<int>{};
+    return m_selection >= 0 ? QList<int> { m_selection } : QList<int> {};
 }
 
 void LCRecordsImageBrowserView::selectItemAtIndex(int index)
@@ -395,11 +394,20 @@ bool LCRecordsImageBrowserView::keyDown(QKeyEvent *event)
     const int cols = numberOfColumns();
     int step = 0;
     switch (event->key()) {
-    case Qt::Key_Left: step = -1; break;
-    case Qt::Key_Right: step = 1; break;
-    case Qt::Key_Up: step = -cols; break;
-    case Qt::Key_Down: step = cols; break;
-    default: return false;
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -cols;
+        break;
+    case Qt::Key_Down:
+        step = cols;
+        break;
+    default:
+        return false;
     }
     int next = m_selection < 0 ? 0 : m_selection + step;
     // Moving past either end keeps the selection where it is, as moving into a gap does.
@@ -480,8 +488,8 @@ const QPixmap *LCRecordsImageBrowserView::textFor(const std::shared_ptr<LCiTunes
         painter.setRenderHint(QPainter::TextAntialiasing);
         drawText(painter, *album, -m_textRect.topLeft(), m_titleAttributes);
     }
-    const int cost = std::max(1, int(qint64(text->pixmap.width()) * text->pixmap.height() * 4
-                                     / 1024));
+    const int cost
+        = std::max(1, int(qint64(text->pixmap.width()) * text->pixmap.height() * 4 / 1024));
     CachedText *kept = text.get();
     if (!m_texts.insert(album.get(), text.release(), cost))
         return nullptr;
@@ -503,15 +511,15 @@ const QPixmap *LCRecordsImageBrowserView::coverFor(const std::shared_ptr<LCiTune
     if (!image.isNull()) {
         // Scaled once per cell size to the device pixels it covers, keeping its shape.
         const qreal dpr = viewport()->devicePixelRatioF();
-        const QSize target = image.size().scaled(
-            (imageRect.size() * dpr).toSize(), Qt::KeepAspectRatio);
+        const QSize target
+            = image.size().scaled((imageRect.size() * dpr).toSize(), Qt::KeepAspectRatio);
         cover->pixmap = QPixmap::fromImage(
             image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         cover->pixmap.setDevicePixelRatio(dpr);
         ++m_scaledCovers;
     }
-    const int cost = std::max(1, int(qint64(cover->pixmap.width()) * cover->pixmap.height()
-                                     * 4 / 1024));
+    const int cost
+        = std::max(1, int(qint64(cover->pixmap.width()) * cover->pixmap.height() * 4 / 1024));
     CachedCover *kept = cover.get();
     if (!m_covers.insert(album.get(), cover.release(), cost))
         return nullptr;
@@ -555,8 +563,7 @@ void LCRecordsImageBrowserView::prefetchCovers()
         return;
     const QRectF visible = visibleRect();
     const QRectF band = visible.adjusted(0, -visible.height(), 0, visible.height());
-    struct Job
-    {
+    struct Job {
         std::weak_ptr<LCiTunesAlbum> album;
         std::uint64_t version = 0;
         QImage image;
@@ -570,7 +577,7 @@ void LCRecordsImageBrowserView::prefetchCovers()
         QImage image = dataImage ? dataImage->image() : QImage();
         if (image.isNull())
             continue; // nothing to draw: the paint notes that itself, at no cost
-        jobs.push_back(Job{album, album->imageVersion(), std::move(image)});
+        jobs.push_back(Job { album, album->imageVersion(), std::move(image) });
     }
     if (jobs.empty())
         return;

@@ -20,8 +20,7 @@ class LCiTunesAlbum;
 class LCRecordsImageBrowserView;
 
 // Where the records grid gets its items: the albums in display order.
-class LCRecordsImageBrowserDataSource
-{
+class LCRecordsImageBrowserDataSource {
 public:
     virtual ~LCRecordsImageBrowserDataSource() = default;
     [[nodiscard]] virtual int numberOfItemsInImageBrowser(LCRecordsImageBrowserView *browser) = 0;
@@ -29,7 +28,8 @@ public:
     imageBrowser_itemAtIndex(LCRecordsImageBrowserView *browser, int index) = 0;
     // Albums cannot be deleted from the grid; a source may refuse silently.
     virtual void imageBrowser_removeItemsAtIndexes(LCRecordsImageBrowserView *browser,
-                                                   const QList<int> &indexes) = 0;
+                                                   const QList<int> &indexes)
+        = 0;
 
 protected:
     LCRecordsImageBrowserDataSource() = default;
@@ -38,8 +38,7 @@ protected:
 };
 
 // What the records grid tells about its selection.
-class LCRecordsImageBrowserDelegate
-{
+class LCRecordsImageBrowserDelegate {
 public:
     virtual ~LCRecordsImageBrowserDelegate() = default;
     // The selection changed, by a click, a key or the program.
@@ -54,8 +53,7 @@ protected:
 };
 
 // How the cells' text lines are drawn.
-struct LCRecordsImageBrowserTextAttributes
-{
+struct LCRecordsImageBrowserTextAttributes {
     QFont font;
     QColor foreground;
     QColor background; // invalid: no background of its own
@@ -70,8 +68,7 @@ struct LCRecordsImageBrowserTextAttributes
 // Frames are in the document's coordinates: y grows downwards from the top of the first row.
 // Each row holds as many cells as fit the viewport's width with the horizontal spacing
 // before, between and after them; the spare width stays on the right.
-class LCRecordsImageBrowserView final : public QAbstractScrollArea
-{
+class LCRecordsImageBrowserView final : public QAbstractScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCRecordsImageBrowserView)
 
@@ -133,7 +130,10 @@ public:
     [[nodiscard]] double cellHeight() const;
     [[nodiscard]] double documentHeight() const;
     [[nodiscard]] QRectF itemFrameAtIndex(int index) const;
-    [[nodiscard]] QRect itemRect(int index) const { return itemFrameAtIndex(index).toAlignedRect(); }
+    [[nodiscard]] QRect itemRect(int index) const
+    {
+        return itemFrameAtIndex(index).toAlignedRect();
+    }
     // The item under a point of the document, -1 for none.
     [[nodiscard]] int indexOfItemAtPoint(const QPointF &point) const;
     // The items whose frames meet the rectangle, in index order; the work is that of the
@@ -161,8 +161,8 @@ public:
 
     // The cell of an item; cells are made when first needed and kept until reloadData.
     [[nodiscard]] LCRecordsImageBrowserCell *cellForItemAtIndex(int index);
-    [[nodiscard]] LCRecordsImageBrowserCell *newCellForRepresentedItem(
-        const std::shared_ptr<LCiTunesAlbum> &album);
+    [[nodiscard]] LCRecordsImageBrowserCell *
+    newCellForRepresentedItem(const std::shared_ptr<LCiTunesAlbum> &album);
     // An album's cover arrived: its cell is drawn again.
     void newImageForArtist(const std::shared_ptr<LCiTunesAlbum> &album);
 
@@ -187,15 +187,13 @@ protected:
 private:
     // Cached by the album's address; the weak owner tells an album that is gone (and a new
     // one at its address) from the one drawn.
-    struct CachedCover
-    {
+    struct CachedCover {
         std::weak_ptr<LCiTunesAlbum> owner;
         std::uint64_t version = 0;
         QPixmap pixmap;
     };
     // A cell's two text lines drawn once: text is the costliest part of a repaint.
-    struct CachedText
-    {
+    struct CachedText {
         std::weak_ptr<LCiTunesAlbum> owner;
         std::uint64_t generation = 0;
         QPixmap pixmap;
@@ -219,8 +217,8 @@ private:
     QPointer<LCQuivenScroller> m_quivenScroller;
     LCRecordsImageBrowserDataSource *m_dataSource = nullptr;
     LCRecordsImageBrowserDelegate *m_delegate = nullptr;
-    QSizeF m_cellSize{120, 120};
-    QSizeF m_spacing{0, 0};
+    QSizeF m_cellSize { 120, 120 };
+    QSizeF m_spacing { 0, 0 };
     int m_styleMask = 0;
     QColor m_backgroundColor;
     QColor m_selectionColor;

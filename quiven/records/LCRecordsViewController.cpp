@@ -78,6 +78,23 @@ LCRecordsViewController::LCRecordsViewController(QObject *parent)
 {
     g_shared = this;
     LCView::setSharedKeyHandlers(this, LCAppDelegate::sharedAppDelegate());
+    // The panes are the application controller's, looked up when they are wanted: it may be
+    // made after this controller.
+    ItemPaneHooks hooks;
+    hooks.updateSelection = [](const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
+                               QWidget *fromView) {
+        if (auto *app = LCAppDelegate::sharedAppDelegate())
+            app->updateSelection(album, fromRect, fromView);
+    };
+    hooks.selectedShown = [] {
+        const auto *app = LCAppDelegate::sharedAppDelegate();
+        return app && app->selectedShown();
+    };
+    hooks.closeSelected = [] {
+        if (auto *app = LCAppDelegate::sharedAppDelegate())
+            app->closeSelected();
+    };
+    m_itemPaneHooks = std::move(hooks);
 }
 
 LCRecordsViewController::~LCRecordsViewController()
@@ -540,7 +557,7 @@ void LCRecordsViewController::passArrowKeyToRecordsGrid(QKeyEvent *event)
 bool LCRecordsViewController::selectedVisible() const
 {
     if (m_recordsViewMode == Artists)
-        return false; // the artist columns answer this once they are here
+        return artistsSelectedVisible();
     const LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
     if (!grid || grid->selectionIndex() < 0)
         return false;

@@ -54,8 +54,8 @@ public:
     enum Mode : int { Albums = 0, Artists = 1, Tracks = 2, Collections = 3 };
     static constexpr int kModeCount = 4;
 
-    // What the application controller does with the item panes. Until it is given, opening
-    // and closing do nothing.
+    // What the application controller does with the item panes: by default the shared
+    // application controller's updateSelection, selectedShown and closeSelected.
     struct ItemPaneHooks
     {
         // Opens the item's pane from its cell: the application controller's

@@ -41,7 +41,7 @@ std::shared_ptr<PFDataImage> solidImage(const QColor &colour)
 // Albums of five artists, each with a cover of its own colour, except those listed.
 std::shared_ptr<LCiTunesPlaylist> makeLibrary(int albums, const QList<int> &withoutCover = {})
 {
-    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings{});
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
     LCiTunesArtistList artists;
     for (int i = 0; i < 5; ++i) {
         auto artist = std::make_shared<LCiTunesArtist>();
@@ -67,8 +67,8 @@ void click(QWidget *widget, const QPointF &pos)
     QMouseEvent press(QEvent::MouseButtonPress, pos, widget->mapToGlobal(pos), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, widget->mapToGlobal(pos),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
 }
 
@@ -129,7 +129,7 @@ protected:
     ScopedSettings settings;
     QWidget window;
     HVSegmentedControl tabs;
-    QSlider slider{Qt::Horizontal};
+    QSlider slider { Qt::Horizontal };
     LCRecordsViewController rvc;
 
     LCiTunesAlbumList opened;
@@ -150,8 +150,8 @@ TEST(RecordsGridSizing, SpacingSharesTheLeftoverWidth)
     };
     const Case cases[] = {
         { 1000, 120, false, 4, 3 }, // rem 40 over 9 gaps; 4 × 0.738 = 2.952
-        { 1000, 120, true, 2, 1 },  // 985: rem 25, 8 columns
-        { 960, 120, false, 0, 0 },  // an exact division leaves nothing to share
+        { 1000, 120, true, 2, 1 }, // 985: rem 25, 8 columns
+        { 960, 120, false, 0, 0 }, // an exact division leaves nothing to share
         { 1545, 144, false, 9, 7 }, // rem 105 over 11 gaps; 6.642
         { 1000, 211, false, 31, 23 }, // 4 columns, rem 156 over 5 gaps; 22.878
         { 100, 120, false, 100, 74 }, // no whole column: all 100 points go to the one gap
@@ -177,18 +177,18 @@ TEST(RecordsGridCell, FramesPutTheTextUnderTheImage)
         const auto defaults = LCRecordsImageBrowserCellFrames::defaults(
             QPointF(10, 20), c.side, c.titleHeight, c.subtitleHeight);
         // The defaults: text lines at the bottom, the image above them after a small gap.
-        EXPECT_EQ(defaults.image.y(), 20 + c.subtitleHeight + c.titleHeight
-                                          + LCRecordsImageBrowserCellFrames::kTitleGap);
-        EXPECT_EQ(defaults.frame.height(), LCRecordsImageBrowserCellFrames::cellHeight(
-                                               c.side, c.titleHeight, c.subtitleHeight));
+        EXPECT_EQ(defaults.image.y(),
+                  20 + c.subtitleHeight + c.titleHeight
+                      + LCRecordsImageBrowserCellFrames::kTitleGap);
+        EXPECT_EQ(
+            defaults.frame.height(),
+            LCRecordsImageBrowserCellFrames::cellHeight(c.side, c.titleHeight, c.subtitleHeight));
         LCRecordsImageBrowserCell cell(nullptr);
         cell.setDefaultFrames(defaults);
         EXPECT_EQ(cell.titleFrame(),
                   QRectF(10, defaults.image.y() - c.titleHeight, c.side, c.titleHeight));
-        EXPECT_EQ(cell.subtitleFrame(),
-                  QRectF(10, 20 + c.raise, c.side, c.subtitleHeight));
-        EXPECT_EQ(cell.selectionFrame(),
-                  QRectF(10, 20, c.side, defaults.selection.height() - 31));
+        EXPECT_EQ(cell.subtitleFrame(), QRectF(10, 20 + c.raise, c.side, c.subtitleHeight));
+        EXPECT_EQ(cell.selectionFrame(), QRectF(10, 20, c.side, defaults.selection.height() - 31));
         EXPECT_EQ(cell.imageFrame(), defaults.image);
     }
 }
@@ -267,9 +267,8 @@ TEST_F(RecordsGrid, CellsInARectangleAreThoseAWalkOverEveryItemFinds)
     fill(makeLibrary(203));
     LCRecordsImageBrowserView *g = grid();
     const QRectF rects[] = {
-        { 0, 0, 1000, 700 },       { 0, 150, 1000, 1 },     { 0, -500, 1000, 2100 },
-        { 500, 1200, 10, 10 },     { 0, 4000, 1000, 400 },  { 0, 3, 1000, 157 },
-        { 0, 1e6, 1000, 700 },
+        { 0, 0, 1000, 700 },    { 0, 150, 1000, 1 }, { 0, -500, 1000, 2100 }, { 500, 1200, 10, 10 },
+        { 0, 4000, 1000, 400 }, { 0, 3, 1000, 157 }, { 0, 1e6, 1000, 700 },
     };
     for (const QRectF &rect : rects) {
         QList<int> walked;
@@ -591,7 +590,8 @@ TEST_F(RecordsGrid, FollowsTheThemeColoursAndTitleFont)
         for (int x = int(frame.left()); x < frame.right(); ++x)
             for (int y = int(frame.top() + 121); y < frame.top() + 134; ++y) {
                 const int l = image.pixelColor(x, y).lightness();
-                extreme = c.background.lightness() == 0 ? std::max(extreme, l) : std::min(extreme, l);
+                extreme
+                    = c.background.lightness() == 0 ? std::max(extreme, l) : std::min(extreme, l);
             }
         EXPECT_GT(std::abs(extreme - c.background.lightness()), 150);
     }
