@@ -2,7 +2,8 @@
 # Takes screenshots of Quiven under Xvfb, so anyone can look at what it draws.
 #   scripts/screenshots.sh [build-dir] [out-dir]
 # Shots: the main window small and large in both themes (white and black) on the demo
-# collection, as `make run` shows it (Quiven's own MPD), the window with an MPD_HOST where no
+# collection, as `make run` shows it (Quiven's own MPD), the type-to-select capsule with typed
+# text in both themes, the window with an MPD_HOST where no
 # MPD answers (the failed-load alert), and the preferences window. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
@@ -74,6 +75,13 @@ shoot() {
             key --clearmodifiers "$SHOT_KEYS" >/dev/null 2>&1 || true
         sleep 1
     fi
+    # Text typed into the window; the shot follows at once, before type-to-select's 1.4-second
+    # time-out clears what was typed.
+    if [ -n "${SHOT_TYPE:-}" ]; then
+        DISPLAY=$display xdotool search --sync --onlyvisible --name '^Quiven' windowfocus --sync \
+            type --clearmodifiers --delay 60 "$SHOT_TYPE" >/dev/null 2>&1 || true
+        sleep 0.3
+    fi
     # The main window alone; the whole screen when other windows (an alert, the preferences)
     # belong in the picture.
     local target=root
@@ -101,12 +109,18 @@ SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
 # Albums: the records grid, at the smallest and the largest record size. The Albums tab is
 # clicked; in a 1600-point window the record-sizing slider starts at its smallest size, and
 # its knob (at the toolbar's right end) is dragged past the end of its groove for the largest.
-albums_tab="mousemove --window %1 330 57 click 1 sleep 1"
+albums_tab="mousemove --window %1 330 57 click 1 sleep 2"
 largest="mousemove --window %1 1331 56 mousedown 1 mousemove --window %1 1380 56"
 largest="$largest mousemove --window %1 1450 56 mouseup 1 sleep 1"
 for theme in ${THEMES:-white black}; do
     SHOT_XDO="$albums_tab" shoot "albums-smallest-$theme" 1600 1000 "$theme"
     SHOT_XDO="$albums_tab $largest" shoot "albums-largest-$theme" 1600 1000 "$theme"
+done
+
+# Type-to-select in Albums mode: the toolbar's capsule shows the typed text and the grid
+# centres the first matching record and selects it, before the time-out opens it.
+for theme in ${THEMES:-white black}; do
+    SHOT_XDO="$albums_tab" SHOT_TYPE="high t" shoot "type-to-select-$theme" 849 582 "$theme"
 done
 
 # The opened record, with a cover of artwork (Aurora Vale's first album) and with a text cover

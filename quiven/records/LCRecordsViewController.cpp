@@ -83,6 +83,13 @@ LCRecordsViewController::LCRecordsViewController(QObject *parent)
 LCRecordsViewController::~LCRecordsViewController()
 {
     platform::cancelAllPerforms(this);
+    // The views may outlive the controller in their window: they must not call back.
+    if (m_recordsImageBrowserView) {
+        m_recordsImageBrowserView->setDataSource(nullptr);
+        m_recordsImageBrowserView->setDelegate(nullptr);
+    }
+    if (m_recordsScroller)
+        m_recordsScroller->setRecordsViewController(nullptr);
     auto &center = platform::NotificationCenter::defaultCenter();
     for (const auto token : m_observers)
         if (token)
@@ -133,6 +140,14 @@ void LCRecordsViewController::load(const QRect &bounds)
     m_recordsImageBrowserView->setQuivenScroller(m_recordsScroller);
     m_recordsImageBrowserView->setGeometry(m_view->rect());
     m_recordsImageBrowserView->awakeFromNib();
+    // A typed match is centred and becomes the one selection; the grid reports the change.
+    setTypeToSelectRecordsGrid([grid = QPointer<LCRecordsImageBrowserView>(
+                                    m_recordsImageBrowserView)](qsizetype index) {
+        if (!grid)
+            return;
+        grid->scrollToItemAtIndex(int(index));
+        grid->selectItemAtIndex(int(index));
+    });
     m_artistsScrollView = makeModeScrollView(m_emptyViews[Artists], nullptr);
     m_artistsScrollView->setObjectName(QStringLiteral("artistsScrollView"));
     m_modeViews[Albums] = m_recordsImageBrowserView;
@@ -147,6 +162,9 @@ void LCRecordsViewController::load(const QRect &bounds)
     _matchOnScreenViewToViewMode();
 
     followScrolling(m_artistsScrollView);
+    // The artist columns exist from here on (unbuilt until Artists mode first shows them), so
+    // that typing reaches them whichever mode comes first.
+    static_cast<void>(artistsTableView());
     followScrolling(m_recordsImageBrowserView);
     // A grid that grows shows more cells: their covers are wanted first too. A resize is no
     // scrolling, so the order of the other mode is kept.
@@ -314,12 +332,15 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     reloadViewsWithNewData();
 
     const int mode = m_recordsViewMode;
-    const auto insert = [this, mode, view = QPointer<QWidget>(modeView)] {
+    // The delayed steps hold the controller weakly: it may be gone by the time they run.
+    const auto insert = [self = QPointer<LCRecordsViewController>(this), mode,
+                         view = QPointer<QWidget>(modeView)] {
         // A later switch may have chosen another view in the meantime.
-        if (!view || !m_view || mode != m_recordsViewMode || view->parent() == m_view)
+        if (!self || !view || !self->m_view || mode != self->m_recordsViewMode
+            || view->parent() == self->m_view)
             return;
-        view->setParent(m_view);
-        view->setGeometry(m_view->rect());
+        view->setParent(self->m_view);
+        view->setGeometry(self->m_view->rect());
         view->show();
     };
     // During a switch the view goes in a moment later, after the switch's own work has been
@@ -332,15 +353,20 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     match_hiddenControls_toOnScreenView();
 
     if (m_recordsViewMode == Albums) {
-        blockAfterDelay(
-            [grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
-                if (!grid)
+        // One pending entry scroll: a quick Albums -> Artists -> Albums must not run the first
+        // entry's scroll during the second stay.
+        platform::performAfterDelay(
+            this, QStringLiteral("albumsEntryScroll"), 0.1,
+            [self = QPointer<LCRecordsViewController>(this),
+             grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
+                // Left again within the moment: scrolling the grid now would count as
+                // scrolling in the new mode and cost the other mode its order.
+                if (!self || !grid || self->m_recordsViewMode != Albums)
                     return;
                 QScrollBar *bar = grid->verticalScrollBar();
                 bar->setValue(albumsEntryScrollValue(grid->documentHeight(),
                                                      grid->viewport()->height(), bar->maximum()));
-            },
-            0.1);
+            });
     }
 }
 
