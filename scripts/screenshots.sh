@@ -75,13 +75,6 @@ shoot() {
             key --clearmodifiers "$SHOT_KEYS" >/dev/null 2>&1 || true
         sleep 1
     fi
-    # Text typed into the window; the shot follows at once, before type-to-select's 1.4-second
-    # time-out clears what was typed.
-    if [ -n "${SHOT_TYPE:-}" ]; then
-        DISPLAY=$display xdotool search --sync --onlyvisible --name '^Quiven' windowfocus --sync \
-            type --clearmodifiers --delay 60 "$SHOT_TYPE" >/dev/null 2>&1 || true
-        sleep 0.3
-    fi
     # The main window alone; the whole screen when other windows (an alert, the preferences)
     # belong in the picture.
     local target=root
@@ -90,7 +83,19 @@ shoot() {
             | head -1 || true)
         [ -n "$target" ] || target=root
     fi
-    DISPLAY=$display import -window "$target" "$out/$name.png" || true
+    # Text typed into the window; the shot follows at once (the window already found), before
+    # type-to-select's 1.4-second time-out clears what was typed and opens the match.
+    if [ -n "${SHOT_TYPE:-}" ]; then
+        DISPLAY=$display xdotool windowfocus --sync "$target" \
+            type --clearmodifiers --delay 30 "$SHOT_TYPE" >/dev/null 2>&1 || true
+        sleep 0.2
+        # xwd grabs at once; import takes long enough to start on a busy machine that the
+        # time-out could pass first.
+        DISPLAY=$display xwd -silent -id "$target" -out "$work/$name.xwd" \
+            && convert "xwd:$work/$name.xwd" "$out/$name.png" || true
+    else
+        DISPLAY=$display import -window "$target" "$out/$name.png" || true
+    fi
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     echo "$out/$name.png"
@@ -118,9 +123,13 @@ for theme in ${THEMES:-white black}; do
 done
 
 # Type-to-select in Albums mode: the toolbar's capsule shows the typed text and the grid
-# centres the first matching record and selects it, before the time-out opens it.
+# centres the first matching record and selects it, before the time-out opens it. Settings of
+# their own: a window the earlier shots left open at the next launch (the preferences) would
+# take the keys.
 for theme in ${THEMES:-white black}; do
-    SHOT_XDO="$albums_tab" SHOT_TYPE="high t" shoot "type-to-select-$theme" 849 582 "$theme"
+    mkdir -p "$work/config-type-to-select-$theme"
+    SHOT_XDO="$albums_tab" SHOT_TYPE="tid" shoot "type-to-select-$theme" 849 582 "$theme" \
+        XDG_CONFIG_HOME="$work/config-type-to-select-$theme"
 done
 
 # The opened record, with a cover of artwork (Aurora Vale's first album) and with a text cover
