@@ -402,6 +402,10 @@ void LCRecordsViewController::reloadRecordsGrid()
     grid->reloadData();
     // The cells of the old order are gone; the on-screen albums are those of the new one.
     m_onScreenRecordItems.clear();
+    // What the grid shows is told before the covers are asked for, so that the album queue
+    // starts with the screen instead of the library's order.
+    if (m_recordsViewMode == Albums && m_library)
+        LCPostAlbumsOnScreen(onScreenRecordItems());
     tellLibraryWhetherAlbumArtworkIsWanted(true);
     if (!m_albumsViewInitFirstReload) {
         if (!m_library || m_library->albums().isEmpty())

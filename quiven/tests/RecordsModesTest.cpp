@@ -285,3 +285,28 @@ TEST(RecordsViewController, AlbumsEntryScrollIsNearTheTop)
     EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(500, 500, 0), 0);
     EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(3000, 1000, 2), 2);
 }
+
+// The album covers' queue takes the screen's albums first only if it hears of them before it
+// starts: the grid's first report comes before the queue is made.
+TEST_F(RecordsModes, TheGridReportsItsScreenBeforeAskingForCovers)
+{
+    const auto library = makeLibrary(4, 60);
+    switchTo(LCRecordsViewController::Albums);
+    int reports = 0;
+    bool queueAtFirstReport = true;
+    qsizetype firstReportSize = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCAlbumsOnScreenChangedNotificationName, nullptr, [&](const platform::Notification &n) {
+            if (reports++ > 0)
+                return;
+            queueAtFirstReport = library->albumsTab_albumImages_loadOperationQueue() != nullptr;
+            firstReportSize = LCAlbumsOnScreen(n.userInfo).size();
+        });
+    rvc.setupFromMusicLibrary(library);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_GT(reports, 0);
+    EXPECT_FALSE(queueAtFirstReport);
+    EXPECT_GT(firstReportSize, 0);
+    EXPECT_LT(firstReportSize, 60); // the screen (three heights of it), not the whole library
+    EXPECT_NE(library->albumsTab_albumImages_loadOperationQueue(), nullptr);
+}
