@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -62,6 +63,15 @@ std::shared_ptr<LCiTunesAlbum> makeAlbum(int trackCount)
     return album;
 }
 
+// The main thread's processor time in milliseconds: on a machine shared with other work, the
+// wall-clock figure includes the time spent waiting for a core; this one does not.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,10 +93,12 @@ int main(int argc, char **argv)
     canvas.setDevicePixelRatio(window.devicePixelRatio());
 
     std::vector<double> ms;
+    std::vector<double> cpu;
     int rows = 0;
     for (int run = 0; run < kRuns + 1; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         auto *controller = new LCRecordAlbumViewController();
         controller->setRecordAlbum(album);
         controller->setParentMainWindow(&window);
@@ -96,16 +108,22 @@ int main(int argc, char **argv)
             window.render(&painter);
         }
         const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double cpuElapsed = threadCpuMs() - cpuStart;
         rows = controller->recordTrackList()->numberOfRows();
         delete controller;
         QCoreApplication::processEvents();
-        if (run > 0) // the first run loads fonts and the theme
+        if (run > 0) { // the first run loads fonts and the theme
             ms.push_back(elapsed);
+            cpu.push_back(cpuElapsed);
+        }
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747 over a 1000 x 800 window, %d runs\n",
                 kTracks, rows, kRuns);
     std::printf("  median %.2f ms   min %.2f ms   max %.2f ms   (aim: under 50 ms)\n",
                 ms[ms.size() / 2], ms.front(), ms.back());
+    std::printf("  processor time of the main thread: median %.2f ms   min %.2f ms\n",
+                cpu[cpu.size() / 2], cpu.front());
     return 0;
 }

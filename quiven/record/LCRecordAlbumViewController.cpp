@@ -189,6 +189,11 @@ void LCRecordAlbumViewController::buildRecordView()
     m_recordLPSleeve->setRecordAlbum(m_recordAlbum);
     m_recordLPSleeve->setAlbumArtView(m_recordImageView);
     m_recordLPSleeve->load();
+    {
+        const std::shared_ptr<PFDataImage> data =
+            m_recordAlbum ? m_recordAlbum->dataImage() : nullptr;
+        m_sleeveHasAlbumColor = data && (data->averagePixel() != 0 || !data->image().isNull());
+    }
 
     m_trackListTextColor = whiteOrBlackOnBackgroundColor(m_recordLPSleeve->albumCoverColor());
     const qsizetype trackCount = m_recordAlbum ? m_recordAlbum->tracks().size() : 0;
@@ -248,12 +253,30 @@ void LCRecordAlbumViewController::requestFullSizeImage()
     // full size off the main thread, and shown when it arrives.
     library->loadFullSizeImageForAlbum(
         m_recordAlbum, [self = QPointer<LCRecordAlbumViewController>(this)](const QImage &image) {
-            if (!self || image.isNull())
-                return;
-            self->m_fullSizeImage = image;
-            if (LCAlbumArtView *cover = self->recordImageView())
-                cover->showFullSizeArtwork(image);
+            if (self)
+                self->fullSizeImageDidLoad(image);
         });
+}
+
+void LCRecordAlbumViewController::fullSizeImageDidLoad(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    m_fullSizeImage = image;
+    if (LCAlbumArtView *cover = recordImageView())
+        cover->showFullSizeArtwork(image);
+    if (m_sleeveHasAlbumColor || !m_recordLPSleeve || !m_recordTrackList)
+        return;
+    // Outside the Albums mode covers are decoded only for what is shown, so a record opened
+    // from an artist's pane may come without its cover's colour: without this its sleeve
+    // would stay in the window's colour beside the artwork.
+    m_sleeveHasAlbumColor = true;
+    m_recordLPSleeve->takeColorOfLateArtwork(image);
+    m_trackListTextColor = whiteOrBlackOnBackgroundColor(m_recordLPSleeve->albumCoverColor());
+    // Rows take their colours once, when they are made.
+    m_recordTrackList->discardViews();
+    m_recordTrackList->reloadData();
+    _updateForNowPlayingTrackAndScrollTrackList(false);
 }
 
 void LCRecordAlbumViewController::loadImage()

@@ -90,6 +90,9 @@ public:
     void setRecordAlbum(std::shared_ptr<LCiTunesAlbum> album) { m_recordAlbum = std::move(album); }
     [[nodiscard]] QWidget *recordView() const { return m_recordView; }
     [[nodiscard]] LCAlbumArtView *recordImageView() const;
+    // The full-size decode arrived: the large cover shows it, and a sleeve that had no colour
+    // of the album's own (its cover not decoded when the record opened) takes it from it.
+    void fullSizeImageDidLoad(const QImage &image);
     // The album's artwork decoded at full size for the large cover, once it has arrived.
     [[nodiscard]] QImage fullSizeImage() const { return m_fullSizeImage; }
     [[nodiscard]] LCTrackTableView *recordTrackList() const { return m_recordTrackList; }
@@ -126,6 +129,7 @@ private:
     QPointer<QWidget> m_recordView;
     QPointer<QWidget> m_recordImageView;
     QImage m_fullSizeImage;
+    bool m_sleeveHasAlbumColor = false;
     QPointer<LCTrackTableView> m_recordTrackList;
     QPointer<LCRecordLPSleeveView> m_recordLPSleeve;
     QPointer<LCScrollView> m_scrollView;

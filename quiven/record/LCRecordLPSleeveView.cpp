@@ -43,7 +43,21 @@ void LCRecordLPSleeveView::load()
 
 void LCRecordLPSleeveView::loadImage()
 {
-    m_albumCoverColor = coverColorForAlbum(m_recordAlbum.get());
+    const std::shared_ptr<PFDataImage> data = m_recordAlbum ? m_recordAlbum->dataImage() : nullptr;
+    const bool ownArtwork = data && (data->averagePixel() != 0 || !data->image().isNull());
+    m_albumCoverColor = !ownArtwork && m_lateArtworkColor.isValid()
+        ? m_lateArtworkColor
+        : coverColorForAlbum(m_recordAlbum.get());
+}
+
+void LCRecordLPSleeveView::takeColorOfLateArtwork(const QImage &artwork)
+{
+    if (artwork.isNull())
+        return;
+    m_lateArtworkColor = averageColor(artwork);
+    m_albumCoverColor = m_lateArtworkColor;
+    m_layerBackground = m_lateArtworkColor;
+    QWidget::update();
 }
 
 void LCRecordLPSleeveView::paintEvent(QPaintEvent *event)

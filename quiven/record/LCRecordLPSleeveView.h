@@ -36,6 +36,11 @@ public:
     [[nodiscard]] QWidget *albumArtView() const { return m_albumArtView; }
     void setAlbumArtView(QWidget *view) { m_albumArtView = view; }
 
+    // The album's artwork arrived only after load() (its cover had not been decoded yet): the
+    // sleeve takes the artwork's colour after all, and keeps it for later loadImage() calls,
+    // which have no artwork of the album's own to go by.
+    void takeColorOfLateArtwork(const QImage &artwork);
+
     // What load() painted the sleeve with.
     [[nodiscard]] QColor layerBackgroundColor() const { return m_layerBackground; }
 
@@ -51,4 +56,5 @@ private:
     QColor m_albumCoverColor;
     QPointer<QWidget> m_albumArtView;
     QColor m_layerBackground;
+    QColor m_lateArtworkColor;
 };

@@ -43,6 +43,16 @@ QWidget *LCTrackTableView::makeViewWithIdentifier(const QString &identifier)
     return nullptr;
 }
 
+void LCTrackTableView::discardViews()
+{
+    recycleRows();
+    for (auto &pool : m_viewPool) {
+        for (const QPointer<QWidget> &view : pool)
+            delete view.data();
+    }
+    m_viewPool.clear();
+}
+
 void LCTrackTableView::enqueueReusableView(QWidget *view)
 {
     if (view)

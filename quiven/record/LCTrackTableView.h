@@ -58,6 +58,9 @@ public:
     // the identifier (LCTrackListItemView::setIdentifier or setViewIdentifier).
     [[nodiscard]] QWidget *makeViewWithIdentifier(const QString &identifier);
     static void setViewIdentifier(QWidget *view, const QString &identifier);
+    // Deletes every view, shown or pooled, so that the next reload makes new ones (when what
+    // a view took once at its making has changed).
+    void discardViews();
     // Puts a view the table does not show back into its identifier's pool.
     void enqueueReusableView(QWidget *view);
     [[nodiscard]] static QString viewIdentifier(const QWidget *view);

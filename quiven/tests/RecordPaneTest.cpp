@@ -12,6 +12,7 @@
 #include <cadra/MediaLibrary.h>
 #include <dorren/QVTrackTextLayer.h>
 #include <hollin/HVColorExtensions.h>
+#include <hollin/HVImageExtensions.h>
 #include <platform/Geometry.h>
 
 #include <QApplication>
@@ -495,4 +496,36 @@ TEST(RecordPane, OpenedFromAnArtistPaneTheCoverGoesBackToIt)
     EXPECT_EQ(app->front_artistOrAlbum_windowPaneC(), artistPane);
     // The application controller lets the record go.
     EXPECT_TRUE(waitUntil([&] { return record.isNull(); }, 2000));
+}
+
+TEST(RecordPane, ArtworkArrivingAfterTheRecordOpenedColoursTheSleeve)
+{
+    ScopedSettings settings;
+    // The album's cover is not decoded yet when the record opens.
+    OpenRecord record(makeAlbum(numberedTitles(3)));
+    const QColor window = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
+    ASSERT_EQ(record.controller.recordLPSleeve()->albumCoverColor(), window);
+
+    const QImage deepRed = redCover(QColor(110, 16, 20));
+    record.controller.fullSizeImageDidLoad(deepRed);
+    LCRecordLPSleeveView *sleeve = record.controller.recordLPSleeve();
+    const QColor red = averageColor(deepRed);
+    EXPECT_EQ(sleeve->albumCoverColor(), red);
+    EXPECT_EQ(sleeve->layerBackgroundColor(), red);
+    EXPECT_EQ(record.controller.trackListTextColor(), QColor(Qt::white));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(record.cell(row)->trackText()->bgColor()->objRef(), red) << row;
+        EXPECT_EQ(record.cell(row)->trackText()->textColor()->objRef(), QColor(Qt::white)) << row;
+    }
+    const QImage shot = record.window.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(990, 740)).rgb(), red.rgb());
+    // Showing the record again keeps that colour: the album still has no colour of its own.
+    record.controller.load();
+    EXPECT_EQ(sleeve->albumCoverColor(), red);
+
+    // An album that had its colour keeps it: the full-size decode only sharpens the cover.
+    OpenRecord own(makeAlbum(numberedTitles(2), redCover(), 7000));
+    const QColor before = own.controller.recordLPSleeve()->albumCoverColor();
+    own.controller.fullSizeImageDidLoad(deepRed);
+    EXPECT_EQ(own.controller.recordLPSleeve()->albumCoverColor(), before);
 }
