@@ -14,6 +14,7 @@
 #include "panes/LCSelectedWindowViewController.h"
 #include "panes/TBSheetWindow.h"
 #include "preferences/LCPreferencesController.h"
+#include "record/LCRecordAlbumViewController.h"
 #include "records/LCRecordsViewController.h"
 #include "records/LCTypeToSelectFauxSearchInterfaceView.h"
 #include "theme/TBThemeFile.h"
@@ -95,6 +96,7 @@ LCAppDelegate::LCAppDelegate(Options options, QObject *parent)
     , m_nowPlaying(std::make_unique<quiven::LCNowPlaying>(*m_nowPlayingPlayer, *this))
 {
     g_shared = this;
+    LCRecordAlbumViewController::registerWithAppDelegate(this);
 }
 
 LCAppDelegate::~LCAppDelegate()
@@ -223,6 +225,14 @@ void LCAppDelegate::awakeFromNib()
 
     // 7
     m_recordsViewController = new LCRecordsViewController;
+    // The grid's clicks open item panes here.
+    LCRecordsViewController::ItemPaneHooks paneHooks;
+    paneHooks.updateSelection
+        = [this](const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
+                 QWidget *fromView) { updateSelection(album, fromRect, fromView); };
+    paneHooks.selectedShown = [this] { return selectedShown(); };
+    paneHooks.closeSelected = [this] { closeSelected(); };
+    m_recordsViewController->setItemPaneHooks(std::move(paneHooks));
     m_recordsViewController->load(appContentViewBounds());
     _setupToolbar();
     m_recordsViewController->setupViewChanger();

@@ -34,9 +34,11 @@ public:
     // The main window was resized: the pane keeps its size (and moves with the window).
     void windowDidResize() { }
 
-    // A pane that lists tracks marks the playing one (and scrolls to it when asked); the
-    // application controller calls this whenever the playing track changes.
-    virtual void _updateForNowPlayingTrackAndScrollTrackList(bool scroll) { Q_UNUSED(scroll); }
+    // A pane that lists tracks marks the playing one: with reload true the marks move to a
+    // new playing track (and the list scrolls to it when it is the pane's own album). The
+    // application controller calls this when the playing track changes (true) and when the
+    // application becomes active (false).
+    virtual void _updateForNowPlayingTrackAndScrollTrackList(bool reload) { Q_UNUSED(reload); }
 
     // A zero-size view in the content view; keys that reach the pane are routed through it.
     [[nodiscard]] LCView *keyView() const { return m_keyView; }

@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSizeF>
-#include <QStaticText>
 
 #include <cstdint>
 #include <memory>
@@ -186,26 +185,34 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    struct CellEntry
-    {
-        std::unique_ptr<LCRecordsImageBrowserCell> cell;
-        QStaticText title, subtitle;
-        double textWidth = -1;
-        std::uint64_t textGeneration = 0;
-    };
+    // Cached by the album's address; the weak owner tells an album that is gone (and a new
+    // one at its address) from the one drawn.
     struct CachedCover
     {
+        std::weak_ptr<LCiTunesAlbum> owner;
         std::uint64_t version = 0;
+        QPixmap pixmap;
+    };
+    // A cell's two text lines drawn once: text is the costliest part of a repaint.
+    struct CachedText
+    {
+        std::weak_ptr<LCiTunesAlbum> owner;
+        std::uint64_t generation = 0;
         QPixmap pixmap;
     };
 
     void updateLayout();
     void updateScrollBar();
     void textChanged();
-    CellEntry &entryFor(const std::shared_ptr<LCiTunesAlbum> &album);
-    void prepareText(CellEntry &entry, const LCiTunesAlbum &album);
-    const QPixmap *coverFor(const LCiTunesAlbum &album, const QRectF &imageRect);
+    void drawText(QPainter &painter, const LCiTunesAlbum &album, const QPointF &origin,
+                  const LCRecordsImageBrowserTextAttributes &title) const;
+    const QPixmap *textFor(const std::shared_ptr<LCiTunesAlbum> &album);
+    const QPixmap *coverFor(const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &imageRect);
     void paintCell(QPainter &painter, int index, const QRectF &frame);
+    // Scales, off the main thread, the covers of the visible height above and below the
+    // visible part, so that scrolling finds them ready.
+    void prefetchCovers();
+    [[nodiscard]] bool coverIsCurrent(const std::shared_ptr<LCiTunesAlbum> &album) const;
     QRectF viewportRectOfItem(int index) const;
     void changeSelection(int index, bool notify);
 
@@ -229,12 +236,17 @@ private:
     int m_selection = -1;
     QList<std::shared_ptr<LCiTunesAlbum>> m_items;
     std::unordered_map<const LCiTunesAlbum *, int> m_indexOfItem;
-    std::unordered_map<const LCiTunesAlbum *, CellEntry> m_cells;
+    std::unordered_map<const LCiTunesAlbum *, std::unique_ptr<LCRecordsImageBrowserCell>> m_cells;
     std::uint64_t m_textGeneration = 1;
     // Covers scaled to the cell size, by album; emptied when the cell size changes.
     QCache<const LCiTunesAlbum *, CachedCover> m_covers;
+    QCache<const LCiTunesAlbum *, CachedText> m_texts;
+    // Where the text lines lie in a cell (y downwards from its top-left).
+    QRectF m_textRect;
     double m_coverSide = 0;
     std::uint64_t m_scaledCovers = 0;
+    bool m_prefetchScheduled = false;
+    bool m_prefetchInFlight = false;
     std::uint64_t m_observers[2] = {};
     bool m_awake = false;
 };

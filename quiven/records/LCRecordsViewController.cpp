@@ -83,6 +83,13 @@ LCRecordsViewController::LCRecordsViewController(QObject *parent)
 LCRecordsViewController::~LCRecordsViewController()
 {
     platform::cancelAllPerforms(this);
+    // The views may outlive the controller in their window: they must not call back.
+    if (m_recordsImageBrowserView) {
+        m_recordsImageBrowserView->setDataSource(nullptr);
+        m_recordsImageBrowserView->setDelegate(nullptr);
+    }
+    if (m_recordsScroller)
+        m_recordsScroller->setRecordsViewController(nullptr);
     auto &center = platform::NotificationCenter::defaultCenter();
     for (const auto token : m_observers)
         if (token)
@@ -133,6 +140,14 @@ void LCRecordsViewController::load(const QRect &bounds)
     m_recordsImageBrowserView->setQuivenScroller(m_recordsScroller);
     m_recordsImageBrowserView->setGeometry(m_view->rect());
     m_recordsImageBrowserView->awakeFromNib();
+    // A typed match is centred and becomes the one selection; the grid reports the change.
+    setTypeToSelectRecordsGrid([grid = QPointer<LCRecordsImageBrowserView>(
+                                    m_recordsImageBrowserView)](qsizetype index) {
+        if (!grid)
+            return;
+        grid->scrollToItemAtIndex(int(index));
+        grid->selectItemAtIndex(int(index));
+    });
     m_artistsScrollView = makeModeScrollView(m_emptyViews[Artists], nullptr);
     m_artistsScrollView->setObjectName(QStringLiteral("artistsScrollView"));
     m_modeViews[Albums] = m_recordsImageBrowserView;
@@ -317,12 +332,15 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     reloadViewsWithNewData();
 
     const int mode = m_recordsViewMode;
-    const auto insert = [this, mode, view = QPointer<QWidget>(modeView)] {
+    // The delayed steps hold the controller weakly: it may be gone by the time they run.
+    const auto insert = [self = QPointer<LCRecordsViewController>(this), mode,
+                         view = QPointer<QWidget>(modeView)] {
         // A later switch may have chosen another view in the meantime.
-        if (!view || !m_view || mode != m_recordsViewMode || view->parent() == m_view)
+        if (!self || !view || !self->m_view || mode != self->m_recordsViewMode
+            || view->parent() == self->m_view)
             return;
-        view->setParent(m_view);
-        view->setGeometry(m_view->rect());
+        view->setParent(self->m_view);
+        view->setGeometry(self->m_view->rect());
         view->show();
     };
     // During a switch the view goes in a moment later, after the switch's own work has been
@@ -341,9 +359,9 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
             this, QStringLiteral("albumsEntryScroll"), 0.1,
             [self = QPointer<LCRecordsViewController>(this),
              grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
-                // Albums left again in the meantime: the grid is not on screen, and scrolling
-                // it now would count as scrolling in the other mode.
-                if (!grid || !self || self->m_recordsViewMode != Albums)
+                // Left again within the moment: scrolling the grid now would count as
+                // scrolling in the new mode and cost the other mode its order.
+                if (!self || !grid || self->m_recordsViewMode != Albums)
                     return;
                 QScrollBar *bar = grid->verticalScrollBar();
                 bar->setValue(albumsEntryScrollValue(grid->documentHeight(),

@@ -3,10 +3,12 @@
 #include "app/LCMainWindow.h"
 #include "controls/HVSegmentedControl.h"
 #include "controls/LCBackButton.h"
+#include "controls/LCButton.h"
 #include "controls/LCMonochromeSlider.h"
 #include "panes/HVWindowViewController.h"
 #include "panes/LCSelectedWindowViewController.h"
 #include "panes/TBSheetWindow.h"
+#include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
 #include "views/LCView.h"
 #include "window/LCToolbarView.h"
@@ -467,4 +469,48 @@ TEST(ItemPaneRouting, BecomingActiveWhilePlayingOpensTheNowPlayingRecordExceptIn
             EXPECT_EQ(record->scrolls.value(record->scrolls.size() - 1), false);
         }
     }
+}
+
+TEST(ItemPaneRouting, PlayPauseButtonShowsPauseOnlyWhilePlaying)
+{
+    RoutingApp app;
+    const QImage pause = app->toolbarImage_named(QStringLiteral("pauseButton"));
+    const QImage play = app->toolbarImage_named(QStringLiteral("playButton"));
+    ASSERT_NE(pause, play);
+    const auto button = [&] { return app->playPauseButton()->image(); };
+    EXPECT_EQ(button(), play);
+    // The album's last track, so that its stop does not start another.
+    const auto track = app.lib.first->tracks().value(2);
+    const QVariantMap playing { { quiven::kPlayerStateKey, quiven::kStatePlaying },
+                                { quiven::kPersistentIDKey,
+                                  quint64(track->itTrack()->persistentID()) } };
+    app->iTunesPlayerSync(playing);
+    EXPECT_EQ(button(), pause);
+    app->iTunesPlayerSync(QVariantMap { { quiven::kPlayerStateKey, quiven::kStatePaused } });
+    EXPECT_EQ(button(), play);
+    app->iTunesPlayerSync(playing);
+    EXPECT_EQ(button(), pause);
+    // Stopped (no play request pending): the play image again.
+    app->iTunesPlayerSync(QVariantMap { { quiven::kPlayerStateKey, quiven::kStateStopped } });
+    EXPECT_EQ(app->playingState(), 0);
+    EXPECT_EQ(button(), play);
+}
+
+TEST(ItemPaneRouting, TheRecordsGridOpensTheSelectedAlbumThroughTheApplicationController)
+{
+    RoutingApp app;
+    LCRecordsViewController *records = app->recordsViewController();
+    app->viewModeTabs()->setSelectedSegment(LCRecordsViewController::Albums);
+    records->changeView(app->viewModeTabs());
+    records->setupFromMusicLibrary(app.lib.library);
+    ASSERT_NE(records->recordsImageBrowserView(), nullptr);
+    ASSERT_EQ(records->sortedRecordsContent().size(), 2);
+    const auto album = records->sortedRecordsContent().at(1);
+    records->recordsImageBrowserView()->selectItemAtIndex(1);
+    records->popupSelected();
+    NotingPane *record = noting(app->recordAlbumViewController());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->what, u"record " + album->title());
+    EXPECT_TRUE(record->shown());
+    EXPECT_EQ(app->selectedAlbum(), album);
 }

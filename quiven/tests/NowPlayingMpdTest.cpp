@@ -18,8 +18,8 @@ namespace {
 
 using testsupport::MpdFixture;
 
-// An artist with an album of three 2-second tracks ("Trio") and another of three short ones,
-// so the artist has the six items it needs to be listed.
+// An artist with an album of three 2-second tracks ("Trio"), another of three short ones (so
+// the artist has the six items it needs to be listed) and one of a single long track.
 bool writeLibrary(const QString &root)
 {
     const auto write = [&](const QString &album, int number, double seconds) {
@@ -42,7 +42,8 @@ bool writeLibrary(const QString &root)
     for (int i = 1; i <= 3; ++i)
         if (!write(QStringLiteral("Trio"), i, 2.0) || !write(QStringLiteral("Other"), i, 0.5))
             return false;
-    return true;
+    // One long track, for what already plays when the program starts.
+    return write(QStringLiteral("Long"), 1, 60.0);
 }
 
 class NowPlayingMpdTest : public ::testing::Test {
@@ -185,4 +186,37 @@ TEST_F(NowPlayingMpdTest, TransportAndVolumeReachMpd)
         },
         5000));
     app->playPause();
+}
+
+TEST_F(NowPlayingMpdTest, WhatAlreadyPlaysAtLaunchIsPickedUpOnceTheLibraryIsLoaded)
+{
+    ScopedSettings settings;
+    cadra::mpd::PlayerOptions playerOptions;
+    playerOptions.settings = m_mpd->settings();
+    const auto player = cadra::mpd::Player::create(playerOptions);
+    cadra::mpd::Player::setShared(player);
+    // Someone else started the long track before the program was launched.
+    const QByteArray uri = QByteArrayLiteral("Ann Example/Long/1.flac");
+    ASSERT_TRUE(cadra::mpd::PlayerTrack(player, uri).playOnce(false));
+    ASSERT_TRUE(
+        waitUntil([&] { return player->playerState() == cadra::mpd::kPlayerStatePlaying; }, 5000));
+
+    TestDelegate app;
+    bool shown = false;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&] { shown = true; });
+    LCiTunesPlaylist::initWithITunesPlaylist(LCiTunesPlaylist::applescriptITunesPlaylist(),
+                                             m_mpd->settings());
+    app->awakeFromNib();
+    app->applicationDidFinishLaunching();
+    EXPECT_EQ(app->playingState(), 1);
+    EXPECT_EQ(app->nowPlayingTrack(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
+    ASSERT_NE(app->nowPlayingTrack(), nullptr);
+    EXPECT_EQ(app->nowPlayingTrack()->itTrack()->uri(), QString::fromUtf8(uri));
+    EXPECT_EQ(app->nowPlayingAlbum()->title(), QStringLiteral("Long"));
+    EXPECT_EQ(app->playingState(), 1);
+    // Found, not opened: the user did not ask to see it.
+    EXPECT_FALSE(app->popoverNowPlaying());
+    player->stop();
 }
