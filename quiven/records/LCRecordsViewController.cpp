@@ -140,14 +140,6 @@ void LCRecordsViewController::load(const QRect &bounds)
     m_recordsImageBrowserView->setQuivenScroller(m_recordsScroller);
     m_recordsImageBrowserView->setGeometry(m_view->rect());
     m_recordsImageBrowserView->awakeFromNib();
-    // A typed match is centred and becomes the one selection; the grid reports the change.
-    setTypeToSelectRecordsGrid([grid = QPointer<LCRecordsImageBrowserView>(
-                                    m_recordsImageBrowserView)](qsizetype index) {
-        if (!grid)
-            return;
-        grid->scrollToItemAtIndex(int(index));
-        grid->selectItemAtIndex(int(index));
-    });
     m_artistsScrollView = makeModeScrollView(m_emptyViews[Artists], nullptr);
     m_artistsScrollView->setObjectName(QStringLiteral("artistsScrollView"));
     m_modeViews[Albums] = m_recordsImageBrowserView;
