@@ -111,6 +111,16 @@ QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST
 # The preferences window, opened by its shortcut.
 SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
 
+# Artists: the artist columns, then the albums pane of the artist in the first place, opened
+# by a click on its cell. Taken while the stored mode is still the first launch's (Artists):
+# the Albums shots below leave it at Albums.
+first_artist="mousemove --window %1 40 140 click 1 sleep 1"
+for theme in ${THEMES:-white black}; do
+    shoot "artists-$theme" 1600 1000 "$theme"
+    SHOT_XDO="$first_artist" shoot "artists-pane-$theme" 1600 1000 "$theme"
+    shoot "artists-small-$theme" 700 480 "$theme"
+done
+
 # Albums: the records grid, at the smallest and the largest record size. The Albums tab is
 # clicked; in a 1600-point window the record-sizing slider starts at its smallest size, and
 # its knob (at the toolbar's right end) is dragged past the end of its groove for the largest.

@@ -10,6 +10,7 @@
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCRecordsViewController.h"
+#include "records/TypeToSelect.h"
 #include "views/LCView.h"
 
 #include "cadra/ArtworkNotifications.h"
@@ -740,4 +741,50 @@ TEST(ArtistAlbumsPane, ANewCoverRefreshesOnlyItsItemAndNothingAfterClosing)
     EXPECT_EQ(pane->albumsCollectionView(), nullptr);
     post(album); // after closing: nothing to refresh, nothing breaks
     spin(20);
+}
+
+TEST(ArtistsMode, TypingSelectsTheArtistsPlaceAndOpensItsPaneWhenTheTypingStops)
+{
+    // The type-to-select time-out, fired by hand.
+    struct HandTimer final : quiven::TypeToSelectTimer {
+        explicit HandTimer(std::function<void()> &pending)
+            : m_pending(pending)
+        {
+        }
+        void start(double, std::function<void()> fire) override { m_pending = std::move(fire); }
+        void cancel() override { m_pending = nullptr; }
+        std::function<void()> &m_pending;
+    };
+    PaneApp app;
+    LCRecordsViewController *rvc = app.app->recordsViewController();
+    ASSERT_NE(rvc, nullptr);
+    std::function<void()> timeout;
+    rvc->setTypeToSelectTimer(std::make_unique<HandTimer>(timeout));
+    auto library = libraryOf(40); // "Artist 0" ... "Artist 39", shuffled on screen
+    rvc->setupFromMusicLibrary(library);
+    if (rvc->recordsViewMode() != LCRecordsViewController::Artists) {
+        app.app->viewModeTabs()->setSelectedSegment(LCRecordsViewController::Artists);
+        rvc->changeView(app.app->viewModeTabs());
+    }
+    LCColumnTableView *columns = rvc->artistsTableView();
+    ASSERT_EQ(columns->numberOfColumns(), 4u);
+
+    rvc->moreCharactersForTypeToSelect(QStringLiteral("Artist 3"));
+    rvc->moreCharactersForTypeToSelect(QStringLiteral("7"));
+    const auto artist = columns->selectedArtist();
+    ASSERT_NE(artist, nullptr);
+    EXPECT_EQ(artist->name(), QStringLiteral("Artist 37"));
+    // Selected where the artist sits, but not opened while typing goes on.
+    LCIndividualColumnTableView *table = nullptr;
+    int row = -1;
+    ASSERT_TRUE(columns->getArtistPlacement(artist, &table, &row));
+    EXPECT_EQ(table->selectedRow(), row);
+    EXPECT_EQ(app.app->artistAlbumsViewController(), nullptr);
+
+    rvc->beginTypeToSelectTimeout(); // as the key handling does after each key
+    ASSERT_TRUE(bool(timeout));
+    timeout();
+    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->artist(), artist);
 }
