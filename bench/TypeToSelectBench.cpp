@@ -136,7 +136,8 @@ int main(int argc, char **argv)
     all.insert(all.end(), laterKeys.begin(), laterKeys.end());
     print("search, every key", figures(all), all.size());
 
-    // The records controller's whole path for a key, with a grid that records the match.
+    // The records controller's whole path for a key: buffer, capsule, search, and the grid
+    // centring and selecting the match.
     auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
     LCiTunesAlbumList albums;
     for (const QString &t : titles) {
@@ -149,8 +150,6 @@ int main(int argc, char **argv)
     rvc.load(QRect(0, 0, 1200, 800));
     LCTypeToSelectFauxSearchInterfaceView capsule;
     rvc.setTypeToSelect(&capsule);
-    qsizetype selected = -1;
-    rvc.setTypeToSelectRecordsGrid([&selected](qsizetype index) { selected = index; });
     rvc.setupFromMusicLibrary(library);
 
     // The first key after loading puts the prepared keys in the display order.
@@ -171,10 +170,9 @@ int main(int argc, char **argv)
             rvc.moreCharactersForTypeToSelect(q.mid(i, 1));
             controllerKeys.push_back(double(clock.nsecsElapsed()) / 1e3);
         }
-        if (selected < 0)
+        if (!rvc.recordsImageBrowserView() || rvc.recordsImageBrowserView()->selectionIndex() < 0)
             return 1;
         rvc.typeToSelectTimeout();
-        selected = -1;
     }
     std::printf("%-44s %8.2f ms\n", "controller, first key after the library load", firstEverMs);
     std::printf("%-44s %8.2f ms\n", "controller, first key after a reshuffle", afterShuffleMs);

@@ -1,6 +1,7 @@
 // Opening a record of 30 tracks with long titles: from the click to the pane fully drawn,
-// repeated, with the median printed. The pane is built over a window of the usual size and
-// painted into an image, the way the window would draw it.
+// repeated, with the median printed. What a click on a record does is timed: a record pane
+// is made for the album and shown over a window of 1000 x 800, and the window with the pane
+// is then painted into an image, the way the window would draw it.
 
 #include "record/LCRecordAlbumViewController.h"
 #include "record/LCTrackTableView.h"
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
     constexpr int kRuns = 40;
     const auto album = makeAlbum(kTracks);
     QWidget window;
-    window.resize(1000, 747);
+    window.resize(1000, 800);
     window.show();
     QImage canvas(window.size() * window.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(window.devicePixelRatio());
@@ -88,22 +89,21 @@ int main(int argc, char **argv)
         timer.start();
         auto *controller = new LCRecordAlbumViewController();
         controller->setRecordAlbum(album);
-        controller->setContentView(&window);
-        controller->load();
+        controller->setParentMainWindow(&window);
+        controller->show();
         {
             QPainter painter(&canvas);
             window.render(&painter);
         }
         const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         rows = controller->recordTrackList()->numberOfRows();
-        delete controller->recordView();
         delete controller;
         QCoreApplication::processEvents();
         if (run > 0) // the first run loads fonts and the theme
             ms.push_back(elapsed);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747, %d runs\n",
+    std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747 over a 1000 x 800 window, %d runs\n",
                 kTracks, rows, kRuns);
     std::printf("  median %.2f ms   min %.2f ms   max %.2f ms   (aim: under 50 ms)\n",
                 ms[ms.size() / 2], ms.front(), ms.back());

@@ -2,7 +2,8 @@
 # Takes screenshots of Quiven under Xvfb, so anyone can look at what it draws.
 #   scripts/screenshots.sh [build-dir] [out-dir]
 # Shots: the main window small and large in both themes (white and black) on the demo
-# collection, as `make run` shows it (Quiven's own MPD), the window with an MPD_HOST where no
+# collection, as `make run` shows it (Quiven's own MPD), the type-to-select capsule with typed
+# text in both themes, the window with an MPD_HOST where no
 # MPD answers (the failed-load alert), and the preferences window. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
@@ -82,7 +83,19 @@ shoot() {
             | head -1 || true)
         [ -n "$target" ] || target=root
     fi
-    DISPLAY=$display import -window "$target" "$out/$name.png" || true
+    # Text typed into the window; the shot follows at once (the window already found), before
+    # type-to-select's 1.4-second time-out clears what was typed and opens the match.
+    if [ -n "${SHOT_TYPE:-}" ]; then
+        DISPLAY=$display xdotool windowfocus --sync "$target" \
+            type --clearmodifiers --delay 30 "$SHOT_TYPE" >/dev/null 2>&1 || true
+        sleep 0.2
+        # xwd grabs at once; import takes long enough to start on a busy machine that the
+        # time-out could pass first.
+        DISPLAY=$display xwd -silent -id "$target" -out "$work/$name.xwd" \
+            && convert "xwd:$work/$name.xwd" "$out/$name.png" || true
+    else
+        DISPLAY=$display import -window "$target" "$out/$name.png" || true
+    fi
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     echo "$out/$name.png"
@@ -101,10 +114,61 @@ SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
 # Albums: the records grid, at the smallest and the largest record size. The Albums tab is
 # clicked; in a 1600-point window the record-sizing slider starts at its smallest size, and
 # its knob (at the toolbar's right end) is dragged past the end of its groove for the largest.
-albums_tab="mousemove --window %1 330 57 click 1 sleep 1"
+albums_tab="mousemove --window %1 330 57 click 1 sleep 2"
 largest="mousemove --window %1 1331 56 mousedown 1 mousemove --window %1 1380 56"
 largest="$largest mousemove --window %1 1450 56 mouseup 1 sleep 1"
 for theme in ${THEMES:-white black}; do
     SHOT_XDO="$albums_tab" shoot "albums-smallest-$theme" 1600 1000 "$theme"
     SHOT_XDO="$albums_tab $largest" shoot "albums-largest-$theme" 1600 1000 "$theme"
+done
+
+# Type-to-select in Albums mode: the toolbar's capsule shows the typed text and the grid
+# centres the first matching record and selects it, before the time-out opens it. Settings of
+# their own: a window the earlier shots left open at the next launch (the preferences) would
+# take the keys.
+for theme in ${THEMES:-white black}; do
+    mkdir -p "$work/config-type-to-select-$theme"
+    SHOT_XDO="$albums_tab" SHOT_TYPE="tid" shoot "type-to-select-$theme" 849 582 "$theme" \
+        XDG_CONFIG_HOME="$work/config-type-to-select-$theme"
+done
+
+# The opened record, with a cover of artwork (Aurora Vale's first album) and with a text cover
+# (Copper Lane's, which has no artwork), its second track playing and so lit, in both themes
+# at a small and a large window. Playing needs an audio output, so each of these shots gets
+# an MPD of the script's own with a silent output on the demo collection; Quiven opens the
+# record and clicks the track through its diagnostic variables.
+record_mpd=$work/record-mpd
+mkdir -p "$record_mpd"
+cat >"$record_mpd/mpd.conf" <<CONF
+music_directory "$XDG_CACHE_HOME/quiven/demo-music"
+db_file "$record_mpd/database"
+log_file "$record_mpd/log"
+bind_to_address "$record_mpd/socket"
+zeroconf_enabled "no"
+audio_output {
+    type "null"
+    name "silent"
+    mixer_type "software"
+}
+CONF
+# name width height theme artist
+record_shot() {
+    rm -f "$record_mpd/socket"
+    mpd --no-daemon "$record_mpd/mpd.conf" >/dev/null 2>&1 &
+    local mpd_pid=$!
+    pids+=("$mpd_pid")
+    for _ in $(seq 50); do [ -S "$record_mpd/socket" ] && break; sleep 0.2; done
+    # The first start reads the small demo collection into the database.
+    sleep 2
+    QUIVEN_SHOT_DELAY=${QUIVEN_SHOT_DELAY:-5} shoot "$1" "$2" "$3" "$4" \
+        MPD_HOST="$record_mpd/socket" QUIVEN_DIAGNOSTIC_OPEN_RECORD="$5" \
+        QUIVEN_DIAGNOSTIC_PLAY_TRACK=2
+    kill "$mpd_pid" 2>/dev/null || true
+    wait "$mpd_pid" 2>/dev/null || true
+}
+for theme in ${THEMES:-white black}; do
+    record_shot "record-artwork-large-$theme" 1600 1000 "$theme" "Aurora Vale"
+    record_shot "record-artwork-small-$theme" 700 480 "$theme" "Aurora Vale"
+    record_shot "record-text-large-$theme" 1600 1000 "$theme" "Copper Lane"
+    record_shot "record-text-small-$theme" 700 480 "$theme" "Copper Lane"
 done

@@ -14,6 +14,7 @@
 #include "panes/LCSelectedWindowViewController.h"
 #include "panes/TBSheetWindow.h"
 #include "preferences/LCPreferencesController.h"
+#include "record/LCRecordAlbumViewController.h"
 #include "records/LCRecordsViewController.h"
 #include "records/LCTypeToSelectFauxSearchInterfaceView.h"
 #include "theme/TBThemeFile.h"
@@ -95,6 +96,7 @@ LCAppDelegate::LCAppDelegate(Options options, QObject *parent)
     , m_nowPlaying(std::make_unique<quiven::LCNowPlaying>(*m_nowPlayingPlayer, *this))
 {
     g_shared = this;
+    LCRecordAlbumViewController::registerWithAppDelegate(this);
 }
 
 LCAppDelegate::~LCAppDelegate()

@@ -84,6 +84,22 @@ void LCAlbumArtView::setAlbum(const std::shared_ptr<LCiTunesAlbum> &album)
     updateYearBadge();
 }
 
+void LCAlbumArtView::showFullSizeArtwork(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    // The album's small image may have been dropped to save memory while its text cover
+    // stood in: the full-size artwork replaces that too.
+    if (!m_imageLayer) {
+        m_imageLayer = std::make_unique<hollin::Layer>();
+        m_imageLayer->setBackgroundColor(Qt::black);
+        m_blankAlbum.reset();
+    }
+    m_imageLayer->setFrame(rect());
+    m_imageLayer->setContents(image);
+    QWidget::update();
+}
+
 void LCAlbumArtView::updateYearBadge()
 {
     if (m_yearScale <= 1.0f && !m_albumYearLabel) {

@@ -35,6 +35,10 @@ public:
     ~LCAlbumArtView() override;
 
     void setAlbum(const std::shared_ptr<LCiTunesAlbum> &album);
+    // A sharper decode of the same artwork (the opened record's full-size cover) in place of
+    // what setAlbum showed, the text cover included; a null image changes nothing. The next
+    // setAlbum goes back to the album's own image.
+    void showFullSizeArtwork(const QImage &image);
     [[nodiscard]] std::shared_ptr<LCiTunesAlbum> album() const { return m_album; }
 
     // In an artist's album grid the text cover leaves the artist out.

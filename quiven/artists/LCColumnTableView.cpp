@@ -259,6 +259,9 @@ void LCIndividualColumnTableView::resizeEvent(QResizeEvent *event)
 LCColumnContainerView::LCColumnContainerView(QWidget *parent)
     : PFFlippedView(parent)
 {
+    // It fills itself whole: a scroll then moves what is drawn already and paints only the
+    // strip that comes into view.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 LCColumnContainerView::~LCColumnContainerView() = default;

@@ -195,13 +195,33 @@ void LCTableItemView::drawArtistAlbumImages(QPainter &painter, const QRectF &dir
 
 void LCTableItemView::drawArtistLabel(QPainter &painter, const QRectF &dirty)
 {
-    if (isSelected())
+    const bool selected = isSelected();
+    if (selected)
         drawAppleTVSelectionInRect(painter, QRectF(rect()));
     const QRectF name = nameRect();
     if (name.isEmpty() || !name.intersects(dirty))
         return;
-    drawLabelBackground(painter, name);
-    drawArtistText(painter, name);
+    // The band and text are laid out once per name, size, state and colours, and blitted
+    // after that: laying text out is the dearest part of a cell's repaint.
+    const QColor band = selected ? selectionColor()
+                                 : themeColor("ARTISTDISCLABEL_BGCOLOR", Qt::white);
+    const QColor text = selected ? QColor(Qt::white) : themeColor("WINDOW_TEXTCOLOR", Qt::black);
+    const QRectF bandRect = integral(
+        QRectF(name.x(), name.y(), selected ? width() : name.width() + kBandExtra, name.height()));
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const LabelKey key { m_item ? m_item->name() : QString(), size(), selected, band.rgba(),
+                         text.rgba(), dpr };
+    if (!(key == m_labelKey) || m_label.isNull()) {
+        m_labelKey = key;
+        m_label = QImage((bandRect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_label.setDevicePixelRatio(dpr);
+        m_label.fill(Qt::transparent);
+        QPainter labelPainter(&m_label);
+        labelPainter.translate(-bandRect.topLeft());
+        drawLabelBackground(labelPainter, name);
+        drawArtistText(labelPainter, name);
+    }
+    painter.drawImage(bandRect.topLeft(), m_label);
 }
 
 void LCTableItemView::drawLabelBackground(QPainter &painter, const QRectF &name)

@@ -102,6 +102,19 @@ private:
     double m_scaledSide = 0;
     QRectF m_scaledRect;
 
+    // The label band with its text, drawn once for what it shows.
+    struct LabelKey {
+        QString name;
+        QSize size;
+        bool selected = false;
+        QRgb band = 0;
+        QRgb text = 0;
+        qreal dpr = 0;
+        bool operator==(const LabelKey &) const = default;
+    };
+    LabelKey m_labelKey;
+    QImage m_label;
+
     // The measured name box for the name and cell size it was measured for.
     mutable QString m_measuredName;
     mutable QSizeF m_measuredFor;

@@ -3,14 +3,17 @@
 #include "LCRecordLPSleeveView.h"
 #include "LCTrackListItemView.h"
 #include "RecordPaneGeometry.h"
+#include "app/LCAppDelegate.h"
+#include "art/LCAlbumArtView.h"
+#include "views/LCView.h"
 #include "views/LCScrollView.h"
 #include "views/ListNumberWidth.h"
 
 #include <cadra/LCiTunesAlbum.h>
+#include <cadra/LCiTunesArtist.h>
 #include <cadra/LCiTunesPlaylist.h>
 #include <dorren/QVTrackTextLayer.h>
 #include <hollin/HVColorExtensions.h>
-#include <hollin/LCImageView.h>
 #include <platform/Geometry.h>
 #include <platform/UserDefaults.h>
 
@@ -34,8 +37,65 @@ QRect qtRect(const QRectF &yUp, double parentHeight)
 } // namespace
 
 LCRecordAlbumViewController::LCRecordAlbumViewController(QObject *parent)
-    : QObject(parent)
+    : LCSelectedWindowViewController(parent)
 {
+}
+
+void LCRecordAlbumViewController::registerWithAppDelegate(LCAppDelegate *app)
+{
+    app->setRecordPaneFactory([](const std::shared_ptr<LCiTunesAlbum> &album) {
+        auto *pane = new LCRecordAlbumViewController();
+        pane->setRecordAlbum(album);
+        return pane;
+    });
+    openRecordForDiagnostics(app);
+}
+
+void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
+{
+    // For screenshots and bug reports: QUIVEN_DIAGNOSTIC_OPEN_RECORD names an album (by its
+    // title, or its artist's name for the artist's first album) to open once the library is
+    // shown; QUIVEN_DIAGNOSTIC_PLAY_TRACK=n then clicks its track n.
+    const QString wanted = qEnvironmentVariable("QUIVEN_DIAGNOSTIC_OPEN_RECORD");
+    if (wanted.isEmpty())
+        return;
+    const int trackNumber = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_PLAY_TRACK");
+    QObject::connect(app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber] {
+        const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
+        if (!library)
+            return;
+        std::shared_ptr<LCiTunesAlbum> found;
+        for (const auto &artist : library->artists()) {
+            for (const auto &album : artist->albums()) {
+                if (!found && (album->title() == wanted || artist->name() == wanted))
+                    found = album;
+            }
+        }
+        if (!found) {
+            qWarning("diagnostics: no album or artist named \"%s\"", qUtf8Printable(wanted));
+            return;
+        }
+        app->selectRecordAlbum(found, nullptr);
+        auto *pane = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+        if (pane && pane->recordTrackList() && trackNumber > 0)
+            pane->recordTrackList()->clickRow(trackNumber - 1);
+    });
+}
+
+std::shared_ptr<LCiTunesTrack> LCRecordAlbumViewController::nowPlayingTrack() const
+{
+    if (m_playback.nowPlayingTrack)
+        return m_playback.nowPlayingTrack();
+    const LCAppDelegate *app = appDelegate();
+    return app ? app->nowPlayingTrack() : nullptr;
+}
+
+std::shared_ptr<LCiTunesAlbum> LCRecordAlbumViewController::nowPlayingAlbum() const
+{
+    if (m_playback.nowPlayingAlbum)
+        return m_playback.nowPlayingAlbum();
+    const LCAppDelegate *app = appDelegate();
+    return app ? app->nowPlayingAlbum() : nullptr;
 }
 
 LCRecordAlbumViewController::~LCRecordAlbumViewController()
@@ -82,14 +142,15 @@ void LCRecordAlbumViewController::playClickSound()
 bool LCRecordAlbumViewController::usesLegacyScrollers() const
 {
     QWidget *probe = m_scrollView ? static_cast<QWidget *>(m_scrollView->verticalScrollBar())
-                                  : m_contentView.data();
+                                  : contentView();
     const QStyle *style = probe ? probe->style() : nullptr;
     return !style || !style->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, probe);
 }
 
 void LCRecordAlbumViewController::load()
 {
-    if (!m_contentView)
+    LCSelectedWindowViewController::load();
+    if (!contentView())
         return;
     if (m_recordView) {
         _updateForNowPlayingTrackAndScrollTrackList(false);
@@ -103,7 +164,7 @@ void LCRecordAlbumViewController::load()
 
 void LCRecordAlbumViewController::buildRecordView()
 {
-    QWidget *content = m_contentView;
+    QWidget *content = contentView();
     const double W = content->width();
     const double H = content->height();
 
@@ -114,9 +175,13 @@ void LCRecordAlbumViewController::buildRecordView()
     m_scrollView = new LCScrollView();
     const RecordPaneGeometry g = recordPaneGeometry(W, H, usesLegacyScrollers());
 
-    auto *cover = new LCImageView(m_recordView);
+    auto *cover = new LCAlbumArtView(m_recordView);
     cover->setGeometry(qtRect(g.cover, H));
-    cover->setBackgroundColor(Qt::black);
+    // Clicking the cover closes the record and goes back to where it was opened from.
+    cover->setAction([self = QPointer<LCRecordAlbumViewController>(this)](LCAlbumArtView *) {
+        if (self)
+            self->backTo_closeRecord__thisRecord();
+    });
     m_recordImageView = cover;
 
     m_recordLPSleeve = new LCRecordLPSleeveView(m_recordView);
@@ -165,7 +230,30 @@ void LCRecordAlbumViewController::buildRecordView()
 
     m_recordView->show();
     loadImage();
+    requestFullSizeImage();
     _updateForNowPlayingTrackAndScrollTrackList(false);
+}
+
+LCAlbumArtView *LCRecordAlbumViewController::recordImageView() const
+{
+    return qobject_cast<LCAlbumArtView *>(m_recordImageView.data());
+}
+
+void LCRecordAlbumViewController::requestFullSizeImage()
+{
+    const std::shared_ptr<LCiTunesPlaylist> library = LCiTunesPlaylist::sharediTunes();
+    if (!library || !m_recordAlbum || !m_recordAlbum->itAlbum())
+        return;
+    // The grid's decode is sized for the grid; the large cover is read and decoded again at
+    // full size off the main thread, and shown when it arrives.
+    library->loadFullSizeImageForAlbum(
+        m_recordAlbum, [self = QPointer<LCRecordAlbumViewController>(this)](const QImage &image) {
+            if (!self || image.isNull())
+                return;
+            self->m_fullSizeImage = image;
+            if (LCAlbumArtView *cover = self->recordImageView())
+                cover->showFullSizeArtwork(image);
+        });
 }
 
 void LCRecordAlbumViewController::loadImage()
@@ -174,20 +262,19 @@ void LCRecordAlbumViewController::loadImage()
         return;
     m_recordLPSleeve->setAlbumArtView(m_recordImageView);
     m_recordLPSleeve->loadImage();
-    auto *cover = qobject_cast<LCImageView *>(m_recordImageView.data());
-    if (!cover || !m_recordAlbum)
+    LCAlbumArtView *cover = recordImageView();
+    if (!cover)
         return;
-    const std::shared_ptr<PFDataImage> data = m_recordAlbum->dataImage();
-    cover->setImage(data && !data->image().isNull() ? data->image()
-                                                    : m_recordAlbum->textArtImage());
+    // The large year badge.
+    cover->setYearScale(1.618f);
+    cover->setAlbum(m_recordAlbum);
+    cover->showFullSizeArtwork(m_fullSizeImage);
 }
 
 void LCRecordAlbumViewController::_updateForNowPlayingTrackAndScrollTrackList(bool reload)
 {
-    const std::shared_ptr<LCiTunesTrack> playing =
-        m_playback.nowPlayingTrack ? m_playback.nowPlayingTrack() : nullptr;
-    const std::shared_ptr<LCiTunesAlbum> playingAlbum =
-        m_playback.nowPlayingAlbum ? m_playback.nowPlayingAlbum() : nullptr;
+    const std::shared_ptr<LCiTunesTrack> playing = nowPlayingTrack();
+    const std::shared_ptr<LCiTunesAlbum> playingAlbum = nowPlayingAlbum();
     if (!playing || !playingAlbum || !m_recordTrackList)
         return;
     if (reload)
@@ -237,8 +324,7 @@ QWidget *LCRecordAlbumViewController::tableView_viewForRow(LCTrackTableView *tab
     LCTrackListItemView *cell = trackListCellView();
     if (!cell)
         return nullptr;
-    const std::shared_ptr<LCiTunesTrack> playing =
-        m_playback.nowPlayingTrack ? m_playback.nowPlayingTrack() : nullptr;
+    const std::shared_ptr<LCiTunesTrack> playing = nowPlayingTrack();
     cell->setTrackNumber(static_cast<quint64>(row) + 1);
     cell->setTrack(track->itTrack());
     cell->setNowPlaying(playing && *playing == *track);
@@ -285,12 +371,42 @@ void LCRecordAlbumViewController::tableViewSelectionDidChange(LCTrackTableView *
 {
     if (table != m_recordTrackList)
         return;
-    if (m_playback.selectingTrack && m_playback.selectingTrack())
+    LCAppDelegate *app = appDelegate();
+    const bool selecting = m_playback.selectingTrack ? m_playback.selectingTrack()
+                                                     : app && app->selectingTrack();
+    if (selecting)
         return;
     const std::shared_ptr<LCiTunesTrack> track = trackAtRow(table->selectedRow());
     if (!track)
         return;
     playClickSound();
-    if (track->itTrack() && m_playback.playTrack)
-        m_playback.playTrack(track);
+    if (track->itTrack()) {
+        if (m_playback.playTrack)
+            m_playback.playTrack(track);
+        else if (app)
+            app->playTrack(track);
+    }
+    if (keyView())
+        keyView()->setFocus();
+}
+
+void LCRecordAlbumViewController::backTo_closeRecord__thisRecord()
+{
+    LCAppDelegate *app = appDelegate();
+    if (app && app->artistAlbumsViewController())
+        app->artistAlbumsViewController()->show();
+    close();
+    if (!app)
+        return;
+    if (app->recordAlbumViewController() == this)
+        app->setRecordAlbumViewController(nullptr);
+    // The application controller lets the pane go once neither field holds it.
+    if (app->nowPlaying_dialog() == this)
+        app->setNowPlaying_dialog(nullptr);
+}
+
+void LCRecordAlbumViewController::close()
+{
+    // The lyrics button would leave the toolbar here; this pane has no lyrics mode yet.
+    LCSelectedWindowViewController::close();
 }

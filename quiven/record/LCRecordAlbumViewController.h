@@ -2,9 +2,13 @@
 
 #include "LCRecordLPSleeveView.h"
 #include "LCTrackTableView.h"
+#include "panes/LCSelectedWindowViewController.h"
+#include "panes/TBSheetWindow.h"
+#include "views/LCView.h"
 #include "views/LCScrollView.h"
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,21 +16,25 @@
 #include <functional>
 #include <memory>
 
+class LCAlbumArtView;
+class LCAppDelegate;
 class LCiTunesAlbum;
 class LCiTunesTrack;
 class LCTrackListItemView;
 class QSoundEffect;
 
-// An opened record: the large cover on the left, the sleeve in the cover's colour on the
-// right with the album's track list. Clicking a track plays it with a short click; the
-// playing track is marked and scrolled to when it changes.
-class LCRecordAlbumViewController final : public QObject, public LCTrackTableDataSource {
+// An opened record, in an item pane over the main window: the large cover on the left, the
+// sleeve in the cover's colour on the right with the album's track list. Clicking a track
+// plays it with a short click; the playing track is marked and scrolled to when it changes;
+// clicking the cover goes back to the artist pane the record was opened from.
+class LCRecordAlbumViewController final : public LCSelectedWindowViewController,
+                                          public LCTrackTableDataSource {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCRecordAlbumViewController)
 
 public:
-    // What the pane needs of the now-playing state and of the player. By default it is the
-    // application controller's; tests and tools can hand in their own.
+    // What the pane needs of the now-playing state and of the player. Unset parts are the
+    // application controller's; tests can hand in their own.
     struct Playback {
         std::function<std::shared_ptr<LCiTunesTrack>()> nowPlayingTrack;
         std::function<std::shared_ptr<LCiTunesAlbum>()> nowPlayingAlbum;
@@ -40,17 +48,21 @@ public:
 
     void setPlayback(Playback playback) { m_playback = std::move(playback); }
 
-    // The view the pane is built in; the pane window's content view.
-    [[nodiscard]] QWidget *contentView() const { return m_contentView; }
-    void setContentView(QWidget *view) { m_contentView = view; }
+    // Makes the application controller open albums in record panes.
+    static void registerWithAppDelegate(LCAppDelegate *app);
 
     // Builds the pane on first use, refreshes it on later shows.
-    void load();
+    void load() override;
     // Shows the album's cover on the sleeve and the art view.
     void loadImage();
     // Follows the playing track: with reload, the rows are asked again so the marks move;
     // the list scrolls to the playing track when it is one of this album's.
-    void _updateForNowPlayingTrackAndScrollTrackList(bool reload);
+    void _updateForNowPlayingTrackAndScrollTrackList(bool reload) override;
+
+    // Closes the record and shows the artist pane it was opened from again.
+    void backTo_closeRecord__thisRecord();
+    // Closes the pane.
+    void close() override;
 
     // The track list's data source and delegate.
     int numberOfRowsInTableView(LCTrackTableView *table) override;
@@ -77,7 +89,9 @@ public:
     }
     void setRecordAlbum(std::shared_ptr<LCiTunesAlbum> album) { m_recordAlbum = std::move(album); }
     [[nodiscard]] QWidget *recordView() const { return m_recordView; }
-    [[nodiscard]] QWidget *recordImageView() const { return m_recordImageView; }
+    [[nodiscard]] LCAlbumArtView *recordImageView() const;
+    // The album's artwork decoded at full size for the large cover, once it has arrived.
+    [[nodiscard]] QImage fullSizeImage() const { return m_fullSizeImage; }
     [[nodiscard]] LCTrackTableView *recordTrackList() const { return m_recordTrackList; }
     [[nodiscard]] LCRecordLPSleeveView *recordLPSleeve() const { return m_recordLPSleeve; }
     [[nodiscard]] LCScrollView *trackListScrollView() const { return m_scrollView; }
@@ -99,14 +113,19 @@ private:
     [[nodiscard]] std::shared_ptr<LCiTunesTrack> trackAtRow(int row) const;
     void buildRecordView();
     void playClickSound();
+    void requestFullSizeImage();
+
+    [[nodiscard]] std::shared_ptr<LCiTunesTrack> nowPlayingTrack() const;
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum> nowPlayingAlbum() const;
+    static void openRecordForDiagnostics(LCAppDelegate *app);
 
     Playback m_playback;
-    QPointer<QWidget> m_contentView;
 
     bool m_lyricsMode = false;
     std::shared_ptr<LCiTunesAlbum> m_recordAlbum;
     QPointer<QWidget> m_recordView;
     QPointer<QWidget> m_recordImageView;
+    QImage m_fullSizeImage;
     QPointer<LCTrackTableView> m_recordTrackList;
     QPointer<LCRecordLPSleeveView> m_recordLPSleeve;
     QPointer<LCScrollView> m_scrollView;

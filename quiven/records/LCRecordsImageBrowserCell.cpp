@@ -4,9 +4,10 @@
 
 #include <platform/Geometry.h>
 
-LCRecordsImageBrowserCellFrames
-LCRecordsImageBrowserCellFrames::defaults(const QPointF &origin, double side, double titleHeight,
-                                          double subtitleHeight)
+LCRecordsImageBrowserCellFrames LCRecordsImageBrowserCellFrames::defaults(const QPointF &origin,
+                                                                          double side,
+                                                                          double titleHeight,
+                                                                          double subtitleHeight)
 {
     LCRecordsImageBrowserCellFrames f;
     const double x = origin.x(), y = origin.y();

@@ -10,12 +10,11 @@ class LCiTunesAlbum;
 
 // The frames of one records-grid cell, with y growing upwards from the grid's bottom-left
 // corner, as the cell's drawing rules are stated.
-struct LCRecordsImageBrowserCellFrames
-{
-    QRectF frame;     // the whole cell: the image with its two text lines under it
-    QRectF image;     // the square cover
-    QRectF title;     // the album title
-    QRectF subtitle;  // the artist name
+struct LCRecordsImageBrowserCellFrames {
+    QRectF frame; // the whole cell: the image with its two text lines under it
+    QRectF image; // the square cover
+    QRectF title; // the album title
+    QRectF subtitle; // the artist name
     QRectF selection; // where a selection mark would go
 
     // The grid's default frames for a cell whose bottom-left corner is at origin: a square
@@ -32,8 +31,7 @@ struct LCRecordsImageBrowserCellFrames
 // One record of the records grid: the album's cover with its title and artist under it. It
 // moves the title right under the cover and the artist line up towards the title, and
 // draws no placeholder and no selection mark: a record without a cover shows nothing there.
-class LCRecordsImageBrowserCell final
-{
+class LCRecordsImageBrowserCell final {
 public:
     enum class LayerType { Background, Foreground, Selection, Placeholder };
 

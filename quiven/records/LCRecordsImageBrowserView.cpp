@@ -9,6 +9,7 @@
 
 #include <hollin/HVFonts.h>
 #include <platform/Geometry.h>
+#include <platform/MainThread.h>
 #include <platform/NotificationCenter.h>
 
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,14 @@ namespace {
 // Scaled covers kept in kilobytes: some screens of the largest cells, so scrolling back and
 // forth never scales a cover twice, without holding a second copy of every cover.
 constexpr int kCoverCacheKB = 96 * 1024;
+// The drawn text lines of cells, in kilobytes: a few screens' worth.
+constexpr int kTextCacheKB = 24 * 1024;
+
+bool sameLook(const LCRecordsImageBrowserTextAttributes &a,
+              const LCRecordsImageBrowserTextAttributes &b)
+{
+    return a.font == b.font && a.foreground == b.foreground && a.background == b.background;
+}
 
 QColor greyOfTheme(const QString &name)
 {
@@ -46,6 +56,7 @@ QRectF flipped(const QRectF &r, double height)
 LCRecordsImageBrowserView::LCRecordsImageBrowserView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_covers(kCoverCacheKB)
+    , m_texts(kTextCacheKB)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -78,9 +89,9 @@ void LCRecordsImageBrowserView::awakeFromNib()
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _setColors();
     auto &center = platform::NotificationCenter::defaultCenter();
-    m_observers[0] = center.addObserver(QStringLiteral("QVThemeChanged_NotificationNameK"),
-                                        nullptr, this,
-                                        [this](const platform::Notification &) { _setColors(); });
+    m_observers[0]
+        = center.addObserver(QStringLiteral("QVThemeChanged_NotificationNameK"), nullptr, this,
+                             [this](const platform::Notification &) { _setColors(); });
     // Every album's cover news comes through one observer; the album's place in the grid is
     // looked up in the map made at reloadData.
     m_observers[1] = center.addObserver(
@@ -136,6 +147,8 @@ void LCRecordsImageBrowserView::setCellsStyleMask(int mask)
 void LCRecordsImageBrowserView::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
+    // Text lines without a background of their own are drawn on this one.
+    ++m_textGeneration;
     viewport()->update();
 }
 
@@ -165,8 +178,7 @@ void LCRecordsImageBrowserView::textChanged()
     const bool titled = m_styleMask & kCellsStyleTitled;
     const bool subtitled = titled && (m_styleMask & kCellsStyleSubtitled);
     m_titleHeight = titled ? std::ceil(QFontMetricsF(m_titleAttributes.font).height()) : 0;
-    m_subtitleHeight
-        = subtitled ? std::ceil(QFontMetricsF(m_subtitleAttributes.font).height()) : 0;
+    m_subtitleHeight = subtitled ? std::ceil(QFontMetricsF(m_subtitleAttributes.font).height()) : 0;
     ++m_textGeneration;
     updateLayout();
 }
@@ -177,20 +189,22 @@ void LCRecordsImageBrowserView::updateLayout()
     const double height = cellHeight();
     // The cell's frames worked out upwards from its bottom-left corner, then turned to run
     // downwards from its top-left, as the painting does.
-    const auto adjusted = LCRecordsImageBrowserCell::adjustedFrames(
-        LCRecordsImageBrowserCellFrames::defaults(QPointF(0, 0), side, m_titleHeight,
-                                                  m_subtitleHeight));
+    const auto adjusted
+        = LCRecordsImageBrowserCell::adjustedFrames(LCRecordsImageBrowserCellFrames::defaults(
+            QPointF(0, 0), side, m_titleHeight, m_subtitleHeight));
     m_localFrames.frame = flipped(adjusted.frame, height);
     m_localFrames.image = flipped(adjusted.image, height);
     m_localFrames.title = flipped(adjusted.title, height);
     m_localFrames.subtitle = flipped(adjusted.subtitle, height);
     m_localFrames.selection = flipped(adjusted.selection, height);
+    m_textRect = m_localFrames.title.united(m_localFrames.subtitle);
+    ++m_textGeneration;
     if (side != m_coverSide) {
         m_covers.clear();
         m_coverSide = side;
     }
-    for (auto &[album, entry] : m_cells)
-        entry.cell->setDefaultFrames(LCRecordsImageBrowserCellFrames::defaults(
+    for (auto &[album, cell] : m_cells)
+        cell->setDefaultFrames(LCRecordsImageBrowserCellFrames::defaults(
             QPointF(0, 0), side, m_titleHeight, m_subtitleHeight));
     updateScrollBar();
     viewport()->update();
@@ -248,8 +262,8 @@ QList<int> LCRecordsImageBrowserView::indexesOfItemsInRect(const QRectF &rect) c
     const int cols = numberOfColumns();
     const double pitch = cellHeight() + m_spacing.height();
     const int firstRow = std::max(0, int(std::floor((rect.top() - m_spacing.height()) / pitch)));
-    const int lastRow
-        = std::min(numberOfRows() - 1, int(std::floor((rect.bottom() - m_spacing.height()) / pitch)));
+    const int lastRow = std::min(numberOfRows() - 1,
+                                 int(std::floor((rect.bottom() - m_spacing.height()) / pitch)));
     for (int row = firstRow; row <= lastRow; ++row)
         for (int col = 0; col < cols; ++col) {
             const int index = row * cols + col;
@@ -347,7 +361,7 @@ void LCRecordsImageBrowserView::newImageForArtist(const std::shared_ptr<LCiTunes
 
 QList<int> LCRecordsImageBrowserView::selectionIndexes() const
 {
-    return m_selection >= 0 ? QList<int>{m_selection} : QList<int>{};
+    return m_selection >= 0 ? QList<int> { m_selection } : QList<int> {};
 }
 
 void LCRecordsImageBrowserView::selectItemAtIndex(int index)
@@ -380,11 +394,20 @@ bool LCRecordsImageBrowserView::keyDown(QKeyEvent *event)
     const int cols = numberOfColumns();
     int step = 0;
     switch (event->key()) {
-    case Qt::Key_Left: step = -1; break;
-    case Qt::Key_Right: step = 1; break;
-    case Qt::Key_Up: step = -cols; break;
-    case Qt::Key_Down: step = cols; break;
-    default: return false;
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -cols;
+        break;
+    case Qt::Key_Down:
+        step = cols;
+        break;
+    default:
+        return false;
     }
     int next = m_selection < 0 ? 0 : m_selection + step;
     // Moving past either end keeps the selection where it is, as moving into a gap does.
@@ -401,7 +424,11 @@ LCRecordsImageBrowserCell *LCRecordsImageBrowserView::cellForItemAtIndex(int ind
 {
     if (index < 0 || index >= m_count)
         return nullptr;
-    return entryFor(m_items.at(index)).cell.get();
+    const std::shared_ptr<LCiTunesAlbum> &album = m_items.at(index);
+    auto [it, made] = m_cells.try_emplace(album.get());
+    if (made)
+        it->second.reset(newCellForRepresentedItem(album));
+    return it->second.get();
 }
 
 LCRecordsImageBrowserCell *
@@ -413,15 +440,6 @@ LCRecordsImageBrowserView::newCellForRepresentedItem(const std::shared_ptr<LCiTu
     return cell;
 }
 
-LCRecordsImageBrowserView::CellEntry &
-LCRecordsImageBrowserView::entryFor(const std::shared_ptr<LCiTunesAlbum> &album)
-{
-    auto [it, made] = m_cells.try_emplace(album.get());
-    if (made)
-        it->second.cell.reset(newCellForRepresentedItem(album));
-    return it->second;
-}
-
 void LCRecordsImageBrowserView::setQuivenScroller(LCQuivenScroller *scroller)
 {
     m_quivenScroller = scroller;
@@ -431,49 +449,79 @@ void LCRecordsImageBrowserView::setQuivenScroller(LCQuivenScroller *scroller)
     }
 }
 
-void LCRecordsImageBrowserView::prepareText(CellEntry &entry, const LCiTunesAlbum &album)
+void LCRecordsImageBrowserView::drawText(QPainter &painter, const LCiTunesAlbum &album,
+                                         const QPointF &origin,
+                                         const LCRecordsImageBrowserTextAttributes &title) const
 {
-    const double width = m_localFrames.title.width();
-    if (entry.textGeneration == m_textGeneration && entry.textWidth == width)
-        return;
-    entry.textGeneration = m_textGeneration;
-    entry.textWidth = width;
-    const auto line = [width](QStaticText &text, const QString &string, const QFont &font) {
-        const QString elided = QFontMetricsF(font).elidedText(string, Qt::ElideRight, width);
-        text.setText(elided);
-        text.setTextFormat(Qt::PlainText);
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        text.prepare(QTransform(), font);
+    const auto line = [&](const QString &string, const QRectF &rect,
+                          const LCRecordsImageBrowserTextAttributes &attributes) {
+        if (attributes.background.isValid())
+            painter.fillRect(rect.translated(origin), attributes.background);
+        painter.setFont(attributes.font);
+        painter.setPen(attributes.foreground);
+        const QString elided
+            = QFontMetricsF(attributes.font).elidedText(string, Qt::ElideRight, rect.width());
+        painter.drawText(rect.translated(origin), Qt::AlignHCenter | Qt::AlignTop, elided);
     };
-    line(entry.title, album.title(), m_titleAttributes.font);
-    const auto artist = album.artist();
-    line(entry.subtitle, artist ? artist->name() : QString(), m_subtitleAttributes.font);
+    line(album.title(), m_localFrames.title, title);
+    if (m_styleMask & kCellsStyleSubtitled) {
+        const auto artist = album.artist();
+        line(artist ? artist->name() : QString(), m_localFrames.subtitle, m_subtitleAttributes);
+    }
 }
 
-const QPixmap *LCRecordsImageBrowserView::coverFor(const LCiTunesAlbum &album,
+const QPixmap *LCRecordsImageBrowserView::textFor(const std::shared_ptr<LCiTunesAlbum> &album)
+{
+    if (CachedText *cached = m_texts.object(album.get());
+        cached && cached->generation == m_textGeneration && !cached->owner.expired())
+        return &cached->pixmap;
+    const qreal dpr = viewport()->devicePixelRatioF();
+    auto text = std::make_unique<CachedText>();
+    text->owner = album;
+    text->generation = m_textGeneration;
+    text->pixmap = QPixmap((m_textRect.size() * dpr).toSize());
+    text->pixmap.setDevicePixelRatio(dpr);
+    text->pixmap.fill(m_backgroundColor.isValid() ? m_backgroundColor
+                                                  : palette().color(QPalette::Window));
+    {
+        QPainter painter(&text->pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        drawText(painter, *album, -m_textRect.topLeft(), m_titleAttributes);
+    }
+    const int cost
+        = std::max(1, int(qint64(text->pixmap.width()) * text->pixmap.height() * 4 / 1024));
+    CachedText *kept = text.get();
+    if (!m_texts.insert(album.get(), text.release(), cost))
+        return nullptr;
+    return &kept->pixmap;
+}
+
+const QPixmap *LCRecordsImageBrowserView::coverFor(const std::shared_ptr<LCiTunesAlbum> &album,
                                                    const QRectF &imageRect)
 {
-    const std::uint64_t version = album.imageVersion();
-    if (CachedCover *cached = m_covers.object(&album); cached && cached->version == version)
+    const std::uint64_t version = album->imageVersion();
+    if (CachedCover *cached = m_covers.object(album.get());
+        cached && cached->version == version && !cached->owner.expired())
         return cached->pixmap.isNull() ? nullptr : &cached->pixmap;
-    const auto dataImage = album.dataImage();
+    const auto dataImage = album->dataImage();
     const QImage image = dataImage ? dataImage->image() : QImage();
     auto cover = std::make_unique<CachedCover>();
+    cover->owner = album;
     cover->version = version;
     if (!image.isNull()) {
         // Scaled once per cell size to the device pixels it covers, keeping its shape.
         const qreal dpr = viewport()->devicePixelRatioF();
-        const QSize target = image.size().scaled(
-            (imageRect.size() * dpr).toSize(), Qt::KeepAspectRatio);
+        const QSize target
+            = image.size().scaled((imageRect.size() * dpr).toSize(), Qt::KeepAspectRatio);
         cover->pixmap = QPixmap::fromImage(
             image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         cover->pixmap.setDevicePixelRatio(dpr);
         ++m_scaledCovers;
     }
-    const int cost = std::max(1, int(qint64(cover->pixmap.width()) * cover->pixmap.height()
-                                     * 4 / 1024));
+    const int cost
+        = std::max(1, int(qint64(cover->pixmap.width()) * cover->pixmap.height() * 4 / 1024));
     CachedCover *kept = cover.get();
-    if (!m_covers.insert(&album, cover.release(), cost))
+    if (!m_covers.insert(album.get(), cover.release(), cost))
         return nullptr;
     return kept->pixmap.isNull() ? nullptr : &kept->pixmap;
 }
@@ -494,6 +542,80 @@ void LCRecordsImageBrowserView::paintEvent(QPaintEvent *event)
     const QRectF documentDirty = QRectF(dirty).translated(0, offset);
     for (const int index : indexesOfItemsInRect(documentDirty))
         paintCell(painter, index, itemFrameAtIndex(index).translated(0, -offset));
+    if (!m_prefetchScheduled) {
+        m_prefetchScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_prefetchScheduled = false;
+            prefetchCovers();
+        });
+    }
+}
+
+bool LCRecordsImageBrowserView::coverIsCurrent(const std::shared_ptr<LCiTunesAlbum> &album) const
+{
+    const CachedCover *cached = m_covers.object(album.get());
+    return cached && cached->version == album->imageVersion() && !cached->owner.expired();
+}
+
+void LCRecordsImageBrowserView::prefetchCovers()
+{
+    if (m_prefetchInFlight || m_count == 0 || !isVisible())
+        return;
+    const QRectF visible = visibleRect();
+    const QRectF band = visible.adjusted(0, -visible.height(), 0, visible.height());
+    struct Job {
+        std::weak_ptr<LCiTunesAlbum> album;
+        std::uint64_t version = 0;
+        QImage image;
+    };
+    std::vector<Job> jobs;
+    for (const int index : indexesOfItemsInRect(band)) {
+        const std::shared_ptr<LCiTunesAlbum> &album = m_items.at(index);
+        if (!album || coverIsCurrent(album))
+            continue;
+        const auto dataImage = album->dataImage();
+        QImage image = dataImage ? dataImage->image() : QImage();
+        if (image.isNull())
+            continue; // nothing to draw: the paint notes that itself, at no cost
+        jobs.push_back(Job { album, album->imageVersion(), std::move(image) });
+    }
+    if (jobs.empty())
+        return;
+    m_prefetchInFlight = true;
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize box = (m_localFrames.image.size() * dpr).toSize();
+    const double side = m_coverSide;
+    auto shared = std::make_shared<std::vector<Job>>(std::move(jobs));
+    platform::runInBackground([shared, box, dpr, side, grid = QPointer(this)] {
+        for (Job &job : *shared) {
+            const QSize target = job.image.size().scaled(box, Qt::KeepAspectRatio);
+            job.image = job.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        platform::runOnMainThread([shared, dpr, side, grid] {
+            if (!grid)
+                return;
+            grid->m_prefetchInFlight = false;
+            // A new cell size or screen meanwhile: these are of no use.
+            if (side != grid->m_coverSide || dpr != grid->viewport()->devicePixelRatioF())
+                return;
+            for (Job &job : *shared) {
+                const auto album = job.album.lock();
+                if (!album || album->imageVersion() != job.version || grid->coverIsCurrent(album))
+                    continue;
+                auto cover = std::make_unique<CachedCover>();
+                cover->owner = album;
+                cover->version = job.version;
+                cover->pixmap = QPixmap::fromImage(std::move(job.image));
+                cover->pixmap.setDevicePixelRatio(dpr);
+                ++grid->m_scaledCovers;
+                const int cost = std::max(
+                    1, int(qint64(cover->pixmap.width()) * cover->pixmap.height() * 4 / 1024));
+                grid->m_covers.insert(album.get(), cover.release(), cost);
+            }
+            // The view may have moved on meanwhile: keep going while covers are missing.
+            grid->prefetchCovers();
+        });
+    });
 }
 
 void LCRecordsImageBrowserView::paintCell(QPainter &painter, int index, const QRectF &frame)
@@ -505,7 +627,7 @@ void LCRecordsImageBrowserView::paintCell(QPainter &painter, int index, const QR
     // The cover, fitted into the image square and standing on its bottom edge, next to the
     // title. Nothing at all while it has not arrived: no placeholder.
     const QRectF imageRect = m_localFrames.image.translated(origin);
-    if (const QPixmap *cover = coverFor(*album, imageRect)) {
+    if (const QPixmap *cover = coverFor(album, imageRect)) {
         const QSizeF size = cover->deviceIndependentSize();
         painter.drawPixmap(QPointF(imageRect.x() + (imageRect.width() - size.width()) / 2,
                                    imageRect.bottom() - size.height()),
@@ -513,22 +635,16 @@ void LCRecordsImageBrowserView::paintCell(QPainter &painter, int index, const QR
     }
     if (!(m_styleMask & kCellsStyleTitled))
         return;
-    CellEntry &entry = entryFor(album);
-    prepareText(entry, *album);
-    const auto drawLine = [&](const QStaticText &text, const QRectF &rect,
-                              const LCRecordsImageBrowserTextAttributes &attributes) {
-        if (attributes.background.isValid() && attributes.background != m_backgroundColor)
-            painter.fillRect(rect, attributes.background);
-        painter.setFont(attributes.font);
-        painter.setPen(attributes.foreground);
-        const double x = rect.x() + (rect.width() - text.size().width()) / 2;
-        painter.drawStaticText(QPointF(x, rect.y()), text);
-    };
-    const bool highlighted = index == m_selection;
-    drawLine(entry.title, m_localFrames.title.translated(origin),
-             highlighted ? m_highlightedTitleAttributes : m_titleAttributes);
-    if (m_styleMask & kCellsStyleSubtitled)
-        drawLine(entry.subtitle, m_localFrames.subtitle.translated(origin), m_subtitleAttributes);
+    // A selected cell with a title look of its own is drawn as it is; the others come from
+    // the text cache.
+    if (index == m_selection && !sameLook(m_highlightedTitleAttributes, m_titleAttributes)) {
+        drawText(painter, *album, origin, m_highlightedTitleAttributes);
+        return;
+    }
+    if (const QPixmap *text = textFor(album))
+        painter.drawPixmap(origin + m_textRect.topLeft(), *text);
+    else
+        drawText(painter, *album, origin, m_titleAttributes);
 }
 
 void LCRecordsImageBrowserView::resizeEvent(QResizeEvent *event)
@@ -539,10 +655,12 @@ void LCRecordsImageBrowserView::resizeEvent(QResizeEvent *event)
     Q_EMIT boundsChanged();
 }
 
-void LCRecordsImageBrowserView::scrollContentsBy(int, int dy)
+void LCRecordsImageBrowserView::scrollContentsBy(int, int)
 {
-    // Only the strip that comes into view is painted; the rest is moved.
-    viewport()->scroll(0, dy);
+    // Everything is painted again rather than moved: a repaint from the caches costs about
+    // as much as the move, and moving pixels carried along those of a widget that had lain
+    // over the grid (a black patch left on the records).
+    viewport()->update();
     Q_EMIT boundsChanged();
 }
 

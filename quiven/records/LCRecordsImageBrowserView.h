@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSizeF>
-#include <QStaticText>
 
 #include <cstdint>
 #include <memory>
@@ -21,8 +20,7 @@ class LCiTunesAlbum;
 class LCRecordsImageBrowserView;
 
 // Where the records grid gets its items: the albums in display order.
-class LCRecordsImageBrowserDataSource
-{
+class LCRecordsImageBrowserDataSource {
 public:
     virtual ~LCRecordsImageBrowserDataSource() = default;
     [[nodiscard]] virtual int numberOfItemsInImageBrowser(LCRecordsImageBrowserView *browser) = 0;
@@ -30,7 +28,8 @@ public:
     imageBrowser_itemAtIndex(LCRecordsImageBrowserView *browser, int index) = 0;
     // Albums cannot be deleted from the grid; a source may refuse silently.
     virtual void imageBrowser_removeItemsAtIndexes(LCRecordsImageBrowserView *browser,
-                                                   const QList<int> &indexes) = 0;
+                                                   const QList<int> &indexes)
+        = 0;
 
 protected:
     LCRecordsImageBrowserDataSource() = default;
@@ -39,8 +38,7 @@ protected:
 };
 
 // What the records grid tells about its selection.
-class LCRecordsImageBrowserDelegate
-{
+class LCRecordsImageBrowserDelegate {
 public:
     virtual ~LCRecordsImageBrowserDelegate() = default;
     // The selection changed, by a click, a key or the program.
@@ -55,8 +53,7 @@ protected:
 };
 
 // How the cells' text lines are drawn.
-struct LCRecordsImageBrowserTextAttributes
-{
+struct LCRecordsImageBrowserTextAttributes {
     QFont font;
     QColor foreground;
     QColor background; // invalid: no background of its own
@@ -71,8 +68,7 @@ struct LCRecordsImageBrowserTextAttributes
 // Frames are in the document's coordinates: y grows downwards from the top of the first row.
 // Each row holds as many cells as fit the viewport's width with the horizontal spacing
 // before, between and after them; the spare width stays on the right.
-class LCRecordsImageBrowserView final : public QAbstractScrollArea
-{
+class LCRecordsImageBrowserView final : public QAbstractScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCRecordsImageBrowserView)
 
@@ -134,7 +130,10 @@ public:
     [[nodiscard]] double cellHeight() const;
     [[nodiscard]] double documentHeight() const;
     [[nodiscard]] QRectF itemFrameAtIndex(int index) const;
-    [[nodiscard]] QRect itemRect(int index) const { return itemFrameAtIndex(index).toAlignedRect(); }
+    [[nodiscard]] QRect itemRect(int index) const
+    {
+        return itemFrameAtIndex(index).toAlignedRect();
+    }
     // The item under a point of the document, -1 for none.
     [[nodiscard]] int indexOfItemAtPoint(const QPointF &point) const;
     // The items whose frames meet the rectangle, in index order; the work is that of the
@@ -162,8 +161,8 @@ public:
 
     // The cell of an item; cells are made when first needed and kept until reloadData.
     [[nodiscard]] LCRecordsImageBrowserCell *cellForItemAtIndex(int index);
-    [[nodiscard]] LCRecordsImageBrowserCell *newCellForRepresentedItem(
-        const std::shared_ptr<LCiTunesAlbum> &album);
+    [[nodiscard]] LCRecordsImageBrowserCell *
+    newCellForRepresentedItem(const std::shared_ptr<LCiTunesAlbum> &album);
     // An album's cover arrived: its cell is drawn again.
     void newImageForArtist(const std::shared_ptr<LCiTunesAlbum> &album);
 
@@ -186,34 +185,40 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    struct CellEntry
-    {
-        std::unique_ptr<LCRecordsImageBrowserCell> cell;
-        QStaticText title, subtitle;
-        double textWidth = -1;
-        std::uint64_t textGeneration = 0;
-    };
-    struct CachedCover
-    {
+    // Cached by the album's address; the weak owner tells an album that is gone (and a new
+    // one at its address) from the one drawn.
+    struct CachedCover {
+        std::weak_ptr<LCiTunesAlbum> owner;
         std::uint64_t version = 0;
+        QPixmap pixmap;
+    };
+    // A cell's two text lines drawn once: text is the costliest part of a repaint.
+    struct CachedText {
+        std::weak_ptr<LCiTunesAlbum> owner;
+        std::uint64_t generation = 0;
         QPixmap pixmap;
     };
 
     void updateLayout();
     void updateScrollBar();
     void textChanged();
-    CellEntry &entryFor(const std::shared_ptr<LCiTunesAlbum> &album);
-    void prepareText(CellEntry &entry, const LCiTunesAlbum &album);
-    const QPixmap *coverFor(const LCiTunesAlbum &album, const QRectF &imageRect);
+    void drawText(QPainter &painter, const LCiTunesAlbum &album, const QPointF &origin,
+                  const LCRecordsImageBrowserTextAttributes &title) const;
+    const QPixmap *textFor(const std::shared_ptr<LCiTunesAlbum> &album);
+    const QPixmap *coverFor(const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &imageRect);
     void paintCell(QPainter &painter, int index, const QRectF &frame);
+    // Scales, off the main thread, the covers of the visible height above and below the
+    // visible part, so that scrolling finds them ready.
+    void prefetchCovers();
+    [[nodiscard]] bool coverIsCurrent(const std::shared_ptr<LCiTunesAlbum> &album) const;
     QRectF viewportRectOfItem(int index) const;
     void changeSelection(int index, bool notify);
 
     QPointer<LCQuivenScroller> m_quivenScroller;
     LCRecordsImageBrowserDataSource *m_dataSource = nullptr;
     LCRecordsImageBrowserDelegate *m_delegate = nullptr;
-    QSizeF m_cellSize{120, 120};
-    QSizeF m_spacing{0, 0};
+    QSizeF m_cellSize { 120, 120 };
+    QSizeF m_spacing { 0, 0 };
     int m_styleMask = 0;
     QColor m_backgroundColor;
     QColor m_selectionColor;
@@ -229,12 +234,17 @@ private:
     int m_selection = -1;
     QList<std::shared_ptr<LCiTunesAlbum>> m_items;
     std::unordered_map<const LCiTunesAlbum *, int> m_indexOfItem;
-    std::unordered_map<const LCiTunesAlbum *, CellEntry> m_cells;
+    std::unordered_map<const LCiTunesAlbum *, std::unique_ptr<LCRecordsImageBrowserCell>> m_cells;
     std::uint64_t m_textGeneration = 1;
     // Covers scaled to the cell size, by album; emptied when the cell size changes.
     QCache<const LCiTunesAlbum *, CachedCover> m_covers;
+    QCache<const LCiTunesAlbum *, CachedText> m_texts;
+    // Where the text lines lie in a cell (y downwards from its top-left).
+    QRectF m_textRect;
     double m_coverSide = 0;
     std::uint64_t m_scaledCovers = 0;
+    bool m_prefetchScheduled = false;
+    bool m_prefetchInFlight = false;
     std::uint64_t m_observers[2] = {};
     bool m_awake = false;
 };

@@ -4,7 +4,10 @@
 #include "LCRecordsViewController.h"
 
 #include "app/LCAppDelegate.h"
+#include "artists/LCArtistAlbumsViewController.h"
+#include "artists/LCArtistAlbumsCollectionView.h"
 #include "artists/LCColumnTableView.h"
+#include "artists/LCTableItemView.h"
 #include "views/LCView.h"
 
 #include "cadra/Extensions.h"
@@ -29,11 +32,50 @@ LCColumnTableView *LCRecordsViewController::artistsTableView()
     hooks.clearKeyDownBuffer = [this] { setKeyDownBuffer(QString()); };
     hooks.typeToSelectedNew = [this] { return m_typeToSelectedNew; };
     hooks.setTypeToSelectedNew = [this](bool on) { m_typeToSelectedNew = on; };
+    // The panes are the application controller's: its state comes through the pane hooks it
+    // gives the records view, or straight from it.
+    hooks.selectedShown = [this] {
+        if (m_itemPaneHooks.selectedShown)
+            return m_itemPaneHooks.selectedShown();
+        const LCAppDelegate *app = LCAppDelegate::sharedAppDelegate();
+        return app && app->selectedShown();
+    };
+    hooks.closeSelected = [this] {
+        if (m_itemPaneHooks.closeSelected)
+            m_itemPaneHooks.closeSelected();
+        else if (LCAppDelegate *app = LCAppDelegate::sharedAppDelegate())
+            app->closeSelected();
+    };
+    hooks.selectedArtist = [](const std::shared_ptr<LCiTunesArtist> &artist, const QRectF &rect,
+                              LCIndividualColumnTableView *table) {
+        LCAppDelegate *app = LCAppDelegate::sharedAppDelegate();
+        if (!app || !artist)
+            return;
+        // The tapped cell: the one of the table's selected row.
+        QWidget *cell = table ? table->viewAtRow(table->selectedRow(), false) : nullptr;
+        app->selectedArtist(artist, rect, cell);
+    };
     // The browsing area is the content view: its width at the first call sizes the large
     // artist images for good.
     hooks.browseWidth = [this] { return m_view ? double(m_view->width()) : 0.0; };
     m_artistsTableView = new LCColumnTableView(std::move(hooks), {}, this);
     m_artistsTableView->setScrollView(m_artistsScrollView);
+    // The application controller makes an artist's albums pane with this class.
+    if (LCAppDelegate *app = LCAppDelegate::sharedAppDelegate())
+        app->setArtistPaneFactory(
+            [](const std::shared_ptr<LCiTunesArtist> &artist, QWidget *tappedCell) {
+                auto *pane = new LCArtistAlbumsViewController;
+                pane->setArtist(artist);
+                pane->setArtistCellTapped(tappedCell);
+                return static_cast<LCSelectedWindowViewController *>(pane);
+            });
+    // A typed artist name selects its place; the pane opens when the typing stops.
+    setTypeToSelectArtistTable([this](const std::shared_ptr<LCiTunesArtist> &artist) {
+        LCIndividualColumnTableView *table = nullptr;
+        int row = -1;
+        if (m_artistsTableView && m_artistsTableView->getArtistPlacement(artist, &table, &row))
+            m_artistsTableView->selectTableView(table, row);
+    });
     return m_artistsTableView;
 }
 
@@ -103,11 +145,12 @@ void LCRecordsViewController::restoreArtistsScrollPosition()
     QScrollArea *area = m_artistsScrollView;
     auto done = std::make_shared<bool>(false);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    const auto apply = [this, area = QPointer<QScrollArea>(area), portion, done, connection] {
-        if (*done || !area || !area->widget() || !m_artistsTableView
-            || m_artistsTableView->tableViews().isEmpty())
+    const auto apply = [self = QPointer<LCRecordsViewController>(this),
+                        area = QPointer<QScrollArea>(area), portion, done, connection] {
+        if (*done || !self || !area || !area->widget() || !self->m_artistsTableView
+            || self->m_artistsTableView->tableViews().isEmpty())
             return;
-        const int needed = m_artistsTableView->tableViews().first()->height();
+        const int needed = self->m_artistsTableView->tableViews().first()->height();
         const int visible = area->viewport()->height();
         if (visible <= 0 || area->widget()->height() < needed)
             return;

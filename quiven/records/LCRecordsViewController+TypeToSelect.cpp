@@ -16,14 +16,14 @@ void LCRecordsViewController::beginTypeToSelectTimeout()
     typeToSelectTimer().start(kTypeToSelectTimeoutSeconds, [this] { typeToSelectTimeout(); });
 }
 
-void LCRecordsViewController::arrowKeyIncrementCol(int column, int row, QKeyEvent *)
+void LCRecordsViewController::arrowKeyIncrementCol(int column, int row, QKeyEvent *event)
 {
-    if (m_recordsViewMode == Artists) {
+    // Albums: the grid moves its selection one cell, as a keyboard selection that opens when
+    // the keys stop; Artists: the artist columns. The other modes ignore arrow keys.
+    if (m_recordsViewMode == Artists)
         artistsArrowKey(column, row);
-        return;
-    }
-    // Albums: the records grid moves its selection on the key; Artists: the artist columns.
-    // Neither is here yet, and the other modes ignore arrow keys.
+    else if (m_recordsViewMode == Albums)
+        passArrowKeyToRecordsGrid(event);
 }
 
 void LCRecordsViewController::setKeyDownBuffer(const QString &buffer)
@@ -43,12 +43,6 @@ quiven::TypeToSelectTimer &LCRecordsViewController::typeToSelectTimer()
     if (!m_typeToSelectTimer)
         m_typeToSelectTimer = std::make_unique<quiven::DelayedCallTypeToSelectTimer>();
     return *m_typeToSelectTimer;
-}
-
-void LCRecordsViewController::setTypeToSelectRecordsGrid(
-    std::function<void(qsizetype index)> centreAndSelect)
-{
-    m_typeToSelectRecordsGrid = std::move(centreAndSelect);
 }
 
 void LCRecordsViewController::setTypeToSelectArtistTable(
@@ -133,11 +127,13 @@ void LCRecordsViewController::moreCharactersForTypeToSelect(const QString &chara
 
     switch (m_recordsViewMode) {
     case Albums:
-        if (m_typeToSelectRecordsGrid)
-            m_typeToSelectRecordsGrid(match);
-        // The grid hears of the new selection while text is typed and takes it for a keyboard
-        // selection; marking it here as well keeps the time-out opening it even when the
-        // match was already the selected record and the grid saw no change.
+        if (m_recordsImageBrowserView) {
+            m_recordsImageBrowserView->scrollToItemAtIndex(int(match));
+            m_recordsImageBrowserView->selectItemAtIndex(int(match));
+        }
+        // The grid reports the new selection while text is typed, which makes it a keyboard
+        // selection; marking it here as well keeps the time-out opening it when the match was
+        // already the selected record and the grid saw no change.
         m_typeToSelectedNew = true;
         break;
     case Artists:

@@ -78,11 +78,35 @@ LCRecordsViewController::LCRecordsViewController(QObject *parent)
 {
     g_shared = this;
     LCView::setSharedKeyHandlers(this, LCAppDelegate::sharedAppDelegate());
+    // The panes are the application controller's, looked up when they are wanted: it may be
+    // made after this controller.
+    ItemPaneHooks hooks;
+    hooks.updateSelection = [](const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
+                               QWidget *fromView) {
+        if (auto *app = LCAppDelegate::sharedAppDelegate())
+            app->updateSelection(album, fromRect, fromView);
+    };
+    hooks.selectedShown = [] {
+        const auto *app = LCAppDelegate::sharedAppDelegate();
+        return app && app->selectedShown();
+    };
+    hooks.closeSelected = [] {
+        if (auto *app = LCAppDelegate::sharedAppDelegate())
+            app->closeSelected();
+    };
+    m_itemPaneHooks = std::move(hooks);
 }
 
 LCRecordsViewController::~LCRecordsViewController()
 {
     platform::cancelAllPerforms(this);
+    // The views may outlive the controller in their window: they must not call back.
+    if (m_recordsImageBrowserView) {
+        m_recordsImageBrowserView->setDataSource(nullptr);
+        m_recordsImageBrowserView->setDelegate(nullptr);
+    }
+    if (m_recordsScroller)
+        m_recordsScroller->setRecordsViewController(nullptr);
     auto &center = platform::NotificationCenter::defaultCenter();
     for (const auto token : m_observers)
         if (token)
@@ -147,6 +171,9 @@ void LCRecordsViewController::load(const QRect &bounds)
     _matchOnScreenViewToViewMode();
 
     followScrolling(m_artistsScrollView);
+    // The artist columns exist from here on (unbuilt until Artists mode first shows them), so
+    // that typing reaches them whichever mode comes first.
+    static_cast<void>(artistsTableView());
     followScrolling(m_recordsImageBrowserView);
     // A grid that grows shows more cells: their covers are wanted first too. A resize is no
     // scrolling, so the order of the other mode is kept.
@@ -314,12 +341,15 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     reloadViewsWithNewData();
 
     const int mode = m_recordsViewMode;
-    const auto insert = [this, mode, view = QPointer<QWidget>(modeView)] {
+    // The delayed steps hold the controller weakly: it may be gone by the time they run.
+    const auto insert = [self = QPointer<LCRecordsViewController>(this), mode,
+                         view = QPointer<QWidget>(modeView)] {
         // A later switch may have chosen another view in the meantime.
-        if (!view || !m_view || mode != m_recordsViewMode || view->parent() == m_view)
+        if (!self || !view || !self->m_view || mode != self->m_recordsViewMode
+            || view->parent() == self->m_view)
             return;
-        view->setParent(m_view);
-        view->setGeometry(m_view->rect());
+        view->setParent(self->m_view);
+        view->setGeometry(self->m_view->rect());
         view->show();
     };
     // During a switch the view goes in a moment later, after the switch's own work has been
@@ -332,17 +362,20 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
     match_hiddenControls_toOnScreenView();
 
     if (m_recordsViewMode == Albums) {
-        blockAfterDelay(
+        // One pending entry scroll: a quick Albums -> Artists -> Albums must not run the first
+        // entry's scroll during the second stay.
+        platform::performAfterDelay(
+            this, QStringLiteral("albumsEntryScroll"), 0.1,
             [self = QPointer<LCRecordsViewController>(this),
              grid = QPointer<LCRecordsImageBrowserView>(m_recordsImageBrowserView)] {
-                // Albums may have been left within the delay: a hidden grid is not scrolled.
-                if (!grid || !self || self->m_recordsViewMode != Albums)
+                // Left again within the moment: scrolling the grid now would count as
+                // scrolling in the new mode and cost the other mode its order.
+                if (!self || !grid || self->m_recordsViewMode != Albums)
                     return;
                 QScrollBar *bar = grid->verticalScrollBar();
                 bar->setValue(albumsEntryScrollValue(grid->documentHeight(),
                                                      grid->viewport()->height(), bar->maximum()));
-            },
-            0.1);
+            });
     }
 }
 
@@ -386,6 +419,10 @@ void LCRecordsViewController::reloadRecordsGrid()
     grid->reloadData();
     // The cells of the old order are gone; the on-screen albums are those of the new one.
     m_onScreenRecordItems.clear();
+    // What the grid shows is told before the covers are asked for, so that the album queue
+    // starts with the screen instead of the library's order.
+    if (m_recordsViewMode == Albums && m_library)
+        LCPostAlbumsOnScreen(onScreenRecordItems());
     tellLibraryWhetherAlbumArtworkIsWanted(true);
     if (!m_albumsViewInitFirstReload) {
         if (!m_library || m_library->albums().isEmpty())
@@ -520,7 +557,7 @@ void LCRecordsViewController::passArrowKeyToRecordsGrid(QKeyEvent *event)
 bool LCRecordsViewController::selectedVisible() const
 {
     if (m_recordsViewMode == Artists)
-        return false; // the artist columns answer this once they are here
+        return artistsSelectedVisible();
     const LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
     if (!grid || grid->selectionIndex() < 0)
         return false;

@@ -54,8 +54,8 @@ public:
     enum Mode : int { Albums = 0, Artists = 1, Tracks = 2, Collections = 3 };
     static constexpr int kModeCount = 4;
 
-    // What the application controller does with the item panes. Until it is given, opening
-    // and closing do nothing.
+    // What the application controller does with the item panes: by default the shared
+    // application controller's updateSelection, selectedShown and closeSelected.
     struct ItemPaneHooks
     {
         // Opens the item's pane from its cell: the application controller's
@@ -255,10 +255,6 @@ public:
     // The delayed call ending typing; the controller's own (a main-loop delayed call) unless
     // one is given.
     void setTypeToSelectTimer(std::unique_ptr<quiven::TypeToSelectTimer> timer);
-    // How a typed match reaches the records grid: centre the grid on the album at this index
-    // of sortedRecordsContent and make it the one selection (the grid's scrollToItemAtIndex
-    // and selectItemAtIndex). Set by the grid when it is made.
-    void setTypeToSelectRecordsGrid(std::function<void(qsizetype index)> centreAndSelect);
     // How a typed match reaches the artist columns: find the artist's column table and row
     // (getArtistPlacement) and select that row (selectTableView). Set by the artist columns.
     void setTypeToSelectArtistTable(
@@ -291,8 +287,8 @@ private:
     const quiven::TypeToSelectKeys &typeToSelectKeys();
 
     LCView *m_view = nullptr;
-    LCRecordsImageBrowserView *m_recordsImageBrowserView = nullptr;
-    LCQuivenScroller *m_recordsScroller = nullptr;
+    QPointer<LCRecordsImageBrowserView> m_recordsImageBrowserView;
+    QPointer<LCQuivenScroller> m_recordsScroller;
     QScrollArea *m_artistsScrollView = nullptr;
     LCColumnTableView *m_artistsTableView = nullptr;
     bool m_artistsScrollRestored = false;
@@ -326,7 +322,6 @@ private:
     quiven::TypeToSelectKeyStore m_typeToSelectKeyStore;
     quiven::TypeToSelectKeys m_typeToSelectKeys;
     std::unique_ptr<quiven::TypeToSelectTimer> m_typeToSelectTimer;
-    std::function<void(qsizetype)> m_typeToSelectRecordsGrid;
     std::function<void(const std::shared_ptr<LCiTunesArtist> &)> m_typeToSelectArtistTable;
     std::uint64_t m_observers[2] = {};
 };

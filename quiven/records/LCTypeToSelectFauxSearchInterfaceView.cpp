@@ -8,6 +8,7 @@
 #include <platform/Geometry.h>
 #include <platform/NotificationCenter.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -124,6 +125,34 @@ LCTypeToSelectFauxSearchInterfaceView::placementInBounds(const QSizeF &bounds,
              platform::flipRectY(QRectF(textX, textY, tw, th), bounds.height()) };
 }
 
+LCTypeToSelectFauxSearchInterfaceView::FittedText
+LCTypeToSelectFauxSearchInterfaceView::fittedText(const QString &text, bool placeholder,
+                                                  const QFont &font, const QSizeF &bounds,
+                                                  const QSizeF &glyphSize)
+{
+    // The toolbar gives the capsule the width of the volume slider, which was made for a
+    // narrower system font than the desktop's usual ones: without this, "Type to Search"
+    // ran out of the capsule and under the glyph.
+    // A quarter of the height clear of each end keeps the text inside the rounded ends.
+    const double room = bounds.width() - bounds.height() / 2 - glyphSize.width() * 1.05;
+    const QSizeF unbounded(hollin::kUnboundedExtent, hollin::kUnboundedExtent);
+    FittedText fitted { text, font, hollin::sizeOfText(text, font, unbounded) };
+    // From the 12-point design size down to 9 points, half a point at a time (as fractions
+    // of the font's size, which Qt keeps in its own points).
+    const double size = font.pointSizeF();
+    for (double design = 11.5; fitted.size.width() > room && design >= 9.0 && size > 0;
+         design -= 0.5) {
+        fitted.font.setPointSizeF(size * design / 12.0);
+        fitted.size = hollin::sizeOfText(text, fitted.font, unbounded);
+    }
+    if (fitted.size.width() > room && room > 0) {
+        const QFontMetricsF metrics(fitted.font);
+        fitted.text = metrics.elidedText(text, placeholder ? Qt::ElideRight : Qt::ElideLeft, room);
+        fitted.size = hollin::sizeOfText(fitted.text, fitted.font, unbounded);
+    }
+    return fitted;
+}
+
 QFont LCTypeToSelectFauxSearchInterfaceView::textFont()
 {
     return resources().font;
@@ -158,16 +187,17 @@ void LCTypeToSelectFauxSearchInterfaceView::paintEvent(QPaintEvent *)
     capsule.addRoundedRect(field, field.height() / 2, field.height() / 2);
     painter.fillPath(capsule, fill);
 
-    const QString text = displayedText(m_keyboardBuffer);
-    const QColor color = m_keyboardBuffer.isEmpty() ? r.placeholder : r.typed;
-    const QSizeF textSize = hollin::sizeOfText(
-        text, r.font, QSizeF(hollin::kUnboundedExtent, hollin::kUnboundedExtent));
+    const bool placeholder = m_keyboardBuffer.isEmpty();
+    const QColor color = placeholder ? r.placeholder : r.typed;
     const QSizeF glyphSize = r.glyph.deviceIndependentSize();
-    const Placement place = placementInBounds(size(), textSize, glyphSize);
+    const FittedText text
+        = fittedText(displayedText(m_keyboardBuffer), placeholder, r.font, size(), glyphSize);
+    const Placement place = placementInBounds(size(), text.size, glyphSize);
 
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(place.glyph, r.glyph);
-    painter.setFont(r.font);
+    painter.setFont(text.font);
     painter.setPen(color);
-    painter.drawText(place.text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine), text);
+    painter.drawText(place.text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine),
+                     text.text);
 }

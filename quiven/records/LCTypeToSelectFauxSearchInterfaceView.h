@@ -39,6 +39,18 @@ public:
     // Glyph, a gap of 5 % of the glyph's width, and text, centred together in the bounds.
     [[nodiscard]] static Placement placementInBounds(const QSizeF &bounds, const QSizeF &textSize,
                                                      const QSizeF &glyphSize);
+    // What is drawn of a text in a capsule of that size: the text in the font when it fits
+    // beside the glyph between the capsule's rounded ends; otherwise a slightly smaller size
+    // (down to 9 of its 12 points), and then the text cut short: the placeholder at its end, typed
+    // text at its start so that the latest keys stay in sight.
+    struct FittedText {
+        QString text;
+        QFont font;
+        QSizeF size;
+    };
+    [[nodiscard]] static FittedText fittedText(const QString &text, bool placeholder,
+                                               const QFont &font, const QSizeF &bounds,
+                                               const QSizeF &glyphSize);
     // The drawing resources: the font, the placeholder's and the typed text's colours and the
     // tinted glyph.
     [[nodiscard]] static QFont textFont();

@@ -1,6 +1,10 @@
 #include "AppTestSupport.h"
 
+#include "app/LCMainWindow.h"
+#include "art/LCAlbumArtView.h"
 #include "artists/ArtistGridLayout.h"
+#include "artists/LCArtistAlbumsCollectionView.h"
+#include "artists/LCArtistAlbumsViewController.h"
 #include "artists/LCColumnTableView.h"
 #include "artists/LCTableItemView.h"
 #include "controls/HVSegmentedControl.h"
@@ -10,6 +14,7 @@
 
 #include "cadra/ArtworkNotifications.h"
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/tests/TestItems.h"
 
 #include <hollin/HVScrollViewExtensions.h>
 #include <hollin/HVTextMeasure.h>
@@ -357,8 +362,8 @@ TEST_F(ArtistGrid, OnScreenArtistsAreListedColumnByColumnAndPosted)
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 3; ++row)
             expected.append(artists[column + 4 * row]);
-    EXPECT_EQ(posted, expected);
-    EXPECT_EQ(columns->onScreenArtists(), expected);
+    EXPECT_TRUE(posted == expected);
+    EXPECT_TRUE(columns->onScreenArtists() == expected);
 
     // Scrolled down by five rows: rows 5-7.
     area->verticalScrollBar()->setValue(5 * 86);
@@ -367,7 +372,7 @@ TEST_F(ArtistGrid, OnScreenArtistsAreListedColumnByColumnAndPosted)
     for (int column = 0; column < 4; ++column)
         for (int row = 5; row < 8; ++row)
             expected.append(artists[column + 4 * row]);
-    EXPECT_EQ(columns->onScreenArtists(), expected);
+    EXPECT_TRUE(columns->onScreenArtists() == expected);
     // Rows off screen give their cells back for reuse: nothing grows with the list.
     EXPECT_EQ(cell(0, 0), nullptr);
     EXPECT_LE(table(0)->findChildren<LCTableItemView *>().size(), 6);
@@ -577,17 +582,162 @@ TEST(ArtistsMode, ArrowKeysAndScrollingReachTheColumns)
     screen.rvc->arrowKeyIncrementCol(0, 1, nullptr);
     EXPECT_EQ(columns->selectedArtist(), order[5]);
 
-    LCiTunesArtistList posted;
-    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        LCArtistsOnScreenChangedNotificationName, nullptr,
-        [&](const platform::Notification &n) { posted = LCArtistsOnScreen(n.userInfo); });
     QScrollArea *area = screen.rvc->artistsScrollView();
     ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 100; }));
+    spin(300); // past the mode switch's own report
+    LCiTunesArtistList posted;
+    int reports = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCArtistsOnScreenChangedNotificationName, nullptr, [&](const platform::Notification &n) {
+            posted = LCArtistsOnScreen(n.userInfo);
+            ++reports;
+        });
     area->verticalScrollBar()->setValue(100);
-    // Reports made for the position before the scroll may still arrive first (the delayed
-    // scroll calls of the mode switch); the one that counts has row 0 gone.
+    // Reports made for the position before the scroll may still arrive first; the one that
+    // counts has row 0 gone.
     EXPECT_TRUE(waitUntil(
-        [&] { return !posted.isEmpty() && !posted.contains(order[0]); }, 2000));
-    EXPECT_EQ(posted, columns->onScreenArtists());
+        [&] { return reports > 0 && !posted.isEmpty() && !posted.contains(order[0]); }, 2000));
+    EXPECT_TRUE(posted == columns->onScreenArtists());
+    EXPECT_TRUE(posted.contains(order[8])); // row 2 is on screen
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// --- The artist albums pane -------------------------------------------------------------
+
+TEST(ArtistAlbumsNumbers, AlbumsByYearWithYearlessLastAndFourItemsARow)
+{
+    const auto album = [](const char *title, int year) {
+        auto a = std::make_shared<LCiTunesAlbum>();
+        a->setTitle(QString::fromLatin1(title));
+        a->setReleaseYear(year);
+        return a;
+    };
+    const LCiTunesAlbumList albums { album("B", 1999), album("None", 0), album("A", 1971),
+                                     album("Also none", 0), album("C", 1999) };
+    QStringList titles;
+    for (const auto &a : albumsSortedByReleaseYear(albums))
+        titles << a->title();
+    EXPECT_EQ(titles, (QStringList { "A", "B", "C", "None", "Also none" }));
+
+    EXPECT_EQ(artistAlbumItemEdge(1000), 215);
+    EXPECT_EQ(artistAlbumItemEdge(100), 0);
+    const FlowLayout flow { 215, 28, 28 };
+    EXPECT_EQ(flow.itemsPerRow(1000), 4);
+    EXPECT_EQ(flow.itemFrame(3, 1000), QRectF(28 + 3 * 243, 28, 215, 215));
+    EXPECT_EQ(flow.itemFrame(4, 1000), QRectF(28, 28 + 243, 215, 215));
+    EXPECT_EQ(flow.contentHeight(5, 1000), 28 + 215 + 28 + 215 + 28);
+}
+
+namespace {
+
+// The application controller with its main window shown, a small library of one artist, and
+// plain item panes standing in for the record pane.
+struct PaneApp {
+    PaneApp()
+        : app([] {
+            LCAppDelegate::Options options;
+            options.windowSize = QSize(1000, 800);
+            return options;
+        }())
+    {
+        app->awakeFromNib();
+        app->mainWindow()->show();
+        app->setRecordPaneFactory([this](const std::shared_ptr<LCiTunesAlbum> &album) {
+            opened.append(album);
+            return new LCSelectedWindowViewController;
+        });
+        testitems::Factory items;
+        ITLibMediaItemList tracks = items.album(QStringLiteral("Ann"), QStringLiteral("Late"), 2);
+        tracks.append(items.album(QStringLiteral("Ann"), QStringLiteral("Undated"), 2));
+        tracks.append(items.album(QStringLiteral("Ann"),
+                                  QStringLiteral("Early (Remastered 2011)"), 2));
+        library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+        library->setTracks(tracks);
+        library->sortTracksByArtist();
+        library->sortTracksIntoArtistsAndAlbums();
+        ann = library->artists().value(0);
+        for (const auto &album : ann->albums())
+            album->setReleaseYear(album->title() == u"Late" ? 1999
+                                      : album->title().startsWith(u"Early") ? 1971
+                                                                            : 0);
+    }
+    ScopedSettings settings;
+    TestDelegate app;
+    std::shared_ptr<LCiTunesPlaylist> library;
+    std::shared_ptr<LCiTunesArtist> ann;
+    LCiTunesAlbumList opened;
+};
+
+} // namespace
+
+TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
+{
+    PaneApp app;
+    QWidget cell;
+    app.app->selectedArtist(app.ann, QRectF(), &cell);
+    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->shown());
+    EXPECT_EQ(pane->artistCellTapped(), &cell);
+    LCArtistAlbumsCollectionView *grid = pane->albumsCollectionView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->numberOfItems(), 3);
+    QStringList titles;
+    for (int i = 0; i < 3; ++i)
+        titles << grid->itemAtIndex(i)->textField()->text();
+    // By year, the yearless last; the title without its remaster note.
+    EXPECT_EQ(titles, (QStringList { "Early", "Late", "Undated" }));
+    // Four to a row in the visible width (the test style's scroller takes its room).
+    const double edge = grid->layout().edge;
+    EXPECT_EQ(edge, artistAlbumItemEdge(pane->albumsScrollView()->width()
+                                        - pane->albumsScrollView()->verticalScrollBar()->sizeHint().width()));
+    EXPECT_EQ(grid->layout().itemsPerRow(grid->width()), 4);
+    EXPECT_EQ(grid->itemAtIndex(0)->view()->size(), QSize(int(edge), int(edge)));
+    EXPECT_EQ(grid->itemAtIndex(0)->albumArt()->album(), pane->sortedAlbums().at(0));
+
+    // Choosing an album opens its record over the pane, linked back to it; the choice is
+    // cleared, so the same album opens again.
+    const QPoint second = grid->layout().itemFrame(1, grid->width()).center().toPoint();
+    click(grid, second);
+    ASSERT_EQ(app.opened.size(), 1);
+    EXPECT_EQ(app.opened[0], pane->sortedAlbums().at(1));
+    ASSERT_NE(app.app->recordAlbumViewController(), nullptr);
+    EXPECT_EQ(app.app->recordAlbumViewController()->nav_prevSelectedViewC(), pane);
+    EXPECT_EQ(grid->selectedIndex(), -1);
+    click(grid, second);
+    EXPECT_EQ(app.opened.size(), 2);
+    // A click between the items chooses nothing.
+    click(grid, QPoint(5, 5));
+    EXPECT_EQ(app.opened.size(), 2);
+}
+
+TEST(ArtistAlbumsPane, ANewCoverRefreshesOnlyItsItemAndNothingAfterClosing)
+{
+    PaneApp app;
+    app.app->selectedArtist(app.ann, QRectF(), nullptr);
+    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    ASSERT_NE(pane, nullptr);
+    LCArtistAlbumsCollectionView *grid = pane->albumsCollectionView();
+    ASSERT_NE(grid, nullptr);
+    spin(300);
+    PaintRecorder first(grid->itemAtIndex(0)->albumArt());
+    PaintRecorder second(grid->itemAtIndex(1)->albumArt());
+    const auto post = [&](const std::shared_ptr<LCiTunesAlbum> &album) {
+        platform::NotificationCenter::defaultCenter().post(
+            LCNewImageForArtistNotificationName, app.ann.get(),
+            { { LCNewImageIndex, qlonglong(0) }, { LCNewImageAlbum, QVariant::fromValue(album) } });
+    };
+    const auto album = pane->sortedAlbums().at(1);
+    album->setTextArtImage(solidImage(Qt::darkGreen, { 200, 200 }));
+    post(album);
+    spin(50);
+    EXPECT_TRUE(first.rects.isEmpty());
+    EXPECT_FALSE(second.rects.isEmpty());
+
+    post(std::make_shared<LCiTunesAlbum>()); // not this artist's
+    pane->close();
+    EXPECT_EQ(app.app->artistAlbumsViewController(), nullptr);
+    EXPECT_EQ(pane->albumsCollectionView(), nullptr);
+    post(album); // after closing: nothing to refresh, nothing breaks
+    spin(20);
 }

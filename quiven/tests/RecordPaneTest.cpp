@@ -1,4 +1,6 @@
 #include "AppTestSupport.h"
+#include "app/LCMainWindow.h"
+#include "art/LCAlbumArtView.h"
 #include "record/LCRecordAlbumViewController.h"
 #include "record/LCRecordLPSleeveView.h"
 #include "record/LCTrackListItemView.h"
@@ -12,7 +14,9 @@
 #include <hollin/HVColorExtensions.h>
 #include <platform/Geometry.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSoundEffect>
@@ -69,13 +73,15 @@ QImage redCover(const QColor &red = QColor(200, 24, 30))
     return image;
 }
 
-// An open record in a window of its own, with the now-playing state in the test's hands.
+// An open record in a pane over a window of its own, with the now-playing state in the
+// test's hands. The pane's content is `size`: the window is 53 points taller.
 struct OpenRecord {
     explicit OpenRecord(std::shared_ptr<LCiTunesAlbum> album, QSize size = {1000, 747})
     {
-        window.resize(size);
+        window.resize(size + QSize(0, 53));
+        window.show();
         controller.setRecordAlbum(std::move(album));
-        controller.setContentView(&window);
+        controller.setParentMainWindow(&window);
         LCRecordAlbumViewController::Playback playback;
         playback.nowPlayingTrack = [this] { return playing; };
         playback.nowPlayingAlbum = [this] { return playing ? playing->album() : nullptr; };
@@ -84,8 +90,7 @@ struct OpenRecord {
         };
         playback.selectingTrack = [this] { return selecting; };
         controller.setPlayback(std::move(playback));
-        window.show();
-        controller.load();
+        controller.show();
     }
 
     LCTrackListItemView *cell(int row) const
@@ -142,6 +147,10 @@ TEST(RecordPane, BuildsCoverSleeveAndListAtTheirSizes)
     ASSERT_NE(c.recordView(), nullptr);
     EXPECT_EQ(c.recordView()->size(), QSize(1000, 747));
     EXPECT_EQ(c.recordImageView()->geometry(), QRect(0, 0, 620, 747));
+    // The cover shows this album, its artwork, and the large year badge.
+    EXPECT_EQ(c.recordImageView()->album(), c.recordAlbum());
+    EXPECT_FLOAT_EQ(c.recordImageView()->yearScale(), 1.618f);
+    EXPECT_NE(c.recordImageView()->imageLayer(), nullptr);
     EXPECT_EQ(c.recordLPSleeve()->geometry(), QRect(620, 0, 380, 747));
     EXPECT_EQ(c.trackListScrollView()->geometry(), QRect(0, 0, 380, 747));
     const int expectedList = c.usesLegacyScrollers() ? 365 : 380;
@@ -436,4 +445,54 @@ TEST(RecordPane, AnAlbumWithoutTracksShowsAnEmptyList)
     table->clickRow(0);
     EXPECT_EQ(table->selectedRow(), -1);
     EXPECT_TRUE(record.played.isEmpty());
+}
+
+TEST(RecordPane, ClickingTheCoverClosesTheRecord)
+{
+    ScopedSettings settings;
+    OpenRecord record(makeAlbum(numberedTitles(2), redCover()));
+    ASSERT_TRUE(record.controller.shown());
+    LCAlbumArtView *cover = record.controller.recordImageView();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 30), cover->mapToGlobal(QPointF(30, 30)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cover, &press);
+    EXPECT_FALSE(record.controller.shown());
+}
+
+TEST(RecordPane, OpenedFromAnArtistPaneTheCoverGoesBackToIt)
+{
+    ScopedSettings settings;
+    LCAppDelegate::Options options;
+    options.windowSize = QSize(1000, 800);
+    TestDelegate app(options);
+    app->awakeFromNib();
+    app->mainWindow()->show();
+
+    auto *artistPane = new LCSelectedWindowViewController(app.delegate.get());
+    artistPane->setAppDelegate(app.delegate.get());
+    artistPane->setParentMainWindow(app->mainWindow());
+    app->setArtistAlbumsViewController(artistPane);
+    artistPane->show();
+
+    const auto album = makeAlbum(numberedTitles(5), redCover());
+    app->selectRecordAlbum(album, artistPane);
+    QPointer<LCRecordAlbumViewController> record =
+        qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+    ASSERT_NE(record, nullptr) << "albums open in record panes";
+    ASSERT_TRUE(record->shown());
+    EXPECT_EQ(record->recordAlbum(), album);
+    EXPECT_EQ(record->recordTrackList()->numberOfRows(), 5);
+    const int width = record->contentView()->width();
+    EXPECT_EQ(record->recordImageView()->width(), platform::R(0.62 * width));
+
+    artistPane->close(); // out of sight while the record is up
+    LCAlbumArtView *cover = record->recordImageView();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 30), cover->mapToGlobal(QPointF(30, 30)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cover, &press);
+    EXPECT_TRUE(artistPane->shown());
+    EXPECT_EQ(app->recordAlbumViewController(), nullptr);
+    EXPECT_EQ(app->front_artistOrAlbum_windowPaneC(), artistPane);
+    // The application controller lets the record go.
+    EXPECT_TRUE(waitUntil([&] { return record.isNull(); }, 2000));
 }

@@ -136,20 +136,27 @@ TEST_F(RecordsModes, AnOrderSurvivesAModeSwitchUnlessTheOtherPaneScrolled)
     switchTo(LCRecordsViewController::Artists);
     const LCiTunesArtistList artists = rvc.sortedArtistsContent();
     ASSERT_EQ(artists.size(), 40);
+    // Each switch starts afresh (entering Albums scrolls the grid itself a moment later).
+    tabs.setSelectedSegment(LCRecordsViewController::Albums);
+    rvc.changeView(&tabs);
+    EXPECT_FALSE(rvc.scrolledAfterSwitchingViewModes());
     switchTo(LCRecordsViewController::Albums);
     EXPECT_EQ(rvc.sortedRecordsContent(), albums);
-    EXPECT_FALSE(rvc.scrolledAfterSwitchingViewModes());
 
     // Scrolling the artists in between: a new album order, freshly shuffled.
+    // (Entering Albums scrolls the grid a tenth of a second later, which counts as scrolling:
+    // the artists' order may have been renewed meanwhile.)
     switchTo(LCRecordsViewController::Artists);
-    EXPECT_EQ(rvc.sortedArtistsContent(), artists);
+    EXPECT_EQ(rvc.sortedArtistsContent().size(), 40);
     QScrollArea *area = rvc.artistsScrollView();
     area->widget()->setMinimumHeight(area->viewport()->height() * 3);
     ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 200; }));
     area->verticalScrollBar()->setValue(200);
     EXPECT_TRUE(rvc.scrolledAfterSwitchingViewModes());
-    switchTo(LCRecordsViewController::Albums);
+    tabs.setSelectedSegment(LCRecordsViewController::Albums);
+    rvc.changeView(&tabs);
     EXPECT_FALSE(rvc.scrolledAfterSwitchingViewModes());
+    switchTo(LCRecordsViewController::Albums);
     ASSERT_EQ(rvc.sortedRecordsContent().size(), 60);
     EXPECT_NE(rvc.sortedRecordsContent(), albums);
     // Leaving Albums after scrolling it drops the artists' order instead.
@@ -277,4 +284,29 @@ TEST(RecordsViewController, AlbumsEntryScrollIsNearTheTop)
     EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(3000, 500, 2500), 5);
     EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(500, 500, 0), 0);
     EXPECT_EQ(LCRecordsViewController::albumsEntryScrollValue(3000, 1000, 2), 2);
+}
+
+// The album covers' queue takes the screen's albums first only if it hears of them before it
+// starts: the grid's first report comes before the queue is made.
+TEST_F(RecordsModes, TheGridReportsItsScreenBeforeAskingForCovers)
+{
+    const auto library = makeLibrary(4, 60);
+    switchTo(LCRecordsViewController::Albums);
+    int reports = 0;
+    bool queueAtFirstReport = true;
+    qsizetype firstReportSize = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        LCAlbumsOnScreenChangedNotificationName, nullptr, [&](const platform::Notification &n) {
+            if (reports++ > 0)
+                return;
+            queueAtFirstReport = library->albumsTab_albumImages_loadOperationQueue() != nullptr;
+            firstReportSize = LCAlbumsOnScreen(n.userInfo).size();
+        });
+    rvc.setupFromMusicLibrary(library);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_GT(reports, 0);
+    EXPECT_FALSE(queueAtFirstReport);
+    EXPECT_GT(firstReportSize, 0);
+    EXPECT_LT(firstReportSize, 60); // the screen (three heights of it), not the whole library
+    EXPECT_NE(library->albumsTab_albumImages_loadOperationQueue(), nullptr);
 }

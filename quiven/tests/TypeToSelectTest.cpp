@@ -206,16 +206,17 @@ protected:
         rvc.view()->setKeyHandlers(&rvc, &application);
         rvc.setTypeToSelect(&capsule);
         rvc.setTypeToSelectTimer(std::make_unique<ManualTimer>(timer));
-        rvc.setTypeToSelectRecordsGrid([this](qsizetype index) {
-            selectedAlbums << rvc.sortedRecordsContent().at(index)->title();
-        });
         rvc.setTypeToSelectArtistTable(
             [this](const std::shared_ptr<LCiTunesArtist> &artist) { selectedArtists << artist->name(); });
         window.show();
-        rvc.setupFromMusicLibrary(makeLibrary(
-            { QStringLiteral("The Long Road"), QStringLiteral("A Go"), QStringLiteral("Abbey Lane"),
-              QStringLiteral("Cello Suites"), QStringLiteral("A Blue Day"),
-              QStringLiteral("Quiet Hours") },
+        // Enough albums that the grid scrolls: the filler titles start with digits, which
+        // nothing here types.
+        QStringList titles = { QStringLiteral("The Long Road"), QStringLiteral("A Go"),
+                               QStringLiteral("Abbey Lane"), QStringLiteral("Cello Suites"),
+                               QStringLiteral("A Blue Day"), QStringLiteral("Quiet Hours") };
+        for (int i = 0; i < 200; ++i)
+            titles << QStringLiteral("%1 Filler").arg(i);
+        rvc.setupFromMusicLibrary(makeLibrary(titles,
             { QStringLiteral("Nina Vale"), QStringLiteral("The Lowlands"),
               QStringLiteral("Orla Finch") }));
     }
@@ -235,6 +236,18 @@ protected:
             QApplication::sendEvent(rvc.view(), &event);
         }
     }
+    // The title of the record the grid has selected; empty with none.
+    QString selectedTitle() const
+    {
+        const int index = rvc.recordsImageBrowserView()->selectionIndex();
+        return index < 0 ? QString() : rvc.sortedRecordsContent().at(index)->title();
+    }
+    // The selected record's cell is in the grid's visible part.
+    bool selectionOnScreen() const
+    {
+        const auto *grid = rvc.recordsImageBrowserView();
+        return grid->visibleRect().contains(grid->itemFrameAtIndex(grid->selectionIndex()).center());
+    }
     void fireTimeout()
     {
         ASSERT_TRUE(timer.pending);
@@ -248,23 +261,27 @@ protected:
     LCTypeToSelectFauxSearchInterfaceView capsule;
     ManualTimer::State timer;
     RecordingApplication application;
-    QStringList selectedAlbums;
     QStringList selectedArtists;
     LCRecordsViewController rvc;
 };
 
 } // namespace
 
-TEST_F(TypeToSelectController, TypedTitleIsSelectedAndOpensAfterTheTimeout)
+TEST_F(TypeToSelectController, TypedTitleIsCentredSelectedAndOpensAfterTheTimeout)
 {
-    type(QStringLiteral("long"));
-    // Each key selects the first match in the display order again.
-    EXPECT_EQ(selectedAlbums, QStringList(4, QStringLiteral("The Long Road")));
+    ASSERT_NE(rvc.recordsImageBrowserView(), nullptr);
+    ASSERT_EQ(rvc.recordsViewMode(), LCRecordsViewController::Albums);
+    // Start from the far end of the grid, so that the match has to be brought into view.
+    rvc.recordsImageBrowserView()->scrollToItemAtIndex(int(rvc.sortedRecordsContent().size()) - 1);
+    type(QStringLiteral("lo"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("The Long Road"));
+    type(QStringLiteral("ng"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("The Long Road"));
+    EXPECT_TRUE(selectionOnScreen());
     EXPECT_EQ(capsule.keyboardBuffer(), QStringLiteral("long"));
     EXPECT_EQ(rvc.keyDownBuffer(), QStringLiteral("long"));
     EXPECT_TRUE(rvc.typeToSelectedNew());
     EXPECT_EQ(timer.seconds, 1.4);
-    EXPECT_EQ(timer.starts, 4);
 
     fireTimeout();
     EXPECT_TRUE(rvc.keyDownBuffer().isEmpty());
@@ -272,15 +289,18 @@ TEST_F(TypeToSelectController, TypedTitleIsSelectedAndOpensAfterTheTimeout)
     EXPECT_TRUE(capsule.keyboardBuffer().isEmpty());
     EXPECT_FALSE(rvc.typeToSelectedNew());
 
-    selectedAlbums.clear();
+    // A selection change without keys (a click) is dealt with at once, without a time-out.
+    rvc.recordsImageBrowserView()->deselectAll();
+    EXPECT_FALSE(timer.pending);
+    EXPECT_FALSE(rvc.typeToSelectedNew());
     type(QStringLiteral("the l"));
-    EXPECT_EQ(selectedAlbums.value(selectedAlbums.size() - 1), QStringLiteral("The Long Road"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("The Long Road"));
 }
 
 TEST_F(TypeToSelectController, ShortTitlesKeepTheirArticleAndUnmatchedTextSelectsNothing)
 {
     type(QStringLiteral("go"));
-    EXPECT_TRUE(selectedAlbums.isEmpty());
+    EXPECT_TRUE(selectedTitle().isEmpty());
     EXPECT_FALSE(rvc.typeToSelectedNew());
     // The capsule shows the text until the time-out, which then opens nothing.
     EXPECT_EQ(capsule.keyboardBuffer(), QStringLiteral("go"));
@@ -292,10 +312,10 @@ TEST_F(TypeToSelectController, ShortTitlesKeepTheirArticleAndUnmatchedTextSelect
 TEST_F(TypeToSelectController, AfterATimeoutTypingStartsAfreshOverTheWholeOrder)
 {
     type(QStringLiteral("ab"));
-    EXPECT_EQ(selectedAlbums.value(selectedAlbums.size() - 1), QStringLiteral("Abbey Lane"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Abbey Lane"));
     fireTimeout();
     type(QStringLiteral("c"));
-    EXPECT_EQ(selectedAlbums.value(selectedAlbums.size() - 1), QStringLiteral("Cello Suites"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Cello Suites"));
     EXPECT_EQ(rvc.lastKeyDownBuffer(), QStringLiteral("c"));
     ASSERT_EQ(rvc.narrowingTypeToContent().size(), 1u);
 }
@@ -306,11 +326,28 @@ TEST_F(TypeToSelectController, ReshuffleWhileTypingStillSelectsTheRightAlbum)
     for (int i = 0; i < 6; ++i) {
         type(QStringLiteral("l"));
         rvc.shuffle();
-        selectedAlbums.clear();
         type(QStringLiteral("o"));
-        ASSERT_EQ(selectedAlbums, QStringList { QStringLiteral("The Long Road") });
+        ASSERT_EQ(selectedTitle(), QStringLiteral("The Long Road"));
         fireTimeout();
     }
+}
+
+TEST_F(TypeToSelectController, ArrowKeysMoveTheGridsSelectionAndOpenWhenTheKeysStop)
+{
+    auto *grid = rvc.recordsImageBrowserView();
+    grid->selectItemAtIndex(0);
+    // A selection without keys opens at once.
+    EXPECT_FALSE(timer.pending);
+    EXPECT_FALSE(rvc.typeToSelectedNew());
+
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(rvc.view(), &right);
+    EXPECT_EQ(grid->selectionIndex(), 1);
+    EXPECT_TRUE(rvc.typeToSelectedNew());
+    ASSERT_TRUE(timer.pending);
+    EXPECT_EQ(timer.seconds, 1.4);
+    fireTimeout();
+    EXPECT_FALSE(rvc.typeToSelectedNew());
 }
 
 TEST_F(TypeToSelectController, SpaceTogglesPlaybackOnlyWhenNothingIsTyped)
@@ -324,7 +361,7 @@ TEST_F(TypeToSelectController, SpaceTogglesPlaybackOnlyWhenNothingIsTyped)
     EXPECT_EQ(application.playPauses, 1);
     EXPECT_EQ(rvc.keyDownBuffer(), QStringLiteral("a b"));
     EXPECT_EQ(capsule.keyboardBuffer(), QStringLiteral("a b"));
-    EXPECT_EQ(selectedAlbums.value(selectedAlbums.size() - 1), QStringLiteral("A Blue Day"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("A Blue Day"));
 
     // Escape closes the front pane, cancels the pending time-out and keeps the text.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
@@ -339,7 +376,7 @@ TEST_F(TypeToSelectController, ArtistsModeSelectsTheArtistAndTracksModeOnlyShows
     switchTo(LCRecordsViewController::Artists);
     type(QStringLiteral("low"));
     EXPECT_EQ(selectedArtists.value(selectedArtists.size() - 1), QStringLiteral("The Lowlands"));
-    EXPECT_TRUE(selectedAlbums.isEmpty());
+    EXPECT_TRUE(selectedTitle().isEmpty());
     EXPECT_TRUE(rvc.typeToSelectedNew());
     fireTimeout();
     EXPECT_FALSE(rvc.typeToSelectedNew());
@@ -348,7 +385,7 @@ TEST_F(TypeToSelectController, ArtistsModeSelectsTheArtistAndTracksModeOnlyShows
     switchTo(LCRecordsViewController::Tracks);
     type(QStringLiteral("long"));
     EXPECT_EQ(capsule.keyboardBuffer(), QStringLiteral("long"));
-    EXPECT_TRUE(selectedAlbums.isEmpty());
+    EXPECT_TRUE(selectedTitle().isEmpty());
     EXPECT_TRUE(selectedArtists.isEmpty());
     EXPECT_FALSE(rvc.typeToSelectedNew());
 }
@@ -404,6 +441,39 @@ TEST(LCTypeToSelectFauxSearchInterfaceView, CentresGlyphGapAndTextTogether)
     EXPECT_NEAR(place.glyph.x(), 1.4, 1e-9);
     EXPECT_EQ(place.glyph.y(), 5.0);
     EXPECT_EQ(place.glyph.size(), QSizeF(12, 12));
+}
+
+TEST(LCTypeToSelectFauxSearchInterfaceView, TextTooWideForTheToolbarsCapsuleIsFittedBesideTheGlyph)
+{
+    const QFont font = LCTypeToSelectFauxSearchInterfaceView::textFont();
+    const QSizeF glyph = LCTypeToSelectFauxSearchInterfaceView::glyph().deviceIndependentSize();
+    // The toolbar's capsule and a roomy one.
+    for (const double width : { 95.0, 300.0 }) {
+        SCOPED_TRACE(width);
+        const QSizeF bounds(width, 21);
+        const double room = width - 21 / 2.0 - glyph.width() * 1.05;
+        for (const bool placeholder : { true, false }) {
+            const QString text = placeholder ? QStringLiteral("Type to Search")
+                                             : QStringLiteral("Songs For A Long Winter Evening");
+            const auto fitted = LCTypeToSelectFauxSearchInterfaceView::fittedText(
+                text, placeholder, font, bounds, glyph);
+            EXPECT_LE(fitted.size.width(), room);
+            // Never below 9 of the design's 12 points.
+            EXPECT_GE(fitted.font.pointSizeF(), font.pointSizeF() * 9.0 / 12.0 - 1e-9);
+            const auto place = LCTypeToSelectFauxSearchInterfaceView::placementInBounds(
+                bounds, fitted.size, glyph);
+            EXPECT_GE(place.glyph.left(), 0.0);
+            EXPECT_LE(place.text.right(), width);
+            if (width == 300.0) {
+                EXPECT_EQ(fitted.text, text);
+                EXPECT_EQ(fitted.font, font);
+            }
+            if (!placeholder && fitted.text != text) {
+                EXPECT_TRUE(fitted.text.endsWith(QStringLiteral("Evening")))
+                    << "typed text keeps its latest characters in sight";
+            }
+        }
+    }
 }
 
 TEST(LCTypeToSelectFauxSearchInterfaceView, DrawsTheCapsuleAndTextInTheThemesColours)

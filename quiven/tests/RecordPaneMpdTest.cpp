@@ -1,0 +1,128 @@
+#include "AppTestSupport.h"
+
+#include "art/LCAlbumArtView.h"
+#include "record/LCRecordAlbumViewController.h"
+#include "record/LCTrackListItemView.h"
+
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesArtist.h"
+#include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdPlayer.h"
+#include "testsupport/MpdFixture.h"
+#include "tools/FixtureLibrary.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::MpdFixture;
+
+// One artist: "Slow Record", three tracks of 13 seconds (longer than the 12-second grace
+// period, so the album goes on by itself), and three short tracks on another album so that
+// the artist has the six items it needs to be listed.
+bool writeLibrary(const QString &root)
+{
+    const auto write = [&](const QString &album, int number, double seconds) {
+        const QString folder = root + u"/Rhea Tester/" + album;
+        QDir().mkpath(folder);
+        fixtures::FixtureTrack track;
+        track.fileName = QStringLiteral("%1.flac").arg(number);
+        track.title = (album + u" song " + QString::number(number)).toUtf8();
+        track.artist = QByteArrayLiteral("Rhea Tester");
+        track.album = album.toUtf8();
+        track.track = QByteArray::number(number);
+        track.seconds = seconds;
+        QString error;
+        const bool ok = fixtures::writeFlacFile(folder + u'/' + track.fileName, track, {}, {}, 0,
+                                                quint32(number), &error);
+        if (!ok)
+            ADD_FAILURE() << error.toStdString();
+        return ok;
+    };
+    for (int i = 1; i <= 3; ++i)
+        if (!write(QStringLiteral("Slow Record"), i, 13.0) || !write(QStringLiteral("Short"), i, 0.5))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The whole path with real timing: a click on track 1 in the opened record makes MPD play
+// it; when it ends, Quiven asks MPD for track 2, and the record marks track 2.
+TEST(RecordPaneMpdTest, ClickedTrackPlaysAndTheRecordFollowsTheAlbumOn)
+{
+    QTemporaryDir music;
+    ASSERT_TRUE(music.isValid());
+    ASSERT_TRUE(writeLibrary(music.path()));
+    MpdFixture::Options options;
+    options.musicDirectory = music.path();
+    MpdFixture mpd(options);
+    QString error;
+    ASSERT_TRUE(mpd.start(&error)) << error.toStdString();
+
+    ScopedSettings settings;
+    LCAppDelegate::Options size;
+    size.windowSize = QSize(1000, 800);
+    TestDelegate app(size);
+    bool shown = false;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&] { shown = true; });
+    cadra::mpd::PlayerOptions playerOptions;
+    playerOptions.settings = mpd.settings();
+    const auto player = cadra::mpd::Player::create(playerOptions);
+    cadra::mpd::Player::setShared(player);
+    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
+        LCiTunesPlaylist::applescriptITunesPlaylist(), mpd.settings());
+    app->awakeFromNib();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+
+    std::shared_ptr<LCiTunesAlbum> slow;
+    for (const auto &artist : library->artists())
+        for (const auto &album : artist->albums())
+            if (album->title() == u"Slow Record")
+                slow = album;
+    ASSERT_TRUE(slow);
+    const LCiTunesTrackList tracks = slow->tracks();
+    ASSERT_EQ(tracks.size(), 3);
+
+    app->selectRecordAlbum(slow, nullptr);
+    auto *record = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->shown());
+    ASSERT_EQ(record->recordAlbum(), slow);
+    LCTrackTableView *list = record->recordTrackList();
+    ASSERT_EQ(list->numberOfRows(), 3);
+    // The pane covers the window less its top 53 points; the cover takes 0.62 of it.
+    EXPECT_EQ(record->contentView()->width(), 1000);
+    EXPECT_EQ(record->recordImageView()->width(), 620);
+
+    const auto mpdPlays = [&](const std::shared_ptr<LCiTunesTrack> &track) {
+        return player->playerState() == cadra::mpd::kPlayerStatePlaying
+            && QString::fromUtf8(player->currentTrack().uri()) == track->itTrack()->uri();
+    };
+    const auto marked = [&](int row) {
+        const auto *cell = qobject_cast<LCTrackListItemView *>(list->viewAtRow(row));
+        return cell && cell->nowPlaying();
+    };
+
+    list->clickRow(0);
+    ASSERT_TRUE(waitUntil([&] { return mpdPlays(tracks.at(0)); }, 5000));
+    EXPECT_EQ(app->nowPlayingTrack(), tracks.at(0));
+    ASSERT_TRUE(waitUntil([&] { return marked(0); }, 5000));
+    EXPECT_FALSE(marked(1));
+
+    // Track 1 plays once and MPD stops; Quiven starts track 2, and the record follows.
+    ASSERT_TRUE(waitUntil([&] { return mpdPlays(tracks.at(1)); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return marked(1); }, 5000));
+    EXPECT_FALSE(marked(0));
+    EXPECT_EQ(app->nowPlayingTrack(), tracks.at(1));
+
+    player->stop();
+    player->shutdown();
+    cadra::mpd::Player::setShared(nullptr);
+}
