@@ -44,7 +44,18 @@ QWidget *HVWindowViewController::hostViewOf(QWidget *window)
 
 QRectF HVWindowViewController::screenFrameOf(const QWidget *window)
 {
-    return window ? LCMainWindow::toUpward(QRectF(window->geometry())) : QRectF();
+    if (!window)
+        return {};
+    // Our main window is frameless and draws its own title bar where the desktop would draw
+    // the frame's: what a pane covers is measured from the content view below it, so the
+    // 53-point strip the pane leaves is the toolbar.
+    if (const auto *main = qobject_cast<const LCMainWindow *>(window)) {
+        const QWidget *content = main->contentView();
+        return LCMainWindow::toUpward(
+            QRectF(QPointF(main->geometry().topLeft() + content->mapTo(main, QPoint(0, 0))),
+                   QSizeF(content->size())));
+    }
+    return LCMainWindow::toUpward(QRectF(window->geometry()));
 }
 
 QRectF HVWindowViewController::mainScreenFrame()
@@ -80,17 +91,11 @@ void HVWindowViewController::setWindowFrame(const QRectF &screenFrame)
 {
     if (!m_window || !m_parentMainWindow)
         return;
-    // Screen (y up) -> the parent window's own y-up frame -> Qt's y-down in the window ->
-    // the host view's coordinates.
-    const QRectF parent = screenFrameOf(m_parentMainWindow);
-    const double inWindowY
-        = parent.height() - (screenFrame.y() - parent.y()) - screenFrame.height();
-    QRectF inWindow(screenFrame.x() - parent.x(), inWindowY, screenFrame.width(),
-                    screenFrame.height());
+    // Screen (y up) -> Qt's global coordinates -> the host view's.
     QWidget *host = hostViewOf(m_parentMainWindow);
-    if (host != m_parentMainWindow.data())
-        inWindow.translate(-QPointF(host->mapTo(m_parentMainWindow.data(), QPoint(0, 0))));
-    m_window->setFrame(inWindow.toRect());
+    const QPointF hostOrigin(m_parentMainWindow->geometry().topLeft()
+                             + host->mapTo(m_parentMainWindow.data(), QPoint(0, 0)));
+    m_window->setFrame(LCMainWindow::fromUpward(screenFrame).translated(-hostOrigin).toRect());
 }
 
 bool HVWindowViewController::isAttached() const

@@ -60,7 +60,8 @@ public:
     // The view of a window that panes are attached to: an LCMainWindow's content view, else
     // the window itself.
     [[nodiscard]] static QWidget *hostViewOf(QWidget *window);
-    // A window's frame in screen coordinates (y upwards).
+    // A window's frame in screen coordinates (y upwards); for the main window, the frame of
+    // its content view (everything below the title bar we draw in place of the desktop's).
     [[nodiscard]] static QRectF screenFrameOf(const QWidget *window);
     [[nodiscard]] static QRectF mainScreenFrame();
 

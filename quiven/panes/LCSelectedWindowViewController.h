@@ -7,10 +7,11 @@
 class LCAppDelegate;
 class LCView;
 
-// An item pane over the main window: the pane covers the main window except its top 53
-// points (title bar and toolbar stay visible and usable), keeps its size when the main window
-// is resized, switches the application controller's toolbar into pane mode while it is shown,
-// and links to the pane it was opened from for going back. The record pane and the artist
+// An item pane over the main window: the pane covers the main window's frame except its top
+// 53 points, where the toolbar stays visible and usable (the frame being the content view below
+// the title bar we draw; see HVWindowViewController::screenFrameOf), keeps its size when the main
+// window is resized, switches the application controller's toolbar into pane mode while it is
+// shown, and links to the pane it was opened from for going back. The record pane and the artist
 // albums pane derive from it.
 class LCSelectedWindowViewController : public HVWindowViewController {
     Q_OBJECT

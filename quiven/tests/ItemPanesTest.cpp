@@ -140,10 +140,12 @@ TEST(ItemPaneGeometry, SquareTopAndRoundBottomCorners)
 
 TEST(ItemPanes, PaneCoversTheWindowBelowItsTopStripAndKeepsItsSize)
 {
-    ShownApp shown(800);
+    // The window's frame as panes see it is its content view, below the 28-point title bar
+    // we draw: 800 points tall here.
+    ShownApp shown(800 + LCMainWindow::kTitlebarHeight);
     LCAppDelegate *app = shown.app.delegate.get();
     LCMainWindow *window = app->mainWindow();
-    ASSERT_EQ(window->height(), 800);
+    ASSERT_EQ(window->contentView()->height(), 800);
     LCSelectedWindowViewController *pane = makePane(app);
     EXPECT_EQ(pane->window(), nullptr);
     pane->show();
@@ -151,7 +153,12 @@ TEST(ItemPanes, PaneCoversTheWindowBelowItsTopStripAndKeepsItsSize)
     EXPECT_TRUE(pane->shown());
     EXPECT_FALSE(pane->resizingWindow());
     EXPECT_EQ(pane->window()->collectionItem_controller(), pane);
-    EXPECT_EQ(frameInWindow(pane, window), QRect(0, 53, 849, 747));
+    EXPECT_EQ(frameInWindow(pane, window), QRect(0, 28 + 53, 849, 747));
+    // It starts where the toolbar ends and reaches the window's bottom edge.
+    const QRect toolbar(app->toolbarVC()->view()->mapTo(window, QPoint(0, 0)),
+                        app->toolbarVC()->view()->size());
+    EXPECT_EQ(frameInWindow(pane, window).top(), toolbar.bottom() + 1);
+    EXPECT_EQ(frameInWindow(pane, window).bottom(), window->height() - 1);
     EXPECT_EQ(pane->contentView()->size(), QSize(849, 747));
     // The key view: a zero-size LCView in the content view.
     ASSERT_NE(pane->keyView(), nullptr);
@@ -175,13 +182,13 @@ TEST(ItemPanes, PaneCoversTheWindowBelowItsTopStripAndKeepsItsSize)
     EXPECT_EQ(pane->window()->size(), QSize(849, 747));
     // Shown again, it covers the new window.
     pane->show();
-    EXPECT_EQ(frameInWindow(pane, window), QRect(0, 53, 600, 447));
+    EXPECT_EQ(frameInWindow(pane, window), QRect(0, 28 + 53, 600, 419));
 
     // Full-screen mode changes nothing for a pane: still the window less its top 53 points.
     pane->setFullScreenMode(true);
     pane->setCustomScreenSize(QRectF(0, 0, 3000, 2000));
     pane->show();
-    EXPECT_EQ(frameInWindow(pane, window), QRect(0, 53, 600, 447));
+    EXPECT_EQ(frameInWindow(pane, window), QRect(0, 28 + 53, 600, 419));
 }
 
 TEST(ItemPanes, StackingBackButtonAndEscapeCloseTheFrontPane)
