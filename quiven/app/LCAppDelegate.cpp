@@ -225,14 +225,6 @@ void LCAppDelegate::awakeFromNib()
 
     // 7
     m_recordsViewController = new LCRecordsViewController;
-    // The grid's clicks open item panes here.
-    LCRecordsViewController::ItemPaneHooks paneHooks;
-    paneHooks.updateSelection
-        = [this](const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
-                 QWidget *fromView) { updateSelection(album, fromRect, fromView); };
-    paneHooks.selectedShown = [this] { return selectedShown(); };
-    paneHooks.closeSelected = [this] { closeSelected(); };
-    m_recordsViewController->setItemPaneHooks(std::move(paneHooks));
     m_recordsViewController->load(appContentViewBounds());
     _setupToolbar();
     m_recordsViewController->setupViewChanger();
