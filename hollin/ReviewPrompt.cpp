@@ -75,6 +75,10 @@ void ReviewPrompt::updateAppUsesForReviewRequestWithAppID(const QString &appID, 
     if (!isPromptDue(uses, m_defaults.integerForKey(kResponseKey),
                      m_defaults.integerForKey(kRespondedAtKey)))
         return;
+    // Without a store page to open, "Rate App" could only thank the user for nothing: the
+    // launches are counted, the question waits until there is somewhere to send them.
+    if (reviewURL().isEmpty())
+        return;
     askForRating(uses, mainWindowFor(window));
 }
 

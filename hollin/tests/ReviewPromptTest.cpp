@@ -108,8 +108,19 @@ TEST_F(ReviewPromptTest, FirstAtTheEighthLaunchAgainElevenAfterLaterNeverAfterRa
               "?id=1234567&displayable-kind=30");
 }
 
+TEST_F(ReviewPromptTest, NoStoreAddressNoQuestionButTheLaunchesCount)
+{
+    for (int launchNumber = 1; launchNumber <= 20; ++launchNumber)
+        EXPECT_FALSE(launch(QStringLiteral("Rate Later"))) << "launch " << launchNumber;
+    EXPECT_EQ(defaults.integerForKey("RWAppUses"), 20);
+    // Once an address is set, the overdue question comes at the next launch.
+    defaults.setObject(QStringLiteral("https://store.example.org"), ReviewPrompt::kStoreAddressKey);
+    EXPECT_TRUE(launch(QStringLiteral("Rate Later")));
+}
+
 TEST_F(ReviewPromptTest, TheSheetSaysWhatItShould)
 {
+    defaults.setObject(QStringLiteral("https://store.example.org"), ReviewPrompt::kStoreAddressKey);
     defaults.setInteger(7, "RWAppUses");
     prompt.updateAppUsesForReviewRequestWithAppID(QStringLiteral("1"), &window);
     QMessageBox *box = openSheet();
