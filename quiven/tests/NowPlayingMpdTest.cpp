@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FixtureTracks.h"
 
 #include "controls/LCButton.h"
 #include "controls/LCMonochromeSlider.h"
@@ -22,28 +23,12 @@ using testsupport::MpdFixture;
 // the artist has the six items it needs to be listed) and one of a single long track.
 bool writeLibrary(const QString &root)
 {
-    const auto write = [&](const QString &album, int number, double seconds) {
-        const QString folder = root + u"/Ann Example/" + album;
-        QDir().mkpath(folder);
-        fixtures::FixtureTrack track;
-        track.fileName = QStringLiteral("%1.flac").arg(number);
-        track.title = (album + u" track " + QString::number(number)).toUtf8();
-        track.artist = QByteArrayLiteral("Ann Example");
-        track.album = album.toUtf8();
-        track.track = QByteArray::number(number);
-        track.seconds = seconds;
-        QString error;
-        const bool ok = fixtures::writeFlacFile(folder + u'/' + track.fileName, track, {}, {}, 0,
-                                                quint32(number), &error);
-        if (!ok)
-            ADD_FAILURE() << error.toStdString();
-        return ok;
-    };
-    for (int i = 1; i <= 3; ++i)
-        if (!write(QStringLiteral("Trio"), i, 2.0) || !write(QStringLiteral("Other"), i, 0.5))
-            return false;
-    // One long track, for what already plays when the program starts.
-    return write(QStringLiteral("Long"), 1, 60.0);
+    const QString artist = QStringLiteral("Ann Example");
+    const QString word = QStringLiteral("track");
+    return writeFixtureAlbum(root, artist, QStringLiteral("Trio"), word, 3, 2.0)
+        && writeFixtureAlbum(root, artist, QStringLiteral("Other"), word, 3, 0.5)
+        // One long track, for what already plays when the program starts.
+        && writeFixtureAlbum(root, artist, QStringLiteral("Long"), word, 1, 60.0);
 }
 
 class NowPlayingMpdTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FixtureTracks.h"
 
 #include "art/LCAlbumArtView.h"
 #include "record/LCRecordAlbumViewController.h"
@@ -24,27 +25,10 @@ using testsupport::MpdFixture;
 // the artist has the six items it needs to be listed.
 bool writeLibrary(const QString &root)
 {
-    const auto write = [&](const QString &album, int number, double seconds) {
-        const QString folder = root + u"/Rhea Tester/" + album;
-        QDir().mkpath(folder);
-        fixtures::FixtureTrack track;
-        track.fileName = QStringLiteral("%1.flac").arg(number);
-        track.title = (album + u" song " + QString::number(number)).toUtf8();
-        track.artist = QByteArrayLiteral("Rhea Tester");
-        track.album = album.toUtf8();
-        track.track = QByteArray::number(number);
-        track.seconds = seconds;
-        QString error;
-        const bool ok = fixtures::writeFlacFile(folder + u'/' + track.fileName, track, {}, {}, 0,
-                                                quint32(number), &error);
-        if (!ok)
-            ADD_FAILURE() << error.toStdString();
-        return ok;
-    };
-    for (int i = 1; i <= 3; ++i)
-        if (!write(QStringLiteral("Slow Record"), i, 13.0) || !write(QStringLiteral("Short"), i, 0.5))
-            return false;
-    return true;
+    const QString artist = QStringLiteral("Rhea Tester");
+    const QString word = QStringLiteral("song");
+    return writeFixtureAlbum(root, artist, QStringLiteral("Slow Record"), word, 3, 13.0)
+        && writeFixtureAlbum(root, artist, QStringLiteral("Short"), word, 3, 0.5);
 }
 
 } // namespace
