@@ -22,9 +22,9 @@
 #include <platform/NotificationCenter.h>
 #include <platform/UserDefaults.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDebug>
-#include <QAbstractSlider>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -177,9 +177,8 @@ void LCRecordsViewController::load(const QRect &bounds)
     followScrolling(m_recordsImageBrowserView);
     // A grid that grows shows more cells: their covers are wanted first too. A resize is no
     // scrolling, so the order of the other mode is kept.
-    connect(m_recordsImageBrowserView, &LCRecordsImageBrowserView::boundsChanged, this, [this] {
-        platform::performAfterDelay(this, kScrolledKey, 0, [this] { scrolled(); });
-    });
+    connect(m_recordsImageBrowserView, &LCRecordsImageBrowserView::boundsChanged, this,
+            [this] { platform::performAfterDelay(this, kScrolledKey, 0, [this] { scrolled(); }); });
 
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observers[0] = center.addObserver(LCArtistImagesAllLoadedNotificationName, nullptr, this,
@@ -410,7 +409,8 @@ void LCRecordsViewController::reloadRecordsGrid()
         changeRecordSizing(recordSizingSlider());
         grid->setAllowsMultipleSelection(false);
         grid->setBackgroundColor(windowBackground());
-        grid->setSelectionColor(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+        grid->setSelectionColor(
+            QApplication::palette().color(QPalette::Active, QPalette::Highlight));
     }
     if (m_sortedRecordsContent.isEmpty() && m_library) {
         m_sortedRecordsContent = m_library->albums();
@@ -508,7 +508,7 @@ std::shared_ptr<LCiTunesAlbum>
 LCRecordsViewController::imageBrowser_itemAtIndex(LCRecordsImageBrowserView *, int index)
 {
     return index >= 0 && index < m_sortedRecordsContent.size() ? m_sortedRecordsContent.at(index)
-                                                                : nullptr;
+                                                               : nullptr;
 }
 
 void LCRecordsViewController::imageBrowser_removeItemsAtIndexes(LCRecordsImageBrowserView *,
@@ -577,6 +577,10 @@ void LCRecordsViewController::reloadViewsWithNewData()
     case Collections:
         break;
     }
+    // Type-to-select's keys follow the display order; made on the next pass of the event
+    // loop, the work stays off the first typed key.
+    platform::performAfterDelay(this, QStringLiteral("typeToSelectKeys"), 0,
+                                [this] { (void)typeToSelectKeys(); });
 }
 
 void LCRecordsViewController::setupFromMusicLibrary(
