@@ -173,6 +173,17 @@ bool Connection::connectTo(int family, const void *addr, unsigned addrLen)
     if (fd < 0)
         return fail(ErrorKind::Connect, errnoText(errno));
     int rc = ::connect(fd, static_cast<const sockaddr *>(addr), addrLen);
+    // A local socket whose listen queue is full refuses a non-blocking connect with EAGAIN
+    // rather than queueing it; MPD is busy accepting, not gone. Try again until the deadline.
+    while (rc < 0 && errno == EAGAIN && family == AF_UNIX) {
+        const int left = remainingMs();
+        if (left <= 0) {
+            ::close(fd);
+            return fail(ErrorKind::Timeout, QStringLiteral("connection timed out"));
+        }
+        ::poll(nullptr, 0, qMin(left, 10));
+        rc = ::connect(fd, static_cast<const sockaddr *>(addr), addrLen);
+    }
     if (rc < 0 && errno == EINPROGRESS) {
         pollfd p { fd, POLLOUT, 0 };
         rc = ::poll(&p, 1, remainingMs());

@@ -9,7 +9,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 #include <cstring>
 #include <sys/socket.h>
@@ -122,6 +126,63 @@ TEST(Connection, SilentServerTimesOut)
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(connection.isOpen());
     ::close(fd);
+}
+
+TEST(Connection, FullListenQueueIsWaitedFor)
+{
+    // A server whose listen queue is full: the kernel refuses a non-blocking connect with
+    // EAGAIN until the server accepts again. MPD under load is like this for a moment.
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("busy")));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        const int rc = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        const int err = errno;
+        fillers.push_back(fd);
+        if (rc < 0 && err == EAGAIN)
+            break;
+    }
+    ASSERT_LT(fillers.size(), 64u) << "the listen queue never filled";
+
+    // The server comes back after a moment and greets everyone.
+    std::atomic<bool> done { false };
+    std::vector<int> accepted;
+    std::thread serving([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        while (!done) {
+            const int fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            const char greeting[] = "OK MPD 0.23.5\n";
+            (void)!::write(fd, greeting, sizeof greeting - 1);
+            accepted.push_back(fd);
+        }
+    });
+
+    auto settings = ConnectionSettings::unixSocket(dir.filePath(QStringLiteral("busy")));
+    settings.timeoutMs = 5000;
+    cadra::mpd::Connection connection(settings);
+    const bool opened = connection.open();
+    done = true;
+    serving.join();
+    EXPECT_TRUE(opened) << qPrintable(connection.errorString());
+    connection.close();
+    for (int fd : fillers)
+        ::close(fd);
+    for (int fd : accepted)
+        ::close(fd);
+    ::close(server);
 }
 
 TEST(SyntheticDatabase, ServedWithoutAnUpdateAndReadInPages)
