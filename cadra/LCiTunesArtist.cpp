@@ -175,7 +175,7 @@ void LCiTunesArtist::setImages(const QList<QImage> &images)
 qsizetype LCiTunesArtist::appendImage(const QImage &image)
 {
     std::lock_guard lock(fieldLock(this));
-    m_images.append(image);
+    cadra::detail::changeOnCopy(m_images, [&](QList<QImage> &images) { images.append(image); });
     return m_images.size() - 1;
 }
 
@@ -206,13 +206,13 @@ void LCiTunesArtist::setLoadOperations(const QList<std::shared_ptr<platform::Ope
 void LCiTunesArtist::addLoadOperation(const std::shared_ptr<platform::Operation> &operation)
 {
     std::lock_guard lock(fieldLock(this));
-    m_loadOperations.append(operation);
+    cadra::detail::changeOnCopy(m_loadOperations, [&](auto &ops) { ops.append(operation); });
 }
 
 void LCiTunesArtist::removeLoadOperation(const std::shared_ptr<platform::Operation> &operation)
 {
     std::lock_guard lock(fieldLock(this));
-    m_loadOperations.removeOne(operation);
+    cadra::detail::changeOnCopy(m_loadOperations, [&](auto &ops) { ops.removeOne(operation); });
 }
 
 std::shared_ptr<LCiTunesPlaylist> LCiTunesArtist::library() const

@@ -13,7 +13,7 @@ QByteArray PFDataImage::data() const
 void PFDataImage::setData(const QByteArray &data)
 {
     std::lock_guard lock(fieldLock(this));
-    m_data = data;
+    cadra::detail::storeField(m_data, data);
     m_dataLength = data.size();
 }
 
