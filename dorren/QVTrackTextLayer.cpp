@@ -89,5 +89,16 @@ QColor QVTrackTextLayer::selected_nowPlayingColor()
     const QColor bg = m_bgColor->objRef().toHsv();
     float h = 0, s = 0, v = 0;
     bg.getHsvF(&h, &s, &v);
-    return QColor::fromHsvF(h, std::min(1.0f, s * 1.24f), std::min(1.0f, v * 1.24f), 1.0f);
+    float litS = std::min(1.0f, s * 1.24f);
+    float litV = std::min(1.0f, v * 1.24f);
+    // Brightening does next to nothing at either end: white, black, very dark greys and
+    // colours already at full brightness and saturation would show no lit row at all. Those
+    // rows are set off the other way: a bright sleeve gets a darker row, a dark one a lighter.
+    constexpr float kLeastVisibleChange = 0.06f;
+    constexpr float kFallbackChange = 0.14f;
+    if (std::max(litV - v, litS - s) < kLeastVisibleChange) {
+        litS = s;
+        litV = v > 0.5f ? v - kFallbackChange : v + kFallbackChange;
+    }
+    return QColor::fromHsvF(h, litS, litV, 1.0f);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -115,6 +116,37 @@ TEST(QVTrackTextLayer, HighlightFillsTheRowWithARicherSleeveColour)
     EXPECT_EQ(g.green(), g.blue());
     EXPECT_EQ(g.red(), 124); // brighter by 1.24, still grey
     EXPECT_EQ(g.alpha(), 255);
+}
+
+TEST(QVTrackTextLayer, HighlightStillShowsWhereBrighteningChangesNothing)
+{
+    // White and black sleeves (albums without artwork take the window colour) and colours
+    // already at full brightness and saturation: the lit row must still differ from the sleeve.
+    struct Case {
+        QColor sleeve;
+        bool darker;
+    };
+    const Case cases[] = {
+        { Qt::white, true },
+        { Qt::black, false },
+        { QColor(30, 30, 30), false },
+        { QColor(255, 0, 0), true },
+        { QColor(240, 240, 240), true },
+    };
+    for (const Case &c : cases) {
+        QVTrackTextLayer layer;
+        layer.bgColor()->setObjRef(c.sleeve);
+        const QColor lit = layer.selected_nowPlayingColor();
+        SCOPED_TRACE(c.sleeve.name().toStdString());
+        EXPECT_GE(std::abs(lit.valueF() - c.sleeve.valueF()), 0.1);
+        EXPECT_EQ(lit.valueF() < c.sleeve.valueF(), c.darker);
+        if (c.sleeve.hsvSaturation() > 0) {
+            EXPECT_EQ(lit.hsvHue(), c.sleeve.hsvHue());
+        } else {
+            EXPECT_EQ(lit.red(), lit.green()); // a grey stays grey
+            EXPECT_EQ(lit.green(), lit.blue());
+        }
+    }
 }
 
 TEST(QVTrackTextLayer, EmptyTitleOrZeroWidthKeepsThePreviousPicture)

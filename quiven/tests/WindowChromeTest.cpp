@@ -113,6 +113,53 @@ TEST(QVToolbarViewController, NarrowWindowHidesOverlappingRightViews)
     EXPECT_FALSE(tabs->isHidden());
 }
 
+TEST(QVToolbarViewController, OtherRightViewsStepAsideForTheTabsAndComeBack)
+{
+    QWidget window;
+    QVToolbarViewController vc;
+    vc.view()->setParent(&window);
+    vc.view()->setGeometry(0, 0, 900, LCToolbarView::kHeight);
+    window.resize(900, 300);
+    window.show();
+    auto *tabs = new QWidget;
+    tabs->resize(300, 36);
+    auto *capsule = new QWidget;
+    capsule->resize(120, 21);
+    auto *shuffle = new QWidget;
+    shuffle->resize(70, 40);
+    vc.leftViews = {tabs};
+    vc.rightViews = {capsule, shuffle};
+    vc.hideOnAuxilary_views = {tabs, capsule, shuffle};
+    vc.loadLayout();
+
+    // The tabs end at 71 + 300; the capsule starts at width - 6 - 75 - 125.
+    vc.view()->resize(560, LCToolbarView::kHeight);
+    EXPECT_TRUE(capsule->isHidden());
+    EXPECT_FALSE(shuffle->isHidden());
+    vc.view()->resize(440, LCToolbarView::kHeight);
+    EXPECT_TRUE(shuffle->isHidden());
+
+    // An open pane keeps them hidden however wide the window grows; closing it brings them back.
+    vc.setSelected__onAuxilary(true);
+    vc.updateFor_onAuxilary();
+    vc.view()->resize(900, LCToolbarView::kHeight);
+    EXPECT_TRUE(capsule->isHidden());
+    vc.setSelected__onAuxilary(false);
+    vc.updateFor_onAuxilary();
+    EXPECT_FALSE(capsule->isHidden());
+    EXPECT_FALSE(shuffle->isHidden());
+    EXPECT_FALSE(capsule->geometry().intersects(tabs->geometry()));
+
+    // Closing the pane in a narrow window leaves the crowded capsule hidden.
+    vc.setSelected__onAuxilary(true);
+    vc.updateFor_onAuxilary();
+    vc.view()->resize(560, LCToolbarView::kHeight);
+    vc.setSelected__onAuxilary(false);
+    vc.updateFor_onAuxilary();
+    EXPECT_TRUE(capsule->isHidden());
+    EXPECT_FALSE(shuffle->isHidden());
+}
+
 TEST(ToolbarImages, ShuffleIconIsALoopWithTwoArrowheads)
 {
     const QImage icon = draw_shuffleIconImage(Qt::red, 1);

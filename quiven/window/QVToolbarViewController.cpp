@@ -79,8 +79,16 @@ void QVToolbarViewController::updateFor_onAuxilary()
 {
     for (const auto &w : std::as_const(hideOnAuxilary_views)) {
         if (w)
-            w->setHidden(m_selectedOnAuxilary);
+            w->setHidden(m_selectedOnAuxilary || crowdedOut(w));
     }
+}
+
+bool QVToolbarViewController::crowdedOut(const QWidget *view) const
+{
+    if (!view || leftViews.isEmpty() || !leftViews.last() || !rightViews.contains(view)
+        || rightViews_hideOn_tooSmall.contains(view))
+        return false;
+    return view->geometry().intersects(leftViews.last()->geometry());
 }
 
 void QVToolbarViewController::toolbarWindow_resized()
@@ -93,5 +101,14 @@ void QVToolbarViewController::toolbarWindow_resized()
     for (const auto &w : std::as_const(rightViews_hideOn_tooSmall)) {
         if (w && !w->isHidden() && w->geometry().intersects(lastLeft))
             w->hide();
+    }
+    // The other right views (the type-to-select capsule, the shuffle button) would be drawn
+    // over the mode tabs in a narrow window. They step aside as well, and come back once the
+    // window is wide enough, unless an open pane keeps them hidden.
+    for (const auto &w : std::as_const(rightViews)) {
+        if (!w || rightViews_hideOn_tooSmall.contains(w))
+            continue;
+        const bool paneHides = m_selectedOnAuxilary && hideOnAuxilary_views.contains(w);
+        w->setHidden(paneHides || crowdedOut(w));
     }
 }

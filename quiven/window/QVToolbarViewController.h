@@ -50,6 +50,9 @@ public:
     [[nodiscard]] static double yOffsetOf(const QWidget *view);
 
 private:
+    // A right view outside rightViews_hideOn_tooSmall whose frame runs into the last left view.
+    [[nodiscard]] bool crowdedOut(const QWidget *view) const;
+
     LCToolbarView *m_view = nullptr;
     bool m_selectedOnAuxilary = false;
     std::function<void()> m_matchHiddenControls;
