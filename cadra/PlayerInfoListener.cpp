@@ -222,13 +222,24 @@ void PlayerInfoListener::run()
 
 std::optional<PlayerInfo> PlayerInfoListener::readInfo()
 {
-    const auto status = m_connection.command({ "status" });
-    if (!status)
-        return std::nullopt;
-    const auto song = m_connection.command({ "currentsong" });
-    if (!song)
-        return std::nullopt;
-    return playerInfoFrom(*status, *song);
+    for (int attempt = 0;; ++attempt) {
+        const auto status = m_connection.command({ "status" });
+        if (!status)
+            return std::nullopt;
+        const auto song = m_connection.command({ "currentsong" });
+        if (!song)
+            return std::nullopt;
+        PlayerInfo info = playerInfoFrom(*status, *song);
+        // When the last song of the queue ends between the two questions, MPD still says
+        // "play" but has no current song. That is no state to report (the program would take
+        // it for an unknown track playing); the stop follows within moments, so ask again.
+        if (info.uri.isEmpty() && info.state != u"Stopped" && attempt < kSonglessRetries) {
+            if (!pause(kSonglessRetryMs))
+                return std::nullopt;
+            continue;
+        }
+        return info;
+    }
 }
 
 void PlayerInfoListener::handlePending()

@@ -69,7 +69,11 @@ private:
     void drainWake();
     [[nodiscard]] bool quitRequested();
     void handlePending();
+    // The state and the current song; a moment's "play" without a song is asked again about,
+    // up to kSonglessRetries times kSonglessRetryMs.
     std::optional<PlayerInfo> readInfo();
+    static constexpr int kSonglessRetries = 10;
+    static constexpr int kSonglessRetryMs = 50;
     void post(const PlayerInfo &info);
 
     const Options m_options;

@@ -2,6 +2,8 @@
 
 #include "LCAlbumYearText.h"
 #include "LCBlankAlbumLayer.h"
+#include "app/LCAppDelegate.h"
+#include "app/LCMainWindow.h"
 
 #include <cadra/LCiTunesAlbum.h>
 #include <cadra/TextArt.h>
@@ -158,6 +160,12 @@ void LCAlbumArtView::updateYearBadge()
 
 double LCAlbumArtView::mainWindowHeight() const
 {
+    // The main window's, not that of whatever top-level holds this view: an item made before
+    // it is placed in a pane is a top-level of its own, a square no taller than the cover,
+    // and would size the text cover's type for a window that small.
+    if (const LCAppDelegate *app = LCAppDelegate::sharedAppDelegate())
+        if (const QWidget *main = app->mainWindow())
+            return main->height();
     return window()->height();
 }
 

@@ -60,7 +60,11 @@ void LCBlankAlbumLayer::update(const QRectF &superlayerBounds, double mainWindow
         m_artistText->setWrapped(true);
     }
 
-    // The type keeps the size it was made with; only the measuring follows the new height.
+    // The type follows the size it is measured at. Had it kept the size of the first update
+    // while the measuring followed the new height, a cover made larger, or in a window grown
+    // taller, would cut its title off at the bottom of a frame measured for smaller type.
+    m_titleText->setFontSize(size);
+    m_artistText->setFontSize(size);
     auto measuringFont = hollin::fontNamed(kCoverFont, size);
     if (measuringFont) {
         measuringFont->setStyleStrategy(QFont::PreferAntialias);

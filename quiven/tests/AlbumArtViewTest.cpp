@@ -190,16 +190,25 @@ TEST(LCBlankAlbumLayer, FontSizeFollowsTheCoversShareOfTheWindow)
     EXPECT_NEAR(LCBlankAlbumLayer::fontSizeForHeight(300, 58), 42 + 25.956, 1e-4);
     EXPECT_NEAR(LCBlankAlbumLayer::fontSizeForHeight(300, 0), 42 + 25.956, 1e-4);
 
-    // Later updates keep the type the cover was made with.
+    // Later updates set the type at the size the title is measured for, so the measured
+    // frame holds it whichever way the cover or the window changed: never cut off.
     ScopedTheme theme(true);
     const Fixture plain = makeAlbum(QStringLiteral("Quiet Hours"), 1999);
     LCBlankAlbumLayer layer;
     layer.setAlbum(plain.album);
     layer.update(QRectF(0, 0, 400, 400), 758);
-    layer.update(QRectF(0, 0, 200, 200), 758);
     EXPECT_NEAR(layer.titleText()->fontSize(), 49.956, 1e-4);
-    EXPECT_EQ(layer.frame(), QRectF(0, 0, 200, 200));
-    EXPECT_EQ(layer.titleText()->frame().width(), 200.0);
+    for (const auto &[side, window] : { std::pair { 200.0, 758.0 }, std::pair { 400.0, 1200.0 },
+                                        std::pair { 400.0, 458.0 } }) {
+        layer.update(QRectF(0, 0, side, side), window);
+        const HVSmoothTextLayer *title = layer.titleText();
+        EXPECT_DOUBLE_EQ(title->fontSize(), LCBlankAlbumLayer::fontSizeForHeight(side, window));
+        EXPECT_EQ(layer.frame(), QRectF(0, 0, side, side));
+        EXPECT_EQ(title->frame().width(), side);
+        EXPECT_EQ(title->frame().height(),
+                  hollin::heightOfTextForWidth(title->string(), title->resolvedFont(), side));
+        EXPECT_EQ(layer.artistText()->fontSize(), title->fontSize());
+    }
 }
 
 TEST(LCAlbumArtView, SmallYearBadgeSitsPaddedInTheBottomRightCorner)

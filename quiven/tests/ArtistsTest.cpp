@@ -2,6 +2,7 @@
 
 #include "app/LCMainWindow.h"
 #include "art/LCAlbumArtView.h"
+#include "art/LCBlankAlbumLayer.h"
 #include "artists/ArtistGridLayout.h"
 #include "artists/LCArtistAlbumsCollectionView.h"
 #include "artists/LCArtistAlbumsViewController.h"
@@ -18,6 +19,7 @@
 #include "cadra/tests/TestItems.h"
 
 #include <hollin/HVScrollViewExtensions.h>
+#include <hollin/HVSmoothTextLayer.h>
 #include <hollin/HVTextMeasure.h>
 #include <platform/NotificationCenter.h>
 
@@ -695,6 +697,14 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     EXPECT_EQ(grid->layout().itemsPerRow(grid->width()), 4);
     EXPECT_EQ(grid->itemAtIndex(0)->view()->size(), QSize(int(edge), int(edge)));
     EXPECT_EQ(grid->itemAtIndex(0)->albumArt()->album(), pane->sortedAlbums().at(0));
+    // The albums have no artwork: text covers, their type sized for the item's share of the
+    // main window (not of the item itself, a window of its own before it is placed).
+    const LCAlbumArtView *art = grid->itemAtIndex(0)->albumArt();
+    const LCBlankAlbumLayer *cover = art->blankAlbum();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_DOUBLE_EQ(cover->titleText()->fontSize(),
+                     LCBlankAlbumLayer::fontSizeForHeight(art->height(),
+                                                          app.app->mainWindow()->height()));
 
     // Choosing an album opens its record over the pane, linked back to it; the choice is
     // cleared, so the same album opens again.
