@@ -12,6 +12,7 @@
 #include <platform/MainThread.h>
 #include <platform/NotificationCenter.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -548,6 +549,48 @@ void LCRecordsImageBrowserView::paintEvent(QPaintEvent *event)
             m_prefetchScheduled = false;
             prefetchCovers();
         });
+    }
+    scheduleTextPrefetch();
+}
+
+void LCRecordsImageBrowserView::scheduleTextPrefetch()
+{
+    if (m_textPrefetchScheduled)
+        return;
+    m_textPrefetchScheduled = true;
+    // Not at once: a scroll's next frame comes first, the lines are drawn in the gap after it.
+    QTimer::singleShot(kTextPrefetchDelayMs, this, [this] {
+        m_textPrefetchScheduled = false;
+        prefetchTexts();
+    });
+}
+
+bool LCRecordsImageBrowserView::textIsCurrent(const std::shared_ptr<LCiTunesAlbum> &album) const
+{
+    const CachedText *cached = m_texts.object(album.get());
+    return cached && cached->generation == m_textGeneration && !cached->owner.expired();
+}
+
+void LCRecordsImageBrowserView::prefetchTexts()
+{
+    if (m_count == 0 || !isVisible() || !(m_styleMask & kCellsStyleTitled))
+        return;
+    const double rowHeight = cellHeight() + m_spacing.height();
+    const QRectF visible = visibleRect();
+    const QRectF band = visible.adjusted(0, -kTextPrefetchRows * rowHeight, 0,
+                                         kTextPrefetchRows * rowHeight);
+    QElapsedTimer clock;
+    clock.start();
+    for (const int index : indexesOfItemsInRect(band)) {
+        const std::shared_ptr<LCiTunesAlbum> &album = m_items.at(index);
+        if (!album || textIsCurrent(album))
+            continue;
+        if (clock.nsecsElapsed() > kTextPrefetchSliceNs) {
+            scheduleTextPrefetch(); // the rest after the next frame
+            return;
+        }
+        if (textFor(album))
+            ++m_prefetchedTexts;
     }
 }
 

@@ -171,6 +171,8 @@ public:
 
     // How many covers were scaled since the grid was made (the cost a repaint avoids).
     [[nodiscard]] std::uint64_t scaledCoverCount() const { return m_scaledCovers; }
+    // Title lines drawn ahead of need, in idle time (see prefetchTexts).
+    [[nodiscard]] std::uint64_t prefetchedTextCount() const { return m_prefetchedTexts; }
 
 Q_SIGNALS:
     // The visible part moved or changed size.
@@ -211,6 +213,15 @@ private:
     // visible part, so that scrolling finds them ready.
     void prefetchCovers();
     [[nodiscard]] bool coverIsCurrent(const std::shared_ptr<LCiTunesAlbum> &album) const;
+    // Draws, in the main thread's idle time after a paint, the title lines of the rows just
+    // above and below the visible part, a few milliseconds at a time, so that a row scrolled
+    // into view finds them ready.
+    void prefetchTexts();
+    void scheduleTextPrefetch();
+    static constexpr int kTextPrefetchDelayMs = 8;
+    static constexpr int kTextPrefetchRows = 2;
+    static constexpr qint64 kTextPrefetchSliceNs = 3'000'000;
+    [[nodiscard]] bool textIsCurrent(const std::shared_ptr<LCiTunesAlbum> &album) const;
     QRectF viewportRectOfItem(int index) const;
     void changeSelection(int index, bool notify);
 
@@ -245,6 +256,8 @@ private:
     std::uint64_t m_scaledCovers = 0;
     bool m_prefetchScheduled = false;
     bool m_prefetchInFlight = false;
+    bool m_textPrefetchScheduled = false;
+    std::uint64_t m_prefetchedTexts = 0;
     std::uint64_t m_observers[2] = {};
     bool m_awake = false;
 };

@@ -375,6 +375,36 @@ TEST_F(RecordsGrid, RepaintsReuseScaledCoversAndNewArtworkRedrawsOneCell)
     EXPECT_GT(g->scaledCoverCount(), scaled + 1);
 }
 
+TEST_F(RecordsGrid, TitleLinesOfTheNextRowsAreDrawnAheadAndStayAhead)
+{
+    const auto library = makeLibrary(200);
+    fill(library);
+    LCRecordsImageBrowserView *g = grid();
+    const double pitch = g->cellHeight() + g->intercellSpacing().height();
+    // The cells within two rows of the visible part that a paint has not drawn yet.
+    const auto expectedAhead = [&] {
+        const QRectF visible = g->visibleRect();
+        const QRectF band = visible.adjusted(0, -2 * pitch, 0, 2 * pitch);
+        int count = 0;
+        for (int i = 0; i < int(rvc.sortedRecordsContent().size()); ++i) {
+            const QRectF frame = g->itemFrameAtIndex(i);
+            count += frame.intersects(band) && !frame.intersects(visible);
+        }
+        return count;
+    };
+    (void)screen();
+    spin(100);
+    const auto first = g->prefetchedTextCount();
+    EXPECT_EQ(first, std::uint64_t(expectedAhead()));
+    EXPECT_GE(first, std::uint64_t(g->numberOfColumns())); // at least the next row
+
+    // A row further down: the one row that came within reach is drawn ahead, no more.
+    g->verticalScrollBar()->setValue(g->verticalScrollBar()->value() + int(pitch));
+    (void)screen();
+    spin(100);
+    EXPECT_EQ(g->prefetchedTextCount(), first + std::uint64_t(g->numberOfColumns()));
+}
+
 TEST_F(RecordsGrid, AClickOpensAtOnceAndAClickOnTheOpenRecordClosesIt)
 {
     fill(makeLibrary(40));
