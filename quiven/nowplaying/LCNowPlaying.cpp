@@ -210,7 +210,12 @@ void LCNowPlaying::playTrack(const std::shared_ptr<LCiTunesTrack> &track)
 {
     if (!track)
         return;
-    m_player.playTrack(*track);
+    if (!m_player.playTrack(*track)) {
+        // The player has no such track (its list not read yet, or the file gone from MPD) or
+        // did not take it: nothing plays, so nothing is marked as playing. What played goes on.
+        qWarning("playTrack: nothing played for %s", qUtf8Printable(track->title()));
+        return;
+    }
     _updateNowPlayingTrack(track);
     m_playingState = Playing;
     m_panes._updatePlayPauseButton();

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using testsupport::MpdFixture;
@@ -47,6 +49,9 @@ protected:
     }
     void TearDown() override
     {
+        // What MPD said of it, for a failure that is MPD's side of the story.
+        if (HasFailure() && m_mpd)
+            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
         if (const auto player = cadra::mpd::Player::shared())
             player->shutdown();
         cadra::mpd::Player::setShared(nullptr);

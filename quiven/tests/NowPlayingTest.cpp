@@ -334,13 +334,24 @@ TEST(LCNowPlaying, TransportActions)
     EXPECT_TRUE(rig.calls.isEmpty());
     EXPECT_EQ(rig.nowPlaying.playingState(), 0);
 
-    // Playing, even when the player has no track for it.
+    // A track the player has no track for (or does not take) plays nothing, so nothing is
+    // marked as playing.
     rig.playerHasTrack = false;
     const auto first = rig.albums.value(QStringLiteral("First"))->tracks();
+    rig.nowPlaying.playTrack(first.at(1));
+    EXPECT_EQ(rig.nowPlaying.playingState(), 0);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), nullptr);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingAlbum(), nullptr);
+    rig.playerHasTrack = true;
     rig.nowPlaying.playTrack(first.at(1));
     EXPECT_EQ(rig.nowPlaying.playingState(), 1);
     EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), first.at(1));
     EXPECT_EQ(rig.nowPlaying.nowPlayingAlbum(), first.at(1)->album());
+    // While that plays, a track the player cannot play leaves it marked.
+    rig.playerHasTrack = false;
+    rig.nowPlaying.playTrack(first.at(0));
+    EXPECT_EQ(rig.nowPlaying.playingState(), 1);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), first.at(1));
     rig.playerHasTrack = true;
 
     rig.calls.clear();
