@@ -21,13 +21,13 @@ namespace {
 
 using testsupport::MpdFixture;
 
-// An artist with an album of three 2-second tracks ("Trio"), another of three short ones (so
+// An artist with an album of three 6-second tracks ("Trio"), another of three short ones (so
 // the artist has the six items it needs to be listed) and one of a single long track.
 bool writeLibrary(const QString &root)
 {
     const QString artist = QStringLiteral("Ann Example");
     const QString word = QStringLiteral("track");
-    return writeFixtureAlbum(root, artist, QStringLiteral("Trio"), word, 3, 2.0)
+    return writeFixtureAlbum(root, artist, QStringLiteral("Trio"), word, 3, 6.0)
         && writeFixtureAlbum(root, artist, QStringLiteral("Other"), word, 3, 0.5)
         // One long track, for what already plays when the program starts.
         && writeFixtureAlbum(root, artist, QStringLiteral("Long"), word, 1, 60.0);
@@ -79,8 +79,9 @@ TEST_F(NowPlayingMpdTest, PlayTrackPlaysItAndTheAlbumGoesOnTrackAfterTrack)
     cadra::mpd::Player::setShared(player);
     const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
         LCiTunesPlaylist::applescriptITunesPlaylist(), m_mpd->settings());
-    // The grace period is counted on a clock the test moves: the tracks are 2 seconds long,
-    // and each is made to look older than 12 seconds once it plays.
+    // The grace period is counted on a clock the test moves: the tracks are 6 seconds long
+    // (long enough for the test to see each play on a loaded machine), and each is made to
+    // look older than 12 seconds once it plays.
     double clock = 1000;
     library->setClock([&clock] { return clock; });
     app->awakeFromNib();

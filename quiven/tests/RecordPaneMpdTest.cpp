@@ -14,7 +14,11 @@
 
 #include <QDir>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -45,6 +49,11 @@ TEST(RecordPaneMpdTest, ClickedTrackPlaysAndTheRecordFollowsTheAlbumOn)
     MpdFixture mpd(options);
     QString error;
     ASSERT_TRUE(mpd.start(&error)) << error.toStdString();
+    // What MPD said of it, for a failure that is MPD's side of the story.
+    const auto printLog = qScopeGuard([&] {
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(mpd.log()));
+    });
 
     ScopedSettings settings;
     LCAppDelegate::Options size;
