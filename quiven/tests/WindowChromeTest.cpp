@@ -68,14 +68,23 @@ TEST(ToolbarLayout, LeftMiddleAndRightPlacement)
     EXPECT_EQ(r.right[0], QRectF(768 - 131 - 125, 16, 120, 21));
 }
 
-TEST(QVToolbarViewController, NarrowWindowHidesOverlappingRightViews)
-{
+// A toolbar 900 points wide in a shown window: resize events reach only shown widgets at once.
+struct ShownToolbar {
+    ShownToolbar()
+    {
+        vc.view()->setParent(&window);
+        vc.view()->setGeometry(0, 0, 900, LCToolbarView::kHeight);
+        window.resize(900, 300);
+        window.show();
+    }
     QWidget window;
     QVToolbarViewController vc;
-    vc.view()->setParent(&window);
-    vc.view()->setGeometry(0, 0, 900, LCToolbarView::kHeight);
-    window.resize(900, 300);
-    window.show(); // resize events reach only shown widgets at once
+};
+
+TEST(QVToolbarViewController, NarrowWindowHidesOverlappingRightViews)
+{
+    ShownToolbar toolbar;
+    QVToolbarViewController &vc = toolbar.vc;
     auto *tabs = new QWidget;
     tabs->resize(200, 36);
     auto *slider = new QWidget;
@@ -115,12 +124,8 @@ TEST(QVToolbarViewController, NarrowWindowHidesOverlappingRightViews)
 
 TEST(QVToolbarViewController, OtherRightViewsStepAsideForTheTabsAndComeBack)
 {
-    QWidget window;
-    QVToolbarViewController vc;
-    vc.view()->setParent(&window);
-    vc.view()->setGeometry(0, 0, 900, LCToolbarView::kHeight);
-    window.resize(900, 300);
-    window.show();
+    ShownToolbar toolbar;
+    QVToolbarViewController &vc = toolbar.vc;
     auto *tabs = new QWidget;
     tabs->resize(300, 36);
     auto *capsule = new QWidget;
