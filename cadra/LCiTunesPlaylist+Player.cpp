@@ -38,13 +38,21 @@ double systemNow()
 
 } // namespace
 
-std::shared_ptr<Player> LCiTunesPlaylist::_iTunes()
+std::shared_ptr<Player> LCiTunesPlaylist::sharedPlayer()
 {
+    static std::mutex makeMutex;
+    std::lock_guard lock(makeMutex);
     auto player = Player::shared();
     if (!player) {
         player = Player::fromEnvironment();
         Player::setShared(player);
     }
+    return player;
+}
+
+std::shared_ptr<Player> LCiTunesPlaylist::_iTunes()
+{
+    auto player = sharedPlayer();
     if (!player->isRunning())
         player->run();
     return player;

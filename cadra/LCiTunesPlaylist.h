@@ -27,11 +27,11 @@ namespace platform {
 class Operation;
 class OperationQueue;
 class UserDefaults;
-}
+} // namespace platform
 namespace cadra {
 class ArtworkLoader;
 enum class ArtworkStoreKind;
-}
+} // namespace cadra
 namespace cadra::mpd {
 // The player's own music playlist, reached through the player connection.
 class PlayerPlaylist;
@@ -199,7 +199,11 @@ public:
 
     // Playback through the player application (LCiTunesPlaylist+Player.cpp).
     // The process-wide player; launched (`run`) whenever it is found not running.
+    // Blocks while it connects: not on the main thread.
     [[nodiscard]] static std::shared_ptr<cadra::mpd::Player> _iTunes();
+    // The process-wide player, made (not launched, not asked anything) when there is none:
+    // for the main thread, which hands it requests to run on its own thread.
+    [[nodiscard]] static std::shared_ptr<cadra::mpd::Player> sharedPlayer();
     [[nodiscard]] static bool iTunesRunning();
     // The player's Music playlist, found once and kept; null until found.
     [[nodiscard]] static std::shared_ptr<cadra::mpd::PlayerPlaylist> applescriptITunesPlaylist();
@@ -226,10 +230,11 @@ public:
 private:
     cadra::ArtworkLoader &artwork() const;
     void loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &album, cadra::ArtworkStoreKind kind);
-    std::shared_ptr<platform::Operation>
-    queueArtLoad(platform::OperationQueue &queue, const std::shared_ptr<LCiTunesAlbum> &album,
-                 const std::shared_ptr<LCiTunesArtist> &owner, cadra::ArtworkStoreKind kind,
-                 int priority, const QString &name);
+    std::shared_ptr<platform::Operation> queueArtLoad(platform::OperationQueue &queue,
+                                                      const std::shared_ptr<LCiTunesAlbum> &album,
+                                                      const std::shared_ptr<LCiTunesArtist> &owner,
+                                                      cadra::ArtworkStoreKind kind, int priority,
+                                                      const QString &name);
     void announceImage(const std::shared_ptr<LCiTunesArtist> &artist,
                        const std::shared_ptr<LCiTunesAlbum> &album, qsizetype index);
     void useArtworkSettings(const platform::UserDefaults &defaults);

@@ -7,6 +7,8 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 
+#include "platform/MainThread.h"
+
 #include <QtDebug>
 
 namespace {
@@ -26,6 +28,19 @@ std::shared_ptr<LCiTunesPlaylist> libraryOf(const LCiTunesTrack &track)
     return LCiTunesPlaylist::sharediTunes();
 }
 
+void clearUpNext(cadra::mpd::Player &player)
+{
+    player.nextTrack();
+    for (int skips = 1; !player.currentTrack().name().value_or(QString()).isEmpty(); ++skips) {
+        if (skips >= kMaxUpNextSkips) {
+            qWarning("clear_upNext: still a current track after %d skips; the player repeats",
+                     skips);
+            return;
+        }
+        player.nextTrack();
+    }
+}
+
 } // namespace
 
 bool LCiTunesTrack::play()
@@ -33,7 +48,7 @@ bool LCiTunesTrack::play()
     return iTunesPlay();
 }
 
-bool LCiTunesTrack::iTunesPlay()
+bool LCiTunesTrack::iTunesPlay(PlayAnswer answer)
 {
     const auto library = libraryOf(*this);
     library->setPlaybackInitiated_webPlayStreaming___start_time(library->now());
@@ -42,35 +57,44 @@ bool LCiTunesTrack::iTunesPlay()
     std::optional<cadra::mpd::PlayerTrack> track;
     if (m_itTrack)
         track = library->scriptingBridgeTrackForITLibMediaItem(*m_itTrack, true);
-    qInfo("iTunesTrack: %s", track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
-    if (!track)
+    qInfo("iTunesTrack: %s", track ? track->uri().constData() : "(null)");
+    if (!track || !track->player())
         return false;
 
     library->setStoppedToPlayNewTrack(true);
-    // The skips and the play read as one request: only the play's answer, then "Playing".
-    const cadra::mpd::Player::NotificationHold hold(track->player());
-    clear_upNext();
-    if (!track->playOnce(true)) {
-        // No answer is coming, so nothing may be taken for one.
-        library->setStoppedToPlayNewTrack(false);
-        qWarning("playTrack: the player did not take %s", qUtf8Printable(title()));
-        return false;
-    }
+    std::weak_ptr<LCiTunesPlaylist> weakLibrary = library;
+    track->player()->post([uri = track->uri(), title = title(), weakLibrary,
+                           answer = std::move(answer)](cadra::mpd::Player &player) {
+        bool taken = false;
+        {
+            // The skips and the play read as one request: only the play's answer, then
+            // "Playing".
+            const cadra::mpd::Player::NotificationHold hold(player.shared_from_this());
+            clearUpNext(player);
+            taken = player.playOnce(uri, true);
+        }
+        QString reason;
+        if (taken) {
+            const cadra::mpd::PlayOutcome outcome = player.confirmPlaying();
+            reason = outcome.error;
+        }
+        platform::runOnMainThread([taken, reason, title, weakLibrary, answer] {
+            if (!taken) {
+                // No answer is coming, so nothing may be taken for one.
+                if (const auto library = weakLibrary.lock())
+                    library->setStoppedToPlayNewTrack(false);
+                qWarning("playTrack: the player did not take %s", qUtf8Printable(title));
+            }
+            if (answer)
+                answer(taken, reason);
+        });
+    });
     return true;
 }
 
 void LCiTunesTrack::clear_upNext() const
 {
-    const auto player = LCiTunesPlaylist::_iTunes();
-    player->nextTrack();
-    for (int skips = 1; !player->currentTrack().name().value_or(QString()).isEmpty(); ++skips) {
-        if (skips >= kMaxUpNextSkips) {
-            qWarning("clear_upNext: still a current track after %d skips; the player repeats",
-                     skips);
-            return;
-        }
-        player->nextTrack();
-    }
+    clearUpNext(*LCiTunesPlaylist::_iTunes());
 }
 
 bool LCiTunesTrack::localPlayback()

@@ -2,6 +2,7 @@
 
 #include "cadra/MediaLibrary.h"
 
+#include <functional>
 #include <memory>
 
 class LCiTunesAlbum;
@@ -25,13 +26,17 @@ public:
     // Playing (LCiTunesTrack+Player.cpp).
     // Plays through the player application: iTunesPlay().
     bool play();
+    // What came of a play request, told on the main thread: whether the player took it, and
+    // when it took it but does not play, the player's reason.
+    using PlayAnswer = std::function<void(bool taken, const QString &noSoundReason)>;
     // Plays the track through the player application: the player's own track is found by
-    // identifier, the library marks the program's own track change, the player's queue is
-    // emptied and the track is played once. False when the player has no such track (then
-    // nothing is sent to it) or the play request failed.
-    bool iTunesPlay();
+    // identifier, the library marks the program's own track change, and on the player's
+    // thread the queue is emptied, the track is played once and MPD is watched for a moment
+    // to see it play. False when the player has no such track (then nothing is sent to it);
+    // true once the request is on its way, with the outcome told to `answer`.
+    bool iTunesPlay(PlayAnswer answer = {});
     // Skips through the player's queue until it reports no current track (at most a bounded
-    // number of skips: a repeating queue never runs out).
+    // number of skips: a repeating queue never runs out). Blocks: the player thread's work.
     void clear_upNext() const;
     // Plays the track's file in process (LCTrackPlayer); true.
     bool localPlayback();

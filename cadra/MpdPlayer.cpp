@@ -2,11 +2,14 @@
 
 #include "cadra/MpdLibraryReader.h"
 #include "cadra/PlayerInfoListener.h"
+#include "cadra/PlayerThread.h"
 
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QtDebug>
 
 #include <chrono>
@@ -337,12 +340,11 @@ std::shared_ptr<TerminationState> makeTermination(const void *sender)
 Player::Player(Passkey, Options options)
     : m_options(std::move(options))
     , m_termination(makeTermination(this))
-    , m_private(
-          m_options.usePrivateMpd ? std::make_unique<PrivateMpd>(
-              m_options.privateMpd,
-              [termination = m_termination](const QString &reason) { termination->post(reason); })
-                                  : nullptr)
+    , m_private(m_options.usePrivateMpd ? std::make_unique<PrivateMpd>(
+                    m_options.privateMpd, [this](const QString &reason) { privateExited(reason); })
+                                        : nullptr)
     , m_connection(commandSettings(m_options, m_private.get()))
+    , m_thread(std::make_unique<PlayerThread>())
 {
 }
 
@@ -418,11 +420,12 @@ void Player::ensureListener()
     // Our own MPD's exit is seen by its process watch; any other MPD is only known to be
     // gone when it stays unreachable.
     const bool processWatched = m_private && m_private->isRunning();
-    auto termination = m_termination;
     m_listener = std::make_unique<PlayerInfoListener>(
-        options, [termination, processWatched](const QString &reason) {
+        options, [this, processWatched](const QString &reason) {
+            // A configured MPD that stays away is waited for: the window says so and the
+            // program tries again every few seconds (reconnect()); only the user quits.
             if (!processWatched)
-                termination->post(QStringLiteral("MPD stays unreachable: %1").arg(reason));
+                postConnection(false, reason);
         });
     ++m_listenerGeneration;
     m_listener->start();
@@ -445,10 +448,19 @@ bool Player::run()
     if (m_shutDown)
         return false;
     if (m_private) {
-        if (!m_private->start())
+        // One that exited leaves its watch behind; it goes before a new MPD is launched.
+        if (m_private->wasStarted() && !m_private->isRunning())
+            m_private->stop();
+        QString error;
+        if (!m_private->start(&error)) {
+            std::lock_guard lock(m_mutex);
+            m_lastError = error;
             return false;
+        }
         m_privateReady = true;
+        m_termination->posted = false;
         std::lock_guard lock(m_mutex);
+        m_lastError.clear();
         return openLocked();
     }
     std::lock_guard lock(m_mutex);
@@ -460,6 +472,7 @@ bool Player::run()
             return true;
     }
     qWarning("player: cannot reach MPD: %s", qUtf8Printable(m_connection.errorString()));
+    m_lastError = m_connection.errorString();
     return false;
 }
 
@@ -604,7 +617,8 @@ bool Player::playOnce(const QByteArray &uri, bool once)
     const auto status = requestLocked({ "status" });
     if (!status)
         return false;
-    const qint64 length = valueOf(*status, "playlistlength").toLongLong();
+    takeOverQueueLocked(*status);
+    const qint64 length = qMax<qint64>(0, valueOf(*status, "playlistlength").toLongLong());
     // Added in front first, so a song MPD does not know leaves the queue as it was.
     const auto added = requestLocked({ "addid", uri, "0" });
     if (!added)
@@ -617,6 +631,8 @@ bool Player::playOnce(const QByteArray &uri, bool once)
     ok = ok && requestLocked({ "random", "0" }).has_value();
     ok = ok && requestLocked({ "single", once ? "1" : "0" }).has_value();
     ok = ok && requestLocked({ "consume", "0" }).has_value();
+    // An error left from an earlier play would be read as this one's.
+    ok = ok && requestLocked({ "clearerror" }).has_value();
     ok = ok && requestLocked({ "playid", id }).has_value();
     return scope.succeeded(ok);
 }
@@ -704,10 +720,15 @@ bool Player::waitForDatabase(int pollMs)
 
 void Player::shutdown()
 {
-    m_shutDown = true;
+    // Set first: a job still running gives up at its next request instead of going on.
+    const bool first = !m_shutDown.exchange(true);
+    if (m_thread)
+        m_thread->stop();
     std::unique_ptr<PlayerInfoListener> listener;
     {
         std::lock_guard lock(m_mutex);
+        if (first)
+            restoreModesLocked();
         listener = std::move(m_listener);
         m_connection.close();
     }
@@ -715,6 +736,217 @@ void Player::shutdown()
         listener->quit();
     if (m_private)
         m_private->stop();
+}
+
+void Player::answerOnMainThread(std::function<void()> fn)
+{
+    platform::runOnMainThread(std::move(fn));
+}
+
+void Player::post(std::function<void(Player &)> job)
+{
+    if (m_shutDown || !m_thread)
+        return;
+    // The job gets the player by reference and must not own it: the last owner going away on
+    // this thread would leave the thread to join itself.
+    m_thread->post([this, job = std::move(job)] {
+        if (!m_shutDown)
+            job(*this);
+    });
+}
+
+QString Player::lastError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastError.isEmpty() ? m_connection.errorString() : m_lastError;
+}
+
+int Player::pendingJobs() const
+{
+    return m_thread ? m_thread->pending() : 0;
+}
+
+bool Player::onPlayerThread() const
+{
+    return m_thread && m_thread->isCurrentThread();
+}
+
+QString Player::displayHost() const
+{
+    const ConnectionSettings s = settings();
+    if (s.host.startsWith(u'/') || s.host.startsWith(u'@'))
+        return s.host;
+    return s.port > 0 ? QStringLiteral("%1:%2").arg(s.host).arg(s.port) : s.host;
+}
+
+void Player::postConnection(bool connected, const QString &reason, bool restarted) const
+{
+    QVariantMap info { { QStringLiteral("Connected"), connected },
+                       { QStringLiteral("Host"), displayHost() },
+                       { QStringLiteral("Restarted"), restarted } };
+    if (!reason.isEmpty())
+        info.insert(QStringLiteral("Reason"), reason);
+    platform::runOnMainThread([sender = static_cast<const void *>(this), info] {
+        platform::NotificationCenter::defaultCenter().post(kPlayerConnectionNotification, sender,
+                                                           info);
+    });
+}
+
+bool Player::reconnect()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_shutDown)
+        return false;
+    const bool listenerLost = m_listener && m_listener->hasGivenUp();
+    m_connection.close();
+    if (!openLocked())
+        return false;
+    if (listenerLost)
+        postConnection(true, {});
+    return true;
+}
+
+std::optional<int> Player::mixerVolume()
+{
+    std::lock_guard lock(m_mutex);
+    const auto status = requestLocked({ "status" });
+    if (!status)
+        return std::nullopt;
+    // Without a mixer MPD reports -1 or leaves the line out.
+    bool ok = false;
+    const int volume = valueOf(*status, "volume").toInt(&ok);
+    return ok && volume >= 0 ? qMin(volume, 100) : -1;
+}
+
+PlayOutcome Player::confirmPlaying(int waitMs)
+{
+    PlayOutcome outcome;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        std::optional<Pairs> status;
+        {
+            std::lock_guard lock(m_mutex);
+            status = requestLocked({ "status" });
+        }
+        // No answer tells nothing about the sound; the lost connection is told elsewhere.
+        if (!status)
+            return outcome;
+        outcome.sent = true;
+        const QByteArray error = valueOf(*status, "error");
+        const QByteArray state = valueOf(*status, "state");
+        if (!error.isEmpty()) {
+            outcome.error = QString::fromUtf8(error);
+            return outcome;
+        }
+        if (state != "play") {
+            outcome.error = state == "pause" ? QStringLiteral("MPD paused at once")
+                                             : QStringLiteral("MPD stopped at once");
+            return outcome;
+        }
+        // An output that cannot be opened fails within moments; once the clock runs, the
+        // output took the song.
+        if (valueOf(*status, "elapsed").toDouble() > 0.05 || waited.elapsed() >= waitMs)
+            return outcome;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::optional<QueueModes> Player::savedModes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_savedModes;
+}
+
+void Player::takeOverQueueLocked(const Pairs &status)
+{
+    if (m_private || m_queueTakenOver)
+        return;
+    m_queueTakenOver = true;
+    QueueModes modes;
+    modes.repeat = valueOf(status, "repeat") == "1";
+    modes.random = valueOf(status, "random") == "1";
+    modes.single = valueOf(status, "single");
+    if (modes.single.isEmpty())
+        modes.single = "0";
+    modes.consume = valueOf(status, "consume") == "1";
+    m_savedModes = modes;
+    if (valueOf(status, "playlistlength").toLongLong() <= 1)
+        return;
+    const QString name
+        = QStringLiteral("Saved by Quiven %1")
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (!requestLocked({ "save", name.toUtf8() })) {
+        qWarning("player: the other client's queue could not be saved as \"%s\"",
+                 qUtf8Printable(name));
+        return;
+    }
+    qInfo("player: the queue found on MPD is kept as the playlist \"%s\"", qUtf8Printable(name));
+    platform::runOnMainThread([sender = static_cast<const void *>(this), name] {
+        platform::NotificationCenter::defaultCenter().post(kPlayerQueueSavedNotification, sender,
+                                                           { { QStringLiteral("Name"), name } });
+    });
+}
+
+void Player::restoreModesLocked()
+{
+    if (!m_savedModes)
+        return;
+    const QueueModes modes = *m_savedModes;
+    m_savedModes.reset();
+    // Best effort on the way out: an MPD that is gone keeps whatever it has.
+    if (!m_connection.isOpen() && !m_connection.open())
+        return;
+    m_connection.command({ "repeat", modes.repeat ? "1" : "0" });
+    m_connection.command({ "random", modes.random ? "1" : "0" });
+    m_connection.command({ "single", modes.single });
+    m_connection.command({ "consume", modes.consume ? "1" : "0" });
+}
+
+void Player::privateExited(const QString &reason)
+{
+    // Told on the process watch's thread, which the restart must not join: the player thread
+    // does it.
+    qWarning("player: %s", qUtf8Printable(reason));
+    post([reason](Player &player) { player.restartPrivate(reason); });
+}
+
+void Player::restartPrivate(const QString &reason)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!m_restartTimes.empty() && now - m_restartTimes.front() > 60000)
+        m_restartTimes.pop_front();
+    if (int(m_restartTimes.size()) >= m_options.privateRestartsPerMinute) {
+        m_termination->post(QStringLiteral("%1, again and again").arg(reason));
+        return;
+    }
+    m_restartTimes.push_back(now);
+    if (m_private->isRunning()) {
+        // Already started again by a request that found it gone (run()).
+        postConnection(true, {}, true);
+        return;
+    }
+    std::unique_ptr<PlayerInfoListener> oldListener;
+    {
+        std::lock_guard lock(m_mutex);
+        m_connection.close();
+        oldListener = std::move(m_listener);
+    }
+    if (oldListener)
+        oldListener->quit();
+    m_private->stop();
+    QString error;
+    if (!m_private->start(&error)) {
+        m_termination->post(
+            QStringLiteral("%1; it could not be started again: %2").arg(reason, error));
+        return;
+    }
+    qInfo("player: the private MPD was started again");
+    {
+        std::lock_guard lock(m_mutex);
+        openLocked();
+    }
+    postConnection(true, {}, true);
 }
 
 } // namespace cadra::mpd

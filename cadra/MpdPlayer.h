@@ -10,12 +10,16 @@
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +28,7 @@ namespace cadra::mpd {
 
 class Player;
 class PlayerInfoListener;
+class PlayerThread;
 struct TerminationState;
 
 // The player's scripting interface answers with four-character codes.
@@ -50,6 +55,21 @@ inline const QString kPlayerInfoNotification = QStringLiteral("com.apple.iTunes.
 // without being asked to, or a configured MPD stayed unreachable through every reconnect
 // attempt. Key "Reason" (text, never holding the password).
 inline const QString kPlayerTerminatedNotification = QStringLiteral("player terminated");
+// Set in the player-information dictionary of the first state posted after the connection to
+// MPD was lost and made again: what changed meanwhile is the outage's doing (a song cut off
+// by MPD's restart), not a song that ended.
+inline const QString kAfterReconnectKey = QStringLiteral("After Reconnect");
+
+// Posted on the main thread when MPD's volume changed (another client's `setvol`, say), without
+// a player-information notification: "Volume" (int 0 to 100, -1 when the output has no mixer).
+inline const QString kPlayerVolumeNotification = QStringLiteral("player volume");
+// Posted on the main thread when the connection to MPD is lost for good or comes back:
+// "Connected" (bool), "Host" (where MPD is, never with the password), "Reason" (text, when
+// lost), "Restarted" (bool, our own MPD started again after it exited).
+inline const QString kPlayerConnectionNotification = QStringLiteral("player connection");
+// Posted on the main thread when a queue of another client was kept as a stored playlist
+// before ours replaced it: "Name" (the stored playlist's name).
+inline const QString kPlayerQueueSavedNotification = QStringLiteral("player queue saved");
 
 // What a song of the player answers about itself.
 struct SongTags {
@@ -170,12 +190,38 @@ struct PlayerOptions {
     // Waits between the idle listener's reconnect attempts after the connection was lost;
     // when the last one fails too, a configured MPD counts as terminated.
     QList<int> reconnectDelaysMs { 250, 500, 1000, 2000, 4000 };
+    // Our own MPD is started again after it exited, at most this many times a minute; after
+    // that it counts as terminated.
+    int privateRestartsPerMinute = 3;
 };
 
-// The player application. Requests block the caller until MPD answers, never longer than
-// the request timeout; a connection found lost is opened again once before a request fails.
-// Driven from one thread (the main thread in the program); the track sweep and the wait for
-// the database may run on another.
+// The modes of MPD's queue that playing one track changes.
+struct QueueModes {
+    bool repeat = false;
+    bool random = false;
+    QByteArray single = "0"; // "0", "1" or "oneshot"
+    bool consume = false;
+};
+
+// What came of a play request once MPD had a moment to start: nothing when it plays, else
+// MPD's reason (its status `error`, or the state it stayed in).
+struct PlayOutcome {
+    bool sent = false; // MPD answered about its state
+    QString error; // empty: playing, or MPD did not answer
+};
+
+// The player application.
+//
+// Threads: the requests below block their caller until MPD answers (never longer than the
+// request timeout; a connection found lost is opened again once before a request fails). The
+// program never makes them on the main thread: it hands them to the player's own thread with
+// post() or ask(), which owns the command connection and runs the jobs one at a time in the
+// order given, and ask() brings the answer back as a queued call on the main thread (dropped
+// when the context object has gone). A silent or stopped MPD therefore holds up the player
+// thread, never the window. The idle listener follows MPD on a thread of its own and posts
+// its notifications on the main thread; the track sweep and the wait for the database run on
+// the loading thread with connections of their own. Tools and tests may still call the
+// requests directly from any one thread.
 class Player final : public std::enable_shared_from_this<Player> {
     struct Passkey { };
 
@@ -232,8 +278,46 @@ public:
     bool waitForDatabase(int pollMs = 250);
 
     // Stops the idle listener and the private MPD we launched. Called when the application
-    // object goes away; the player answers nothing afterwards.
+    // object goes away; the player answers nothing afterwards. The queue modes a play request
+    // changed on an MPD that is not ours are put back first.
     void shutdown();
+
+    // Runs job on the player thread; returns at once.
+    void post(std::function<void(Player &)> job);
+    // Runs job on the player thread, then answer(result) on the main thread unless context
+    // has gone by then. Called on the main thread.
+    template<class R>
+    void ask(QObject *context, std::function<R(Player &)> job, std::function<void(R)> answer)
+    {
+        post([guard = QPointer<QObject>(context), job = std::move(job),
+              answer = std::move(answer)](Player &player) mutable {
+            R result = job(player);
+            answerOnMainThread(
+                [guard, answer = std::move(answer), result = std::move(result)]() mutable {
+                    if (guard)
+                        answer(std::move(result));
+                });
+        });
+    }
+    // Jobs posted and not finished yet.
+    [[nodiscard]] int pendingJobs() const;
+    [[nodiscard]] bool onPlayerThread() const;
+
+    // Why the last run() or request failed, in MPD's or the connection's words.
+    [[nodiscard]] QString lastError() const;
+    // Where MPD is, for messages: the host (or socket) without the password.
+    [[nodiscard]] QString displayHost() const;
+    // Drops the command connection and opens it again, with a new idle listener when the old
+    // one gave up; posts kPlayerConnectionNotification when that brings MPD back. Player thread.
+    bool reconnect();
+    // MPD's volume, -1 when the output has no mixer; nullopt when MPD did not answer.
+    [[nodiscard]] std::optional<int> mixerVolume();
+    // Waits (up to waitMs) to see MPD play after a play request: it plays once time moves on,
+    // and has not when its status carries an error or it leaves the play state.
+    [[nodiscard]] PlayOutcome confirmPlaying(int waitMs = 3000);
+    // The modes found before the first play request changed them; none when MPD is ours or
+    // nothing was played yet.
+    [[nodiscard]] std::optional<QueueModes> savedModes() const;
 
     // While a hold lives, no player-information notification is posted; when it ends the
     // state is looked at again (and posted if it changed). A play request made during a
@@ -259,6 +343,15 @@ public:
 private:
     class RequestScope;
 
+    static void answerOnMainThread(std::function<void()> fn);
+    // Before our first play request replaces a configured MPD's queue: keeps a queue of more
+    // than one song as a stored playlist and remembers the modes. Lock held.
+    void takeOverQueueLocked(const Pairs &status);
+    void restoreModesLocked();
+    // Our MPD exited: start it again on the player thread, or give up when it keeps exiting.
+    void privateExited(const QString &reason);
+    void restartPrivate(const QString &reason);
+    void postConnection(bool connected, const QString &reason, bool restarted = false) const;
     bool openLocked();
     // quiet: an ACK is an expected answer, logged by the caller if at all.
     std::optional<Pairs> requestLocked(const QList<QByteArray> &args, bool quiet = false);
@@ -273,6 +366,11 @@ private:
     std::uint64_t m_listenerGeneration = 0; // counts the listeners made
     std::atomic<bool> m_privateReady { false };
     std::atomic<bool> m_shutDown { false };
+    bool m_queueTakenOver = false; // the rest under m_mutex
+    std::optional<QueueModes> m_savedModes;
+    std::deque<qint64> m_restartTimes; // player thread only
+    QString m_lastError; // under m_mutex
+    std::unique_ptr<PlayerThread> m_thread;
 };
 
 } // namespace cadra::mpd

@@ -49,6 +49,9 @@ QVariantMap PlayerInfo::userInfo() const
 PlayerInfo playerInfoFrom(const Pairs &status, const Pairs &currentSong)
 {
     PlayerInfo info;
+    bool volumeKnown = false;
+    const int volume = valueOf(status, "volume").toInt(&volumeKnown);
+    info.volume = volumeKnown && volume >= 0 ? qMin(volume, 100) : -1;
     const QByteArray state = valueOf(status, "state");
     if (state == "play")
         info.state = QStringLiteral("Playing");
@@ -188,6 +191,7 @@ void PlayerInfoListener::run()
                 m_lastPosted = readInfo();
             } else {
                 // Whatever changed while we were away is looked at, and posted if it differs.
+                m_afterReconnect = true;
                 std::lock_guard lock(m_mutex);
                 m_recheck = true;
             }
@@ -261,6 +265,8 @@ void PlayerInfoListener::handlePending()
         m_recheck = true;
         return;
     }
+    if (m_lastPosted && m_lastPosted->volume != info->volume)
+        postVolume(info->volume);
     if (answers > 0) {
         for (int i = 0; i < answers; ++i)
             post(*info);
@@ -271,15 +277,28 @@ void PlayerInfoListener::handlePending()
         m_lastPosted = info;
         return;
     }
-    if (!m_lastPosted || !(*m_lastPosted == *info)) {
+    if (!m_lastPosted || !(*m_lastPosted == *info))
         post(*info);
-        m_lastPosted = info;
-    }
+    m_lastPosted = info;
+    m_afterReconnect = false;
+}
+
+void PlayerInfoListener::postVolume(int volume)
+{
+    platform::runOnMainThread([sender = m_options.sender, volume] {
+        platform::NotificationCenter::defaultCenter().post(
+            kPlayerVolumeNotification, sender, { { QStringLiteral("Volume"), volume } });
+    });
 }
 
 void PlayerInfoListener::post(const PlayerInfo &info)
 {
-    platform::runOnMainThread([sender = m_options.sender, userInfo = info.userInfo()] {
+    QVariantMap userInfo = info.userInfo();
+    if (m_afterReconnect) {
+        userInfo.insert(kAfterReconnectKey, true);
+        m_afterReconnect = false;
+    }
+    platform::runOnMainThread([sender = m_options.sender, userInfo] {
         platform::NotificationCenter::defaultCenter().post(kPlayerInfoNotification, sender,
                                                            userInfo);
     });

@@ -19,6 +19,8 @@ struct PlayerInfo {
     QString state; // "Playing", "Paused" or "Stopped"
     QByteArray uri; // the current song; empty when none (always when stopped)
     SongTags tags;
+    // MPD's volume, -1 without a mixer; not part of what plays (see operator==).
+    int volume = -1;
 
     bool operator==(const PlayerInfo &other) const;
     [[nodiscard]] QVariantMap userInfo() const;
@@ -75,6 +77,7 @@ private:
     static constexpr int kSonglessRetries = 10;
     static constexpr int kSonglessRetryMs = 50;
     void post(const PlayerInfo &info);
+    void postVolume(int volume);
 
     const Options m_options;
     const GiveUp m_onGiveUp;
@@ -91,6 +94,7 @@ private:
     // The listener thread's own.
     Connection m_connection;
     std::optional<PlayerInfo> m_lastPosted;
+    bool m_afterReconnect = false;
 };
 
 } // namespace cadra::mpd

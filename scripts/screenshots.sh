@@ -4,7 +4,8 @@
 # Shots: the main window small and large in both themes (white and black) on the demo
 # collection, as `make run` shows it (Quiven's own MPD), the type-to-select capsule with typed
 # text in both themes, the window with an MPD_HOST where no
-# MPD answers (the failed-load alert), and the preferences window. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
+# MPD answers (the failed-load alert), the preferences window, and the player's messages (no
+# sound, the connection to MPD lost) in both themes. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
 # Nothing of the user's is touched: home, settings, caches and Quiven's MPD live in a
@@ -35,7 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((90 + RANDOM % 100))
+display=${SHOT_DISPLAY:-:$((90 + RANDOM % 100))}
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
@@ -63,6 +64,10 @@ shoot() {
     local app=$!
     pids+=("$app")
     sleep "${QUIVEN_SHOT_DELAY:-3}"
+    # SHOT_RUN: a shell command run before the shot (stopping an MPD, say).
+    if [ -n "${SHOT_RUN:-}" ]; then
+        eval "$SHOT_RUN"
+    fi
     # SHOT_XDO: xdotool commands run on the main window (%1), for clicks and drags.
     if [ -n "${SHOT_XDO:-}" ]; then
         # shellcheck disable=SC2086
@@ -181,4 +186,51 @@ for theme in ${THEMES:-white black}; do
     record_shot "record-artwork-small-$theme" 700 480 "$theme" "Aurora Vale"
     record_shot "record-text-large-$theme" 1600 1000 "$theme" "Copper Lane"
     record_shot "record-text-small-$theme" 700 480 "$theme" "Copper Lane"
+done
+
+# The player's messages at the foot of the window. No sound: an MPD whose only output is an
+# ALSA device no machine has; the clicked track is not lit and the message says why. Lost
+# connection: the MPD Quiven was given stops once the library is shown.
+message_mpd=$work/message-mpd
+mkdir -p "$message_mpd"
+# name width height theme output(alsa|null) [SHOT_RUN for the shot]
+message_shot() {
+    local output
+    if [ "$5" = alsa ]; then
+        output='type "alsa"
+    name "nowhere"
+    device "hw:97,0"'
+    else
+        output='type "null"
+    name "silent"
+    mixer_type "software"'
+    fi
+    cat >"$message_mpd/mpd.conf" <<CONF
+music_directory "$XDG_CACHE_HOME/quiven/demo-music"
+db_file "$message_mpd/database"
+log_file "$message_mpd/log"
+bind_to_address "$message_mpd/socket"
+zeroconf_enabled "no"
+audio_output {
+    $output
+}
+CONF
+    rm -f "$message_mpd/socket"
+    mpd --no-daemon "$message_mpd/mpd.conf" >/dev/null 2>&1 &
+    message_mpd_pid=$!
+    pids+=("$message_mpd_pid")
+    for _ in $(seq 50); do [ -S "$message_mpd/socket" ] && break; sleep 0.2; done
+    sleep 2
+    SHOT_RUN=${6:-} QUIVEN_SHOT_DELAY=${QUIVEN_SHOT_DELAY:-6} shoot "$1" "$2" "$3" "$4" \
+        MPD_HOST="$message_mpd/socket" QUIVEN_DIAGNOSTIC_OPEN_RECORD="Aurora Vale" \
+        QUIVEN_DIAGNOSTIC_PLAY_TRACK=2
+    kill "$message_mpd_pid" 2>/dev/null || true
+    wait "$message_mpd_pid" 2>/dev/null || true
+}
+lost='kill "$message_mpd_pid"; sleep 10'
+for theme in ${THEMES:-white black}; do
+    message_shot "no-sound-small-$theme" 700 480 "$theme" alsa
+    message_shot "no-sound-large-$theme" 1600 1000 "$theme" alsa
+    message_shot "lost-connection-small-$theme" 700 480 "$theme" null "$lost"
+    message_shot "lost-connection-large-$theme" 1600 1000 "$theme" null "$lost"
 done

@@ -116,16 +116,22 @@ bool MpdFixture::startOnce(QString *error)
     if (db.isEmpty())
         db = m_dir.filePath(QStringLiteral("database"));
 
+    QDir().mkpath(m_dir.filePath(QStringLiteral("playlists")));
     QStringList conf;
     conf << QStringLiteral("music_directory %1").arg(quoted(music))
          << QStringLiteral("db_file %1").arg(quoted(db))
          << QStringLiteral("log_file %1").arg(quoted(m_dir.filePath(QStringLiteral("mpd.log"))))
          << QStringLiteral("bind_to_address %1").arg(quoted(socketPath()))
+         // Stored playlists: what a client keeps of another's queue goes here.
+         << QStringLiteral("playlist_directory %1")
+                .arg(quoted(m_dir.filePath(QStringLiteral("playlists"))))
          << QStringLiteral("zeroconf_enabled \"no\"") << QStringLiteral("auto_update \"no\"")
-         << QStringLiteral("audio_output {\n  type \"null\"\n  name \"null\"\n%1}")
-                .arg(m_options.mixerType.isEmpty()
-                         ? QString()
-                         : QStringLiteral("  mixer_type %1\n").arg(quoted(m_options.mixerType)));
+         << (!m_options.audioOutputBlock.isEmpty()
+                 ? m_options.audioOutputBlock
+                 : QStringLiteral("audio_output {\n  type \"null\"\n  name \"null\"\n%1}")
+                       .arg(m_options.mixerType.isEmpty() ? QString()
+                                                          : QStringLiteral("  mixer_type %1\n")
+                                                                .arg(quoted(m_options.mixerType))));
     if (m_options.stickers)
         conf << QStringLiteral("sticker_file %1")
                     .arg(quoted(m_dir.filePath(QStringLiteral("sticker.sql"))));

@@ -29,6 +29,9 @@ public:
         int maxOutputBufferKiB = 0;
         // The null output's "mixer_type"; empty: none, so MPD has no volume at all.
         QString mixerType = {};
+        // A whole `audio_output { … }` block in place of the null output (an ALSA device that
+        // does not exist, say); mixerType is then not used.
+        QString audioOutputBlock = {};
     };
 
     explicit MpdFixture(Options options);

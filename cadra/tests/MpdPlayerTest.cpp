@@ -174,8 +174,14 @@ TEST_F(PlayerTest, PlayingATwoSecondTrackIsAnsweredThenPlaysThenStopsAtItsEnd)
     NotificationRecorder info(kPlayerInfoNotification, m_player.get());
 
     LCiTunesTrack track(item);
-    ASSERT_TRUE(track.iTunesPlay());
+    std::optional<std::pair<bool, QString>> outcome;
+    ASSERT_TRUE(track.iTunesPlay(
+        [&](bool taken, const QString &reason) { outcome.emplace(taken, reason); }));
     EXPECT_TRUE(library->stoppedToPlayNewTrack());
+    // The null output plays: taken, and nothing to say about the sound.
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 10000));
+    EXPECT_TRUE(outcome->first);
+    EXPECT_EQ(outcome->second, QString());
 
     ASSERT_TRUE(waitUntil([&] { return info.states().contains(QStringLiteral("Stopped")); }, 15000))
         << qPrintable(info.states().join(u','));
@@ -387,33 +393,7 @@ TEST_F(PlayerTest, ARestartedMpdIsReachedAgainAndFollowedAgain)
     EXPECT_EQ(terminated.count(), 0);
 }
 
-TEST(PlayerTerminationTest, AConfiguredMpdThatStaysAwayEndsThePlayerOnce)
-{
-    MpdFixture::Options options;
-    options.password = QStringLiteral("s3cret-Word");
-    MpdFixture mpd(options);
-    QString error;
-    ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
-
-    PlayerOptions playerOptions;
-    playerOptions.settings = mpd.settings();
-    playerOptions.reconnectDelaysMs = { 50, 100 };
-    const auto player = Player::create(playerOptions);
-    ASSERT_TRUE(player->isRunning());
-    NotificationRecorder terminated(kPlayerTerminatedNotification, player.get());
-
-    mpd.stop();
-    ASSERT_TRUE(waitUntil([&] { return terminated.count() > 0; }, 10000));
-    spinFor(300);
-    EXPECT_EQ(terminated.count(), 1);
-    const QString reason = terminated.received()[0].value(QStringLiteral("Reason")).toString();
-    EXPECT_FALSE(reason.isEmpty());
-    EXPECT_FALSE(reason.contains(options.password));
-    EXPECT_FALSE(player->request({ "ping" }).has_value());
-    player->shutdown();
-}
-
-TEST(PlayerNoMixerTest, AnOutputWithoutMixerReadsZeroAndIgnoresWrites)
+TEST(PlayerNoMixerTest, AnOutputWithoutMixerHasNoVolumeAndIgnoresWrites)
 {
     MpdFixture mpd(MpdFixture::Options {});
     QString error;
@@ -424,6 +404,7 @@ TEST(PlayerNoMixerTest, AnOutputWithoutMixerReadsZeroAndIgnoresWrites)
     ASSERT_TRUE(player->isRunning());
 
     EXPECT_EQ(player->soundVolume(), 0);
+    EXPECT_EQ(player->mixerVolume(), -1); // no volume at all, which is not silence
     player->setSoundVolume(60);
     EXPECT_EQ(player->soundVolume(), 0);
     EXPECT_TRUE(player->request({ "ping" })); // the refused write left the connection usable

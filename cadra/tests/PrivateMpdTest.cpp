@@ -172,18 +172,36 @@ TEST_F(PrivateMpdTest, UpdatesOnlyWhenTheMusicFolderChanged)
     EXPECT_EQ(changed.last().value(QStringLiteral("Songs")).toLongLong(), 4);
 }
 
-TEST_F(PrivateMpdTest, ItsUnexpectedExitIsReportedOnce)
+TEST_F(PrivateMpdTest, ItIsStartedAgainWhenItDiesAndGivenUpWhenItKeepsDying)
 {
-    const auto player = Player::create(privateOptions());
+    PlayerOptions options = privateOptions();
+    options.privateRestartsPerMinute = 2;
+    const auto player = Player::create(options);
     ASSERT_TRUE(player->run());
     NotificationRecorder terminated(kPlayerTerminatedNotification, player.get());
-    const qint64 pid = player->privateMpd()->processId();
-    ASSERT_GT(pid, 0);
+    NotificationRecorder connection(kPlayerConnectionNotification, player.get());
 
-    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    // Each of the first two deaths brings a new MPD that answers, and says so.
+    for (int death = 1; death <= 2; ++death) {
+        SCOPED_TRACE(death);
+        const qint64 pid = player->privateMpd()->processId();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(waitUntil([&] { return connection.count() >= death; }, 15000));
+        const QVariantMap said = connection.received().last();
+        EXPECT_TRUE(said.value(QStringLiteral("Connected")).toBool());
+        EXPECT_TRUE(said.value(QStringLiteral("Restarted")).toBool());
+        EXPECT_NE(player->privateMpd()->processId(), pid);
+        EXPECT_TRUE(player->request({ "ping" }).has_value());
+        EXPECT_EQ(terminated.count(), 0);
+    }
+
+    // The third within the minute: it is gone, reported once.
+    ASSERT_EQ(::kill(pid_t(player->privateMpd()->processId()), SIGKILL), 0);
     ASSERT_TRUE(waitUntil([&] { return terminated.count() > 0; }, 10000));
     spinFor(500); // long enough for the listener to give up as well
     EXPECT_EQ(terminated.count(), 1);
+    EXPECT_EQ(connection.count(), 2);
     player->shutdown();
 }
 

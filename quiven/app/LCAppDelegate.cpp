@@ -29,6 +29,9 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
+#include "window/QVPlayerMessageView.h"
+
+#include <QTimer>
 
 #include <hollin/HVApplication.h>
 #include <hollin/HVAutoresizing.h>
@@ -107,6 +110,11 @@ LCAppDelegate::~LCAppDelegate()
         platform::NotificationCenter::defaultCenter().removeObserver(m_playerTerminatedObserver);
     if (m_playerInfoObserver)
         platform::NotificationCenter::defaultCenter().removeObserver(m_playerInfoObserver);
+    for (const std::uint64_t observer :
+         { m_playerVolumeObserver, m_playerConnectionObserver, m_queueSavedObserver }) {
+        if (observer)
+            platform::NotificationCenter::defaultCenter().removeObserver(observer);
+    }
     // The panes before the window they lie in.
     // (One pane may stand in two fields; the guarded pointers clear as each one goes.)
     delete m_nowPlayingDialog.data();
@@ -215,6 +223,41 @@ void LCAppDelegate::awakeFromNib()
     m_playerInfoObserver = platform::NotificationCenter::defaultCenter().addObserver(
         cadra::mpd::kPlayerInfoNotification, nullptr, this,
         [this](const platform::Notification &n) { iTunesPlayerChanged(n); });
+    m_playerVolumeObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        cadra::mpd::kPlayerVolumeNotification, nullptr, this,
+        [this](const platform::Notification &n) {
+            // While our own volume requests are on their way, MPD reports values the slider
+            // has already left behind.
+            const auto *mpd = dynamic_cast<quiven::MpdNowPlayingPlayer *>(m_nowPlayingPlayer.get());
+            if (mpd && mpd->volumeRequestsOut() > 0)
+                return;
+            setVolumeFromPlayer(n.userInfo.value(QStringLiteral("Volume")).toInt());
+        });
+    m_playerConnectionObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        cadra::mpd::kPlayerConnectionNotification, nullptr, this,
+        [this](const platform::Notification &n) { playerConnectionChanged(n.userInfo); });
+    m_queueSavedObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        cadra::mpd::kPlayerQueueSavedNotification, nullptr, this,
+        [this](const platform::Notification &n) {
+            showPlayerMessage(
+                PlayerMessageKind::QueueSaved,
+                QStringLiteral("The queue that was on MPD is kept as the playlist \u201c%1\u201d.")
+                    .arg(n.userInfo.value(QStringLiteral("Name")).toString()));
+            QTimer::singleShot(10000, this,
+                               [this] { hidePlayerMessage(PlayerMessageKind::QueueSaved); });
+        });
+    m_playerMessage = new QVPlayerMessageView(content);
+    connect(m_playerMessage, &QVPlayerMessageView::buttonClicked, this,
+            [this](const QString &button) {
+                if (button == u"Quit")
+                    terminate();
+                else if (button == u"Reconnect")
+                    reconnectPlayer();
+            });
+    m_reconnectTimer = new QTimer(this);
+    // A configured MPD that went away is looked for again every few seconds.
+    m_reconnectTimer->setInterval(3000);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &LCAppDelegate::reconnectPlayer);
 
     // 4, 5
     _set_windowColors_toolbarColors();
@@ -297,23 +340,20 @@ void LCAppDelegate::applicationDidFinishLaunching()
 {
     // 1: nothing to ask on this desktop; MPD's password is its access control.
     // 2: the program ends with the player, and saves on the way out.
+    // Our own MPD is started again when it exits; only when it keeps exiting is it gone, and
+    // then the user is told why and may try again. The program ends when the user quits.
     m_playerTerminatedObserver = platform::NotificationCenter::defaultCenter().addObserver(
         cadra::mpd::kPlayerTerminatedNotification, nullptr, this,
         [this](const platform::Notification &n) {
-            qWarning("the player has gone: %s",
-                     qPrintable(n.userInfo.value(QStringLiteral("Reason")).toString()));
-            didTerminateApplication();
+            const QString reason = n.userInfo.value(QStringLiteral("Reason")).toString();
+            qWarning("the player has gone: %s", qPrintable(reason));
+            if (!m_alert)
+                _loadFailedError(reason);
         });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LCAppDelegate::applicationWillTerminate);
-    // 3
-    _iTunes();
-    if (m_iTunes) {
-        // Taken as it is: no need to tell the player its own volume.
-        const QSignalBlocker quiet(m_volumeSlider);
-        m_volumeSlider->setValue(m_iTunes->soundVolume());
-    }
+    // 3: reached on the player's thread; the load starts once it answers.
+    _iTunes([this] { _beginMusicLibraryLoad(); });
     _mirrorDetailModeMenuItemCheckmarks();
-    _beginMusicLibraryLoad();
     // 6: the custom menubar takes the view-mode control here once there is one.
     m_recordsViewController->setTypeToSelect(m_typeToSelect);
     showAddon();
@@ -339,11 +379,125 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     startLoad();
 }
 
-void LCAppDelegate::_iTunes()
+void LCAppDelegate::_iTunes(std::function<void()> then)
 {
-    // Launches our own MPD, or reaches the configured one, when it is not running.
-    m_iTunes = LCiTunesPlaylist::_iTunes();
-    _updatePlayingStateFromiTunes();
+    struct Reached {
+        bool ok = false;
+        QString error;
+        int volume = -1;
+    };
+    m_iTunes = LCiTunesPlaylist::sharedPlayer();
+    m_connecting = true;
+    showPlayerMessage(PlayerMessageKind::Connecting, QStringLiteral("Connecting to MPD\u2026"));
+    // Launches our own MPD, or reaches the configured one, when it is not running; the
+    // library object is made there too, as it asks the player for its playlist.
+    m_iTunes->ask<Reached>(
+        this,
+        [](cadra::mpd::Player &player) {
+            Reached reached;
+            reached.ok = player.isRunning() || player.run();
+            if (!reached.ok) {
+                reached.error = player.lastError();
+                return reached;
+            }
+            (void)LCiTunesPlaylist::sharediTunes();
+            reached.volume = player.mixerVolume().value_or(-1);
+            return reached;
+        },
+        [this, then = std::move(then)](Reached reached) {
+            m_connecting = false;
+            hidePlayerMessage(PlayerMessageKind::Connecting);
+            if (!reached.ok) {
+                _loadFailedError(QStringLiteral("Cannot connect to MPD at %1: %2")
+                                     .arg(m_iTunes->displayHost(), reached.error));
+                return;
+            }
+            setVolumeFromPlayer(reached.volume);
+            _updatePlayingStateFromiTunes();
+            if (then)
+                then();
+        });
+}
+
+void LCAppDelegate::setVolumeFromPlayer(int volume)
+{
+    if (!m_volumeSlider)
+        return;
+    // Taken as it is: no need to tell the player its own volume.
+    const QSignalBlocker quiet(m_volumeSlider);
+    // An output without a mixer has no volume to show; 0 would read as silence.
+    m_volumeSlider->setEnabled(volume >= 0);
+    if (volume >= 0)
+        m_volumeSlider->setValue(volume);
+}
+
+QVPlayerMessageView *LCAppDelegate::playerMessage() const
+{
+    return m_playerMessage;
+}
+
+void LCAppDelegate::showPlayerMessage(PlayerMessageKind kind, const QString &text,
+                                      const QStringList &buttons)
+{
+    if (!m_playerMessage)
+        return;
+    // A lost connection outweighs everything else until it is back.
+    if (m_playerMessageKind == PlayerMessageKind::LostConnection
+        && kind != PlayerMessageKind::LostConnection && m_playerMessage->isVisible())
+        return;
+    m_playerMessageKind = kind;
+    m_playerMessage->showMessage(text, buttons);
+}
+
+void LCAppDelegate::hidePlayerMessage(PlayerMessageKind kind)
+{
+    if (!m_playerMessage || m_playerMessageKind != kind)
+        return;
+    m_playerMessageKind = PlayerMessageKind::None;
+    m_playerMessage->hide();
+}
+
+void LCAppDelegate::showNoSoundMessage(const QString &text)
+{
+    if (text.isEmpty())
+        hidePlayerMessage(PlayerMessageKind::NoSound);
+    else
+        showPlayerMessage(PlayerMessageKind::NoSound, text);
+}
+
+void LCAppDelegate::playerConnectionChanged(const QVariantMap &info)
+{
+    if (!info.value(QStringLiteral("Connected")).toBool()) {
+        const QString host = info.value(QStringLiteral("Host")).toString();
+        qWarning("lost the connection to MPD at %s: %s", qUtf8Printable(host),
+                 qUtf8Printable(info.value(QStringLiteral("Reason")).toString()));
+        showPlayerMessage(PlayerMessageKind::LostConnection,
+                          QStringLiteral("Lost the connection to MPD at %1").arg(host),
+                          { QStringLiteral("Reconnect"), QStringLiteral("Quit") });
+        m_reconnectTimer->start();
+        return;
+    }
+    m_reconnectTimer->stop();
+    if (info.value(QStringLiteral("Restarted")).toBool())
+        qInfo("the private MPD runs again");
+    hidePlayerMessage(PlayerMessageKind::LostConnection);
+    // What plays and the volume are read afresh: the outage may have changed both.
+    m_nowPlaying->readPlayerAfresh();
+    m_iTunes = LCiTunesPlaylist::sharedPlayer();
+    m_iTunes->ask<int>(
+        this, [](cadra::mpd::Player &player) { return player.mixerVolume().value_or(-1); },
+        [this](int volume) { setVolumeFromPlayer(volume); });
+}
+
+void LCAppDelegate::reconnectPlayer()
+{
+    // One attempt at a time: against a silent server each takes the request timeout.
+    if (m_reconnecting)
+        return;
+    m_reconnecting = true;
+    LCiTunesPlaylist::sharedPlayer()->ask<bool>(
+        this, [](cadra::mpd::Player &player) { return player.reconnect(); },
+        [this](bool) { m_reconnecting = false; });
 }
 
 void LCAppDelegate::_updatePlayingStateFromiTunes()
@@ -363,13 +517,31 @@ void LCAppDelegate::startLoad()
                 self->loadCompleted();
         },
         [self](const QString &error) {
-            if (self)
-                self->_loadFailedError(error);
+            if (!self)
+                return;
+            // Our own MPD dying under the load is started again; the load then goes once
+            // more before the user is asked.
+            const auto player = LCiTunesPlaylist::sharedPlayer();
+            if (player->isPrivate() && !self->m_loadRetried) {
+                self->m_loadRetried = true;
+                qWarning("library load failed (%s); once more on a fresh MPD", qPrintable(error));
+                player->ask<bool>(
+                    self, [](cadra::mpd::Player &p) { return p.isRunning() || p.run(); },
+                    [self, error](bool running) {
+                        if (running)
+                            self->startLoad();
+                        else
+                            self->_loadFailedError(error);
+                    });
+                return;
+            }
+            self->_loadFailedError(error);
         });
 }
 
 void LCAppDelegate::loadCompleted()
 {
+    m_loadRetried = false;
     if (m_progressIndicator && m_progressIndicator->parent()) {
         m_progressIndicator->stopAnimation();
         delete m_progressIndicator;
@@ -383,13 +555,22 @@ void LCAppDelegate::loadCompleted()
     // (collections_loadCollectionsFromSaved of the collections view controller).
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
-    // 6: what the player already plays, unless a track is marked as playing already.
-    if (!m_nowPlaying->nowPlayingTrack()) {
-        _updatePlayingStateFromiTunes();
-        if (m_iTunes && m_nowPlaying->playingState() == quiven::LCNowPlaying::Playing) {
-            if (const auto current = m_nowPlayingPlayer->currentTrack())
-                _updateNowPlayingTrack(nullptr, nullptr, &*current);
-        }
+    // 6: what the player already plays, unless a track is marked as playing already; asked
+    // on the player's thread and taken when the answer comes.
+    if (!m_nowPlaying->nowPlayingTrack() && m_iTunes) {
+        QPointer<LCAppDelegate> self(this);
+        m_nowPlayingPlayer->requestPlayerState([self](std::uint32_t state) {
+            if (!self || self->m_nowPlaying->nowPlayingTrack())
+                return;
+            self->_updatePlayingStateFromiTunes();
+            if (state != cadra::mpd::kPlayerStatePlaying)
+                return;
+            self->m_nowPlayingPlayer->requestCurrentTrack(
+                [self](std::optional<cadra::mpd::PlayerTrack> current) {
+                    if (self && current && !self->m_nowPlaying->nowPlayingTrack())
+                        self->_updateNowPlayingTrack(nullptr, nullptr, &*current);
+                });
+        });
     }
     Q_EMIT libraryShown();
 }
@@ -477,8 +658,12 @@ void LCAppDelegate::_loadFailedError(const QString &reason)
             setupProgressIndicator();
         }
         // The player may have been the trouble: reach (or launch) it again first.
-        _iTunes();
-        startLoad();
+        _iTunes([this] {
+            if (m_setup)
+                startLoad();
+            else
+                _beginMusicLibraryLoad();
+        });
     });
     showAlert(alert);
 }
@@ -816,6 +1001,8 @@ void LCAppDelegate::_set_windowColors_toolbarColors()
         _updatePlayPauseButton(true);
     if (m_shuffleButton)
         m_shuffleButton->setImage(draw_shuffleIconImage());
+    if (m_playerMessage)
+        m_playerMessage->updateColors();
     if (m_progressIndicator)
         if (auto *effect = qobject_cast<BrightnessEffect *>(m_progressIndicator->graphicsEffect()))
             effect->setBrightness(quiven::whiteComponent(

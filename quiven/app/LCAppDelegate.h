@@ -36,6 +36,8 @@ class LCToolbarButton;
 class PFBackgroundColorView;
 class QAction;
 class QMessageBox;
+class QTimer;
+class QVPlayerMessageView;
 class QVToolbarViewController;
 class QVWindowTitlebarView;
 class QWidget;
@@ -79,8 +81,10 @@ public:
     // A load that failed (MPD unreachable, a refused password, no database): the reason, and
     // the choice to try again or quit.
     void _loadFailedError(const QString &reason);
-    // Takes the player (launching our own MPD when that is the one) and reads its state.
-    void _iTunes();
+    // Takes the player (launching our own MPD when that is the one) and reads its state and
+    // volume, on the player's thread: "Connecting to MPD…" shows meanwhile, the failed-load
+    // alert when it cannot be reached. `then` runs on the main thread once it is reached.
+    void _iTunes(std::function<void()> then = {});
     // playingState from the player: 1 playing, 2 paused, else 0.
     void _updatePlayingStateFromiTunes();
 
@@ -188,6 +192,12 @@ public:
     // The pause image while playing, else the play image; reload makes the images again.
     void _updatePlayPauseButton() override { _updatePlayPauseButton(false); }
     void _updatePlayPauseButton(bool reload);
+    void showNoSoundMessage(const QString &text) override;
+    // The message at the foot of the window (connecting, no sound, lost connection); null
+    // until the window is made.
+    [[nodiscard]] QVPlayerMessageView *playerMessage() const;
+    // MPD's volume on the slider; a volume of -1 (no mixer) disables it.
+    void setVolumeFromPlayer(int volume);
     [[nodiscard]] QImage toolbarImage_named(const QString &name) const;
     [[nodiscard]] QImage draw_shuffleIconImage() const;
     void _set_windowColors_toolbarColors();
@@ -279,6 +289,12 @@ private:
 
     void startLoad();
     void loadCompleted();
+    enum class PlayerMessageKind { None, Connecting, NoSound, QueueSaved, LostConnection };
+    void showPlayerMessage(PlayerMessageKind kind, const QString &text,
+                           const QStringList &buttons = {});
+    void hidePlayerMessage(PlayerMessageKind kind);
+    void playerConnectionChanged(const QVariantMap &info);
+    void reconnectPlayer();
     void buildWindowMenu();
     void showAlert(QMessageBox *alert);
 
@@ -340,4 +356,13 @@ private:
     QRectF m_screenVisibleFrame;
     std::uint64_t m_themeObserver = 0;
     std::uint64_t m_playerTerminatedObserver = 0;
+    std::uint64_t m_playerVolumeObserver = 0;
+    std::uint64_t m_playerConnectionObserver = 0;
+    std::uint64_t m_queueSavedObserver = 0;
+    QPointer<QVPlayerMessageView> m_playerMessage;
+    PlayerMessageKind m_playerMessageKind = PlayerMessageKind::None;
+    QTimer *m_reconnectTimer = nullptr;
+    bool m_reconnecting = false;
+    bool m_connecting = false;
+    bool m_loadRetried = false;
 };

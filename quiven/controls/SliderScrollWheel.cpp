@@ -93,8 +93,10 @@ void scrollWheel(QAbstractSlider *slider, double deltaY)
 
 void scrollWheel(QAbstractSlider *slider, const QWheelEvent *event)
 {
-    // Qt counts a wheel notch as 120; the delta of a scroll event counts it as 1.
-    scrollWheel(slider, event->angleDelta().y() / 120.0);
+    // Qt counts a wheel notch as 120, positive when rolled up (away from the user); the delta
+    // of a scroll event counts it as 1 and is negative for the same roll, and a roll up must
+    // turn the slider up.
+    scrollWheel(slider, -event->angleDelta().y() / 120.0);
 }
 
 void installSliderScrollWheel(QCoreApplication *application)

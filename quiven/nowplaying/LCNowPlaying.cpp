@@ -4,9 +4,12 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 
+#include "platform/MainThread.h"
+
 #include <QtDebug>
 
 #include <cmath>
+#include <utility>
 
 namespace quiven {
 
@@ -23,6 +26,11 @@ LCNowPlaying::LCNowPlaying(NowPlayingPlayer &player, NowPlayingPanes &panes)
     : m_player(player)
     , m_panes(panes)
 {
+    m_player.setPlayOutcome(
+        [weak = std::weak_ptr<LCNowPlaying *>(m_self)](bool taken, const QString &reason) {
+            if (const auto self = weak.lock())
+                (*self)->playOutcome(taken, reason);
+        });
 }
 
 bool LCNowPlaying::gracePeriodPassed() const
@@ -60,7 +68,9 @@ void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
     }
     // 3
     qInfo() << "playerInfo" << userInfo;
-    const bool startedAnother = detectITunesStop_nextAlbumTrackWith(state);
+    // After an outage MPD's state is news of the outage: a song it cut off did not end.
+    const bool afterReconnect = userInfo.value(cadra::mpd::kAfterReconnectKey).toBool();
+    const bool startedAnother = !afterReconnect && detectITunesStop_nextAlbumTrackWith(state);
     qInfo("nowPlayingAlbum %s  %s", qUtf8Printable(albumTitleOf(m_nowPlayingAlbum)),
           qUtf8Printable(state));
     // 4
@@ -199,26 +209,108 @@ LCNowPlaying::_nowPlayingTrackFromItunes(const QVariantMap *userInfo,
 
 void LCNowPlaying::_updatePlayingStateFromiTunes()
 {
-    const std::uint32_t state = m_player.playerState();
-    m_playingState = state == cadra::mpd::kPlayerStatePlaying ? Playing
-        : state == cadra::mpd::kPlayerStatePaused             ? Paused
-                                                              : Stopped;
-    m_panes._updatePlayPauseButton();
+    m_player.requestPlayerState(
+        [weak = std::weak_ptr<LCNowPlaying *>(m_self)](std::uint32_t state) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            LCNowPlaying &me = **self;
+            me.m_playingState = state == cadra::mpd::kPlayerStatePlaying ? Playing
+                : state == cadra::mpd::kPlayerStatePaused                ? Paused
+                                                                         : Stopped;
+            me.m_panes._updatePlayPauseButton();
+        });
+}
+
+void LCNowPlaying::readPlayerAfresh()
+{
+    // A play request cut off by the outage brings no answer of its own.
+    if (m_library)
+        m_library->setStoppedToPlayNewTrack(false);
+    m_player.requestPlayerState([weak
+                                 = std::weak_ptr<LCNowPlaying *>(m_self)](std::uint32_t state) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        LCNowPlaying &me = **self;
+        me.m_player.requestCurrentTrack([weak,
+                                         state](std::optional<cadra::mpd::PlayerTrack> current) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            QVariantMap info { { kPlayerStateKey,
+                                 state == cadra::mpd::kPlayerStatePlaying      ? kStatePlaying
+                                     : state == cadra::mpd::kPlayerStatePaused ? kStatePaused
+                                                                               : kStateStopped },
+                               { cadra::mpd::kAfterReconnectKey, true } };
+            if (current && !current->isNull() && state != cadra::mpd::kPlayerStateStopped) {
+                bool ok = false;
+                const quint64 id = current->persistentID().toULongLong(&ok, 16);
+                if (ok)
+                    info.insert(kPersistentIDKey, QVariant::fromValue<quint64>(id));
+            }
+            (*self)->iTunesPlayerSync(info);
+        });
+    });
 }
 
 void LCNowPlaying::playTrack(const std::shared_ptr<LCiTunesTrack> &track)
 {
     if (!track)
         return;
+    const MarkBefore before { m_nowPlayingTrack, m_nowPlayingAlbum, m_playingState };
     if (!m_player.playTrack(*track)) {
-        // The player has no such track (its list not read yet, or the file gone from MPD) or
-        // did not take it: nothing plays, so nothing is marked as playing. What played goes on.
+        // The player has no such track (its list not read yet, or the file gone from MPD):
+        // nothing plays, so nothing is marked as playing. What played goes on.
         qWarning("playTrack: nothing played for %s", qUtf8Printable(track->title()));
         return;
     }
+    // The mark before the first of several quick requests is the one to go back to.
+    if (m_playRequestsOut++ == 0)
+        m_markBefore = before;
     _updateNowPlayingTrack(track);
     m_playingState = Playing;
     m_panes._updatePlayPauseButton();
+}
+
+void LCNowPlaying::playOutcome(bool taken, const QString &noSoundReason)
+{
+    if (m_playRequestsOut > 0)
+        --m_playRequestsOut;
+    // A later request overtook this one; its own answer decides.
+    if (m_playRequestsOut > 0)
+        return;
+    const MarkBefore before = std::exchange(m_markBefore, MarkBefore {});
+    if (taken && noSoundReason.isEmpty()) {
+        if (!m_noSoundLogged.isEmpty()) {
+            m_noSoundLogged.clear();
+            m_panes.showNoSoundMessage({});
+        }
+        return;
+    }
+    if (!taken) {
+        // The request never reached MPD's queue: what was marked before is still true.
+        qWarning("playTrack: the player did not take the track");
+        m_nowPlayingTrack = before.track;
+        m_nowPlayingAlbum = before.album;
+        m_playingState = before.state;
+        m_panes._updateForCurrentTrackInTrackList(false);
+        m_panes._updatePlayPauseButton();
+        return;
+    }
+    // MPD holds the track but plays nothing (an output it cannot open): nothing is marked as
+    // playing, and no "Stopped" may carry the album on into more silent tracks.
+    const QString text
+        = QStringLiteral("No sound: MPD could not open the audio device (%1)").arg(noSoundReason);
+    if (text != m_noSoundLogged) {
+        qWarning("%s", qUtf8Printable(text));
+        m_noSoundLogged = text;
+    }
+    m_nowPlayingAlbum = nullptr;
+    _updateNowPlayingTrack(nullptr);
+    m_playingState = Stopped;
+    m_panes._updatePlayPauseButton();
+    m_panes.showNoSoundMessage(text);
 }
 
 void LCNowPlaying::playPause()
@@ -239,24 +331,27 @@ void LCNowPlaying::updateVolume(double value)
 
 std::shared_ptr<cadra::mpd::Player> MpdNowPlayingPlayer::player()
 {
-    // The player is launched again when it has gone (our own MPD, or a configured one that
-    // came back).
-    return LCiTunesPlaylist::_iTunes();
+    // Made when needed, never waited for: launching and reconnecting happen on its thread.
+    return LCiTunesPlaylist::sharedPlayer();
 }
 
 bool MpdNowPlayingPlayer::playTrack(LCiTunesTrack &track)
 {
-    return track.play();
+    return track.iTunesPlay(
+        [weak = std::weak_ptr<MpdNowPlayingPlayer *>(m_self)](bool taken, const QString &reason) {
+            if (const auto self = weak.lock())
+                (*self)->tellPlayOutcome(taken, reason);
+        });
 }
 
 void MpdNowPlayingPlayer::stop()
 {
-    player()->stop();
+    player()->post([](cadra::mpd::Player &p) { p.stop(); });
 }
 
 void MpdNowPlayingPlayer::playpause()
 {
-    player()->playpause();
+    player()->post([](cadra::mpd::Player &p) { p.playpause(); });
 }
 
 std::uint32_t MpdNowPlayingPlayer::playerState()
@@ -266,7 +361,14 @@ std::uint32_t MpdNowPlayingPlayer::playerState()
 
 void MpdNowPlayingPlayer::setSoundVolume(int volume)
 {
-    player()->setSoundVolume(volume);
+    ++*m_volumeRequestsOut;
+    player()->post([volume, weak = std::weak_ptr<int>(m_volumeRequestsOut)](cadra::mpd::Player &p) {
+        p.setSoundVolume(volume);
+        platform::runOnMainThread([weak] {
+            if (const auto out = weak.lock())
+                --*out;
+        });
+    });
 }
 
 std::optional<cadra::mpd::PlayerTrack> MpdNowPlayingPlayer::currentTrack()
@@ -275,6 +377,28 @@ std::optional<cadra::mpd::PlayerTrack> MpdNowPlayingPlayer::currentTrack()
     if (track.isNull())
         return std::nullopt;
     return track;
+}
+
+void MpdNowPlayingPlayer::requestPlayerState(std::function<void(std::uint32_t)> answer)
+{
+    player()->post([answer = std::move(answer)](cadra::mpd::Player &p) {
+        const std::uint32_t state = p.playerState();
+        platform::runOnMainThread([answer, state] { answer(state); });
+    });
+}
+
+void MpdNowPlayingPlayer::requestCurrentTrack(
+    std::function<void(std::optional<cadra::mpd::PlayerTrack>)> answer)
+{
+    player()->post([answer = std::move(answer)](cadra::mpd::Player &p) {
+        auto track = p.currentTrack();
+        // The track's own properties arrived with it; a later read of another would block,
+        // so only what came is used on the main thread.
+        std::optional<cadra::mpd::PlayerTrack> found;
+        if (!track.isNull())
+            found = std::move(track);
+        platform::runOnMainThread([answer, found] { answer(found); });
+    });
 }
 
 } // namespace quiven

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,10 +33,36 @@ public:
     // What plays now; none when the player did not answer.
     [[nodiscard]] virtual std::optional<cadra::mpd::PlayerTrack> currentTrack() = 0;
 
+    // The same questions for a caller that must not wait: the answer comes later, on the
+    // main thread. A player that answers at once (the tests' own) keeps these.
+    virtual void requestPlayerState(std::function<void(std::uint32_t)> answer)
+    {
+        answer(playerState());
+    }
+    virtual void
+    requestCurrentTrack(std::function<void(std::optional<cadra::mpd::PlayerTrack>)> answer)
+    {
+        answer(currentTrack());
+    }
+
+    // What came of each play request that playTrack sent, in the order they were sent:
+    // whether the player took it and, when it took it but does not play, its reason.
+    using PlayOutcome = std::function<void(bool taken, const QString &noSoundReason)>;
+    void setPlayOutcome(PlayOutcome outcome) { m_playOutcome = std::move(outcome); }
+
 protected:
+    void tellPlayOutcome(bool taken, const QString &noSoundReason) const
+    {
+        if (m_playOutcome)
+            m_playOutcome(taken, noSoundReason);
+    }
+
     NowPlayingPlayer() = default;
     NowPlayingPlayer(const NowPlayingPlayer &) = default;
     NowPlayingPlayer &operator=(const NowPlayingPlayer &) = default;
+
+private:
+    PlayOutcome m_playOutcome;
 };
 
 // What the window side does for now playing: the record panes and the play/pause button.
@@ -54,6 +81,9 @@ public:
     // Marks the now-playing track in the open record pane, scrolling to it when asked.
     virtual void _updateForCurrentTrackInTrackList(bool scroll) = 0;
     virtual void _updatePlayPauseButton() = 0;
+    // The player took a play request but plays nothing: its reason, shown until a play
+    // succeeds; empty text takes the message away.
+    virtual void showNoSoundMessage(const QString &text) { Q_UNUSED(text) }
 
 protected:
     NowPlayingPanes() = default;
@@ -112,9 +142,15 @@ public:
     _nowPlayingTrackFromItunes(const QVariantMap *userInfo,
                                const cadra::mpd::PlayerTrack *iTunesTrack) const;
     void _updatePlayingStateFromiTunes();
-    // Plays the track and makes it the now-playing one; the state becomes playing even when
-    // the player has no track for it.
+    // Plays the track and makes it the now-playing one at once; when the player turns out
+    // not to take it, what was marked before comes back, and when it takes it but plays
+    // nothing (no sound), nothing stays marked and the reason is shown.
     void playTrack(const std::shared_ptr<LCiTunesTrack> &track);
+    // The answer to the latest of the play requests (earlier ones are overtaken).
+    void playOutcome(bool taken, const QString &noSoundReason);
+    // The connection to the player was made again (or its MPD started again): its state is
+    // read afresh, and a track the outage cut off is not taken for one that ended.
+    void readPlayerAfresh();
     // Nothing while stopped; otherwise flips between playing and paused and tells the player.
     void playPause();
     // The volume slider's value (0 to 100), truncated toward zero.
@@ -124,8 +160,19 @@ public:
     [[nodiscard]] bool gracePeriodPassed() const;
 
 private:
+    struct MarkBefore {
+        std::shared_ptr<LCiTunesTrack> track;
+        std::shared_ptr<LCiTunesAlbum> album;
+        std::int32_t state = Stopped;
+    };
+
     NowPlayingPlayer &m_player;
     NowPlayingPanes &m_panes;
+    int m_playRequestsOut = 0;
+    MarkBefore m_markBefore;
+    QString m_noSoundLogged;
+    // Answers that arrive after this object is gone are dropped.
+    std::shared_ptr<LCNowPlaying *> m_self = std::make_shared<LCNowPlaying *>(this);
     std::shared_ptr<LCiTunesPlaylist> m_library;
     std::int32_t m_playingState = Stopped;
     std::shared_ptr<LCiTunesTrack> m_nowPlayingTrack;
@@ -145,6 +192,8 @@ inline const QString kStateStopped = QStringLiteral("Stopped");
 
 // MPD as now playing drives it: the track plays itself (LCiTunesTrack::play), the rest goes
 // to the shared player, launched when needed.
+// Every request goes to the player's thread; nothing here waits for MPD. The synchronous
+// questions (playerState, currentTrack) block and are for other threads and tools only.
 class MpdNowPlayingPlayer final : public NowPlayingPlayer {
 public:
     bool playTrack(LCiTunesTrack &track) override;
@@ -153,9 +202,17 @@ public:
     [[nodiscard]] std::uint32_t playerState() override;
     void setSoundVolume(int volume) override;
     [[nodiscard]] std::optional<cadra::mpd::PlayerTrack> currentTrack() override;
+    void requestPlayerState(std::function<void(std::uint32_t)> answer) override;
+    void requestCurrentTrack(
+        std::function<void(std::optional<cadra::mpd::PlayerTrack>)> answer) override;
+    // Volume requests sent and not yet done: a volume MPD reports meanwhile is already old.
+    [[nodiscard]] int volumeRequestsOut() const { return *m_volumeRequestsOut; }
 
 private:
     [[nodiscard]] static std::shared_ptr<cadra::mpd::Player> player();
+
+    std::shared_ptr<int> m_volumeRequestsOut = std::make_shared<int>(0);
+    std::shared_ptr<MpdNowPlayingPlayer *> m_self = std::make_shared<MpdNowPlayingPlayer *>(this);
 };
 
 } // namespace quiven

@@ -136,23 +136,23 @@ TEST(SliderScrollWheel, WheelMovesTheSliderAndSendsItsAction)
     QObject::connect(&slider, &QAbstractSlider::valueChanged, &slider,
                      [&](int value) { values.push_back(value); });
 
-    sendWheel(&slider, -120); // one notch towards the user
+    sendWheel(&slider, 120); // one notch rolled up, away from the user
     EXPECT_EQ(slider.value(), 51);
     EXPECT_EQ(actions, std::vector<int> { int(QAbstractSlider::SliderMove) });
     EXPECT_EQ(values, std::vector<int> { 51 });
 
-    sendWheel(&slider, 120);
+    sendWheel(&slider, -120); // rolled down
     EXPECT_EQ(slider.value(), 50);
 
     // Quarter notches add up instead of rounding away one by one.
     for (int i = 0; i < 4; ++i)
-        sendWheel(&slider, -30);
+        sendWheel(&slider, 30);
     EXPECT_EQ(slider.value(), 51);
 
     // At the end the slider keeps its maximum and still reports the action, as a drag does.
     slider.setValue(100);
     actions.clear();
-    sendWheel(&slider, -120);
+    sendWheel(&slider, 120);
     EXPECT_EQ(slider.value(), 100);
     EXPECT_EQ(actions.size(), 1u);
 
@@ -160,12 +160,12 @@ TEST(SliderScrollWheel, WheelMovesTheSliderAndSendsItsAction)
     slider.setTracking(false);
     slider.setValue(20);
     values.clear();
-    sendWheel(&slider, -120);
+    sendWheel(&slider, 120);
     EXPECT_EQ(slider.value(), 21);
     EXPECT_EQ(values, std::vector<int> { 21 });
 
     slider.setEnabled(false);
-    sendWheel(&slider, -120);
+    sendWheel(&slider, 120);
     EXPECT_EQ(slider.value(), 21);
 }
 
