@@ -921,31 +921,26 @@ void Player::restartPrivate(const QString &reason)
         return;
     }
     m_restartTimes.push_back(now);
-    if (m_private->isRunning()) {
-        // Already started again by a request that found it gone (run()).
-        postConnection(true, {}, true);
+    std::lock_guard lock(m_mutex);
+    if (m_shutDown)
         return;
-    }
-    std::unique_ptr<PlayerInfoListener> oldListener;
-    {
-        std::lock_guard lock(m_mutex);
+    if (!m_private->isRunning()) {
+        // The listener of the MPD that died gives way to one of the new MPD.
         m_connection.close();
-        oldListener = std::move(m_listener);
-    }
-    if (oldListener)
-        oldListener->quit();
-    m_private->stop();
-    QString error;
-    if (!m_private->start(&error)) {
-        m_termination->post(
-            QStringLiteral("%1; it could not be started again: %2").arg(reason, error));
-        return;
-    }
-    qInfo("player: the private MPD was started again");
-    {
-        std::lock_guard lock(m_mutex);
-        openLocked();
-    }
+        if (m_listener) {
+            m_listener->quit();
+            m_listener.reset();
+        }
+        m_private->stop();
+        QString error;
+        if (!m_private->start(&error)) {
+            m_termination->post(
+                QStringLiteral("%1; it could not be started again: %2").arg(reason, error));
+            return;
+        }
+        qInfo("player: the private MPD was started again");
+    } // else a request that found it gone started it already (run())
+    openLocked();
     postConnection(true, {}, true);
 }
 

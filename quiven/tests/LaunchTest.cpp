@@ -4,6 +4,7 @@
 #include "controls/HVSegmentedControl.h"
 #include "controls/LCSpinningProgressIndicator.h"
 #include "records/LCRecordsViewController.h"
+#include "window/QVPlayerMessageView.h"
 
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
@@ -104,10 +105,15 @@ TEST_F(LaunchTest, ReachesTheBrowsingStateWithTheLibraryShown)
     QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
                      [&] { ++shown; });
     launch(app, s_mpd->settings());
-    // Loading: the indicator spins while the records view is still empty.
+    // Reaching MPD, then loading: the indicator spins while the records view is still
+    // empty, and the window says what it waits for until MPD answers.
     ASSERT_NE(app->progressIndicator(), nullptr);
     EXPECT_TRUE(app->progressIndicator()->isAnimating());
-    EXPECT_TRUE(app->setup());
+    ASSERT_NE(app->playerMessage(), nullptr);
+    EXPECT_TRUE(app->playerMessage()->isVisible());
+    EXPECT_EQ(app->playerMessage()->text(), QStringLiteral("Connecting to MPD\u2026"));
+    ASSERT_TRUE(waitUntil([&] { return app->setup(); }));
+    EXPECT_FALSE(app->playerMessage()->isVisible());
 
     ASSERT_TRUE(waitUntil([&] { return shown > 0 || app->currentAlert(); }));
     ASSERT_EQ(app->currentAlert(), nullptr);
@@ -243,7 +249,7 @@ TEST_F(LaunchTest, QuitFromTheFailedLoadAlertEndsTheProgram)
     EXPECT_EQ(app.terminations, 1);
 }
 
-TEST_F(LaunchTest, ThePlayerEndingEndsTheProgram)
+TEST_F(LaunchTest, APlayerGoneForGoodSaysWhyAndLeavesTheChoiceToTheUser)
 {
     ScopedSettings settings;
     TestDelegate app(defaultSize());
@@ -252,10 +258,14 @@ TEST_F(LaunchTest, ThePlayerEndingEndsTheProgram)
                      [&] { ++shown; });
     launch(app, s_mpd->settings());
     ASSERT_TRUE(waitUntil([&] { return shown > 0; }));
-    EXPECT_EQ(app.terminations, 0);
     platform::NotificationCenter::defaultCenter().post(
         cadra::mpd::kPlayerTerminatedNotification, nullptr,
-        { { QStringLiteral("Reason"), QStringLiteral("MPD exited") } });
+        { { QStringLiteral("Reason"), QStringLiteral("the private MPD exited, again and again") } });
+    ASSERT_NE(app->currentAlert(), nullptr);
+    EXPECT_TRUE(app->currentAlert()->informativeText().contains(QStringLiteral("again and again")));
+    EXPECT_EQ(app.terminations, 0);
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    buttonNamed(app->currentAlert(), QStringLiteral("Quit"))->click();
     EXPECT_EQ(app.terminations, 1);
     // The savers ran on the way out.
     EXPECT_TRUE(settings.defaults().hasStoredValue(LCArtistsScrollPortionYKey));

@@ -105,11 +105,12 @@ TEST_F(NowPlayingMpdTest, PlayTrackPlaysItAndTheAlbumGoesOnTrackAfterTrack)
             && QString::fromUtf8(player->currentTrack().uri()) == track->itTrack()->uri();
     };
 
+    // Marked at once; MPD is asked on the player's thread.
     app->playTrack(tracks.at(0));
     EXPECT_EQ(app->playingState(), 1);
     EXPECT_EQ(app->nowPlayingTrack(), tracks.at(0));
     EXPECT_EQ(app->nowPlayingAlbum(), trio);
-    EXPECT_TRUE(mpdPlays(tracks.at(0)));
+    EXPECT_TRUE(waitUntil([&] { return mpdPlays(tracks.at(0)); }, 10000));
 
     // Each track: MPD plays it because the program asked, and the program marks it.
     for (int i = 0; i < 3; ++i) {
@@ -152,7 +153,7 @@ TEST_F(NowPlayingMpdTest, TransportAndVolumeReachMpd)
     EXPECT_EQ(player->playerState(), cadra::mpd::kPlayerStateStopped);
 
     app->volumeSlider()->setValue(37);
-    EXPECT_EQ(player->soundVolume(), 37);
+    EXPECT_TRUE(waitUntil([&] { return player->soundVolume() == 37; }, 10000));
 
     std::shared_ptr<LCiTunesTrack> track;
     for (const auto &artist : library->artists())
@@ -200,10 +201,11 @@ TEST_F(NowPlayingMpdTest, WhatAlreadyPlaysAtLaunchIsPickedUpOnceTheLibraryIsLoad
                                              m_mpd->settings());
     app->awakeFromNib();
     app->applicationDidFinishLaunching();
-    EXPECT_EQ(app->playingState(), 1);
+    // The state comes first; the track once the library is there to find it in.
+    EXPECT_TRUE(waitUntil([&] { return app->playingState() == 1; }, 10000));
     EXPECT_EQ(app->nowPlayingTrack(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
-    ASSERT_NE(app->nowPlayingTrack(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return app->nowPlayingTrack() != nullptr; }, 10000));
     EXPECT_EQ(app->nowPlayingTrack()->itTrack()->uri(), QString::fromUtf8(uri));
     EXPECT_EQ(app->nowPlayingAlbum()->title(), QStringLiteral("Long"));
     EXPECT_EQ(app->playingState(), 1);

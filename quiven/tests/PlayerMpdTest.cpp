@@ -284,7 +284,7 @@ TEST_F(PlayerMpdTest, TheVolumeSliderFollowsAnotherClient)
     launch(app, onFixture());
     ASSERT_TRUE(waitForLibrary(app));
     EXPECT_TRUE(app->volumeSlider()->isEnabled());
-    for (const QByteArray volume : { QByteArray("23"), QByteArray("88") }) {
+    for (const QByteArray &volume : { QByteArray("23"), QByteArray("88") }) {
         ASSERT_TRUE(command(m_mpd->settings(), { "setvol", volume }));
         EXPECT_TRUE(
             waitUntil([&] { return app->volumeSlider()->value() == volume.toInt(); }, 10000))
