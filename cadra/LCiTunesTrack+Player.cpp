@@ -77,6 +77,10 @@ bool LCiTunesTrack::iTunesPlay(PlayAnswer answer)
         if (taken) {
             const cadra::mpd::PlayOutcome outcome = player.confirmPlaying();
             reason = outcome.error;
+            // MPD sits paused on a song it cannot sound; stopped, it says what is true:
+            // nothing plays.
+            if (!reason.isEmpty())
+                player.stop();
         }
         platform::runOnMainThread([taken, reason, title, weakLibrary, answer] {
             if (!taken) {

@@ -260,7 +260,8 @@ TEST_F(LaunchTest, APlayerGoneForGoodSaysWhyAndLeavesTheChoiceToTheUser)
     ASSERT_TRUE(waitUntil([&] { return shown > 0; }));
     platform::NotificationCenter::defaultCenter().post(
         cadra::mpd::kPlayerTerminatedNotification, nullptr,
-        { { QStringLiteral("Reason"), QStringLiteral("the private MPD exited, again and again") } });
+        { { QStringLiteral("Reason"),
+            QStringLiteral("the private MPD exited, again and again") } });
     ASSERT_NE(app->currentAlert(), nullptr);
     EXPECT_TRUE(app->currentAlert()->informativeText().contains(QStringLiteral("again and again")));
     EXPECT_EQ(app.terminations, 0);

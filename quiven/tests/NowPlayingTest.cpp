@@ -92,6 +92,10 @@ public:
     }
     void _updateForCurrentTrackInTrackList(bool scroll) override { trackListUpdates << scroll; }
     void _updatePlayPauseButton() override { ++buttonUpdates; }
+    QString message; // the no-sound message shown; empty when none
+    void showNoSoundMessage(const QString &text) override { message = text; }
+    // What the player thread would answer about the last play request.
+    void answer(bool taken, const QString &reason = {}) { tellPlayOutcome(taken, reason); }
 
     static QVariantMap info(const QString &state, const std::shared_ptr<LCiTunesTrack> &track = {})
     {
@@ -398,5 +402,84 @@ TEST(LCNowPlaying, TransportActions)
         rig.state = c.player;
         rig.nowPlaying._updatePlayingStateFromiTunes();
         EXPECT_EQ(rig.nowPlaying.playingState(), c.expected) << c.player;
+    }
+}
+
+// What a play request came to, told after the track was marked: taken and sounding, not taken
+// (the old mark comes back), or taken without sound (nothing stays marked, the reason shows).
+TEST(LCNowPlaying, AnsweredPlayRequests)
+{
+    Rig rig;
+    const auto first = rig.track(QStringLiteral("First"), 0);
+    const auto second = rig.track(QStringLiteral("First"), 1);
+    const auto solo = rig.track(QStringLiteral("Solo"), 0);
+
+    rig.nowPlaying.playTrack(first);
+    rig.answer(true);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), first);
+    EXPECT_EQ(rig.nowPlaying.playingState(), LCNowPlaying::Playing);
+
+    // Not taken: the first track's mark and state come back.
+    rig.nowPlaying.playTrack(solo);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), solo);
+    rig.answer(false);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), first);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingAlbum(), first->album());
+    EXPECT_EQ(rig.nowPlaying.playingState(), LCNowPlaying::Playing);
+    EXPECT_TRUE(rig.message.isEmpty());
+
+    // Two quick requests: the first one's trouble is overtaken by the second.
+    rig.nowPlaying.playTrack(solo);
+    rig.nowPlaying.playTrack(second);
+    rig.answer(false);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), second);
+    rig.answer(true);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), second);
+
+    // Taken without sound: nothing marked, stopped, the reason shown; the stop that follows
+    // starts no further silent track.
+    rig.nowPlaying.playTrack(first);
+    rig.answer(true, QStringLiteral("Failed to open \"nowhere\" (alsa)"));
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), nullptr);
+    EXPECT_EQ(rig.nowPlaying.nowPlayingAlbum(), nullptr);
+    EXPECT_EQ(rig.nowPlaying.playingState(), LCNowPlaying::Stopped);
+    EXPECT_EQ(rig.message,
+              QStringLiteral("No sound: MPD could not open the audio device "
+                             "(Failed to open \"nowhere\" (alsa))"));
+    rig.clock += 20;
+    rig.library->setStoppedToPlayNewTrack(false);
+    rig.calls.clear();
+    rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped));
+    EXPECT_TRUE(rig.calls.isEmpty()) << qPrintable(rig.calls.join(u','));
+
+    // The next play that sounds takes the message away.
+    rig.nowPlaying.playTrack(second);
+    rig.answer(true);
+    EXPECT_TRUE(rig.message.isEmpty());
+    EXPECT_EQ(rig.nowPlaying.nowPlayingTrack(), second);
+}
+
+// After the connection to MPD was made again, a "Stopped" is the outage's doing: the album
+// does not go on to its next track, though the same report without the mark would.
+TEST(LCNowPlaying, AStopReportedAfterAReconnectDoesNotSkipTheCutOffTrack)
+{
+    for (const bool afterReconnect : { true, false }) {
+        SCOPED_TRACE(afterReconnect);
+        Rig rig;
+        const auto first = rig.track(QStringLiteral("First"), 0);
+        rig.nowPlaying.playTrack(first);
+        rig.answer(true);
+        rig.library->setStoppedToPlayNewTrack(false);
+        rig.clock += 20;
+        rig.calls.clear();
+        QVariantMap stopped = Rig::info(quiven::kStateStopped);
+        if (afterReconnect)
+            stopped.insert(cadra::mpd::kAfterReconnectKey, true);
+        rig.nowPlaying.iTunesPlayerSync(stopped);
+        const bool startedNext
+            = rig.calls.contains(u"play " + rig.track(QStringLiteral("First"), 1)->title());
+        EXPECT_EQ(startedNext, !afterReconnect) << qPrintable(rig.calls.join(u','));
+        EXPECT_EQ(rig.nowPlaying.playingState(),
+                  afterReconnect ? LCNowPlaying::Stopped : LCNowPlaying::Playing);
     }
 }
