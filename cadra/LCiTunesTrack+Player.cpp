@@ -66,22 +66,24 @@ bool LCiTunesTrack::iTunesPlay(PlayAnswer answer)
     track->player()->post([uri = track->uri(), title = title(), weakLibrary,
                            answer = std::move(answer)](cadra::mpd::Player &player) {
         bool taken = false;
+        QString reason;
         {
             // The skips and the play read as one request: only the play's answer, then
             // "Playing".
             const cadra::mpd::Player::NotificationHold hold(player.shared_from_this());
             clearUpNext(player);
-            taken = player.playOnce(uri, true);
+            taken = player.playOnce(uri, true, &reason);
         }
-        QString reason;
         if (taken) {
-            const cadra::mpd::PlayOutcome outcome = player.confirmPlaying();
-            reason = outcome.error;
-            // MPD sits paused on a song it cannot sound; stopped, it says what is true:
-            // nothing plays.
-            if (!reason.isEmpty())
-                player.stop();
+            // MPD may take the play and fail its output a moment later.
+            reason = player.confirmPlaying().error;
+        } else if (!reason.isEmpty()) {
+            taken = true; // queued, but refused at once for want of sound
         }
+        // MPD sits paused on a song it cannot sound; stopped, it says what is true: nothing
+        // plays.
+        if (taken && !reason.isEmpty())
+            player.stop();
         platform::runOnMainThread([taken, reason, title, weakLibrary, answer] {
             if (!taken) {
                 // No answer is coming, so nothing may be taken for one.

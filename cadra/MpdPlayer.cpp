@@ -608,7 +608,7 @@ bool Player::stop()
     return scope.succeeded(requestLocked({ "stop" }).has_value());
 }
 
-bool Player::playOnce(const QByteArray &uri, bool once)
+bool Player::playOnce(const QByteArray &uri, bool once, QString *refused)
 {
     std::lock_guard lock(m_mutex);
     if (!m_connection.isOpen() && !openLocked())
@@ -633,8 +633,19 @@ bool Player::playOnce(const QByteArray &uri, bool once)
     ok = ok && requestLocked({ "consume", "0" }).has_value();
     // An error left from an earlier play would be read as this one's.
     ok = ok && requestLocked({ "clearerror" }).has_value();
-    ok = ok && requestLocked({ "playid", id }).has_value();
-    return scope.succeeded(ok);
+    if (!ok)
+        return false;
+    if (requestLocked({ "playid", id }, true))
+        return scope.succeeded(true);
+    if (m_connection.errorKind() == ErrorKind::Server && refused) {
+        // MPD answers a play it cannot sound with its output's failure.
+        QString reason = m_connection.errorString();
+        reason.remove(QStringLiteral("MPD error: "));
+        *refused = reason;
+    } else {
+        qWarning("player: playid failed: %s", qUtf8Printable(m_connection.errorString()));
+    }
+    return false;
 }
 
 std::optional<SongTags> Player::songTags(const QByteArray &uri)

@@ -336,7 +336,9 @@ public:
 
     // For tracks and playlists.
     std::optional<Pairs> request(const QList<QByteArray> &args);
-    bool playOnce(const QByteArray &uri, bool once);
+    // refused: MPD's reason when it took the song but refused to play it (its only output
+    // cannot be opened, say); the song is then queued and the call answers false.
+    bool playOnce(const QByteArray &uri, bool once, QString *refused = nullptr);
     [[nodiscard]] std::optional<SongTags> songTags(const QByteArray &uri);
     [[nodiscard]] std::optional<QList<QByteArray>> allSongUris() const;
 

@@ -147,10 +147,13 @@ TEST(PlayerNoSound, APlayOnAnOutputThatCannotOpenIsToldWithMpdsReason)
     const auto player = Player::create(options);
     ASSERT_TRUE(player->isRunning());
 
-    ASSERT_TRUE(player->playOnce("A/B/01 One.flac", true)); // MPD takes the request
-    const PlayOutcome outcome = player->confirmPlaying();
-    EXPECT_TRUE(outcome.sent);
-    EXPECT_FALSE(outcome.error.isEmpty()) << qPrintable(mpd.log());
+    // MPD refuses the play at once with its output's failure, or takes it and fails a moment
+    // later; either way the reason is MPD's own, naming the output.
+    QString refused;
+    const bool took = player->playOnce("A/B/01 One.flac", true, &refused);
+    const QString reason = took ? player->confirmPlaying().error : refused;
+    EXPECT_TRUE(reason.contains(QStringLiteral("nowhere"))) << qPrintable(reason);
+    EXPECT_FALSE(reason.startsWith(QStringLiteral("MPD error"))) << qPrintable(reason);
     EXPECT_NE(player->playerState(), kPlayerStatePlaying);
     player->shutdown();
 }
