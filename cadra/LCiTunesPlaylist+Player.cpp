@@ -134,7 +134,11 @@ bool LCiTunesPlaylist::hasElapsedTime_forStream__allowPlayback() const
 
 bool LCiTunesPlaylist::prepareScriptingLookup()
 {
-    const auto playlist = iTunesPlaylist();
+    // A library made before the player answered has no playlist of its own; the player's,
+    // found now that it answers, serves as well.
+    auto playlist = iTunesPlaylist();
+    if (!playlist)
+        playlist = applescriptITunesPlaylist();
     if (!playlist)
         return false;
     auto tracks = playlist->tracks();

@@ -319,8 +319,9 @@ TEST_F(PlayerMpdTest, OurOwnMpdKilledUnderTheLoadAndUnderPlaybackIsStartedAgain)
     options.reconnectDelaysMs = { 50, 100 };
     const auto player = launch(app, options);
 
-    // Under the load: killed as soon as it runs.
-    ASSERT_TRUE(waitUntil([&] { return player->privateMpd()->processId() > 0; }, 20000));
+    // Under the load: killed as soon as MPD was reached and the load began.
+    ASSERT_TRUE(waitUntil([&] { return app->setup() || app->currentAlert(); }, 20000));
+    ASSERT_EQ(app->currentAlert(), nullptr);
     const qint64 first = player->privateMpd()->processId();
     ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
     ASSERT_TRUE(waitForLibrary(app))
