@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -95,9 +96,14 @@ private:
 // The first line of MPD's own words that says what went wrong, else its last line.
 QString mpdReason(const QString &text)
 {
-    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    // MPD starts its lines with the time ("Dec 14 01:43 : "), which tells the user nothing.
+    static const QRegularExpression stamp(
+        QStringLiteral(R"(^[A-Z][a-z]{2} +\d{1,2} \d\d:\d\d(:\d\d)? : )"));
+    QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed().remove(stamp);
     for (const QString &line : lines) {
-        const QString trimmed = line.trimmed();
+        const QString &trimmed = line;
         if (trimmed.contains(QStringLiteral("exception:"), Qt::CaseInsensitive)
             || trimmed.contains(QStringLiteral("error"), Qt::CaseInsensitive)
             || trimmed.contains(QStringLiteral("failed"), Qt::CaseInsensitive))

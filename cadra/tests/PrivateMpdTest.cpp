@@ -433,7 +433,8 @@ TEST_F(PrivateMpdTest, AFailedStartSaysWhyInQuivensOrMpdsOwnWords)
         QFile script(fakeMpd);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\necho 'config_file: No such directory' >&2\n"
-                     "echo 'exception: Failed to open log file: Permission denied' >&2\nexit 1\n");
+                     "echo 'Dec 14 01:43 : exception: Failed to open log file: Permission denied' "
+                     ">&2\nexit 1\n");
     }
     QFile::setPermissions(fakeMpd, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

@@ -76,7 +76,7 @@ SingleInstance::Role SingleInstance::claim(QString *error, int waitMs)
     m_lockFd = -1;
 
     // The lock is held: the first Quiven may still be starting, so its socket may not be
-    // there yet.
+    // there yet, or its event loop not yet turning to answer.
     QElapsedTimer clock;
     clock.start();
     QString lastError;
@@ -87,7 +87,8 @@ SingleInstance::Role SingleInstance::claim(QString *error, int waitMs)
             socket.write(kShowRequest);
             socket.waitForBytesWritten(1000);
             QByteArray reply;
-            while (!reply.contains('\n') && socket.waitForReadyRead(2000))
+            while (!reply.contains('\n')
+                   && socket.waitForReadyRead(int(qMax<qint64>(1, waitMs - clock.elapsed()))))
                 reply += socket.readAll();
             if (reply == kShowAnswer)
                 return Role::Second;

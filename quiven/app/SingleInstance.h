@@ -31,7 +31,7 @@ public:
 
     // Takes the lock, or asks the Quiven that holds it to show its window (trying for up to
     // waitMs while that one is still starting). `error` says why for Unguarded and Silent.
-    Role claim(QString *error = nullptr, int waitMs = 5000);
+    Role claim(QString *error = nullptr, int waitMs = 15000);
     // Called when a later launch asks for the window; a request that came before a handler
     // was set is passed on when it is set.
     void setShowWindowHandler(std::function<void()> handler);
