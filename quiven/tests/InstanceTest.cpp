@@ -95,6 +95,7 @@ public:
         m_process.setProgram(qEnvironmentVariable("QUIVEN_TEST_BUILD_DIR")
                              + QStringLiteral("/quiven/quiven"));
         m_process.setArguments({ QStringLiteral("--music-dir"), musicFolder });
+        m_process.setReadChannel(QProcess::StandardError);
         m_process.start();
     }
     ~Launch()
@@ -108,6 +109,9 @@ public:
     QProcess &process() { return m_process; }
     QString standardError()
     {
+        // Without an event loop the pipe is only read when asked to.
+        if (m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(20);
         m_stderr += m_process.readAllStandardError();
         return QString::fromUtf8(m_stderr);
     }
@@ -162,17 +166,25 @@ TEST(Instance, ASecondLaunchOnTheSameSettingsShowsTheFirstWindowAndStartsNoMpd)
     // MPD keeps serving its own folder.
     QTemporaryDir emptyMusic;
     Launch elsewhere(root.path(), QStringLiteral("config-2"), emptyMusic.path());
-    ASSERT_TRUE(waitFor([&] { return mpdsUnder(runtime).size() == 2; }, 60000))
-        << qPrintable(elsewhere.standardError());
-    const QStringList sockets
-        = QDir(runtime).entryList({ QStringLiteral("mpd-*.socket") }, QDir::System);
-    QStringList served;
-    for (const QString &socket : sockets)
-        served << servedFolder(runtime + u'/' + socket);
-    served.sort();
     QStringList expected { QDir::cleanPath(music), QDir::cleanPath(emptyMusic.path()) };
     expected.sort();
-    EXPECT_EQ(served, expected);
+    // The music folder each MPD in the runtime folder answers for, once both answer.
+    QStringList served;
+    const bool bothServe = waitFor(
+        [&] {
+            served.clear();
+            const QStringList sockets = QDir(runtime).entryList({ QStringLiteral("mpd-*.socket") },
+                                                                QDir::AllEntries | QDir::System);
+            for (const QString &socket : sockets)
+                served << servedFolder(runtime + u'/' + socket);
+            served.sort();
+            return served.size() == 2 && !served.contains(QString());
+        },
+        60000);
+    EXPECT_TRUE(bothServe) << qPrintable(elsewhere.standardError());
+    EXPECT_EQ(served, expected) << qPrintable(
+        QDir(runtime).entryList(QDir::AllEntries | QDir::System).join(u' '));
+    EXPECT_EQ(mpdsUnder(runtime).size(), 2);
 
     // Each MPD goes with the program that uses it, ended the way a logout ends it.
     elsewhere.process().terminate();
