@@ -98,7 +98,8 @@ void LCPreferencesController::load()
     loadMusicServer();
 
     m_window->adjustSize();
-    m_window->setFixedSize(std::max(m_window->width(), 360), m_window->height());
+    // Wide enough for a music folder's path to be read.
+    m_window->setFixedSize(std::max(m_window->width(), 460), m_window->height());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         m_window->move(available.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
@@ -245,7 +246,14 @@ void LCPreferencesController::loadMusicServer()
     const QSignalBlocker blockPort(m_port);
     const auto stored = cadra::mpd::storedServerSettings(defaults);
     (stored ? m_otherMpd : m_ownMpd)->setChecked(true);
-    m_musicFolder->setText(cadra::mpd::PrivateMpd::musicDirectoryFor({}));
+    // The folder our MPD serves in this run (a --music-dir may have named it), else the one
+    // the next run would use.
+    QString folder = cadra::mpd::PrivateMpd::musicDirectoryFor({});
+    if (const auto player = cadra::mpd::Player::shared(); player && player->privateMpd())
+        folder = player->privateMpd()->musicDirectory();
+    m_musicFolder->setText(folder);
+    m_musicFolder->setToolTip(folder);
+    m_musicFolder->setCursorPosition(0);
     m_audioOutput->setCurrentIndex(int(cadra::mpd::PrivateMpd::audioOutputNamed(
         defaults.stringForKey(cadra::mpd::PrivateMpd::kAudioOutputKey))));
     m_host->setText(stored ? stored->host : QString());
@@ -277,6 +285,8 @@ void LCPreferencesController::musicServerEdited()
 void LCPreferencesController::chooseMusicFolder(const QString &folder)
 {
     m_musicFolder->setText(QDir::cleanPath(QDir(folder).absolutePath()));
+    m_musicFolder->setToolTip(m_musicFolder->text());
+    m_musicFolder->setCursorPosition(0);
     m_ownMpd->setChecked(true);
     musicServerEdited();
 }
