@@ -400,6 +400,11 @@ std::optional<QByteArray> Connection::readLine()
             return line;
         }
         scanFrom = m_in.size();
+        if (scanFrom - m_inPos > kMaxLineBytes) {
+            fail(ErrorKind::TooLarge,
+                 QStringLiteral("MPD sent a line longer than %1 MiB").arg(kMaxLineBytes >> 20));
+            return std::nullopt;
+        }
         if (!fillInput())
             return std::nullopt;
     }
@@ -490,9 +495,22 @@ bool Connection::receiveRawReply(QByteArray &reply)
 {
     // Only the tail is examined after each read: the reply ends with an "OK" or "ACK" line,
     // and no data line of a song listing can look like either, so scanning the whole reply
-    // line by line (the expensive part) is left to the caller.
+    // line by line (the expensive part) is left to the caller. The newest bytes are looked
+    // at for a line break, which is all the line bound needs.
+    qsizetype currentLine = m_inPos;
+    qsizetype scanned = m_inPos;
     for (;;) {
         const qsizetype size = m_in.size();
+        if (size > scanned) {
+            const void *nl = memrchr(m_in.constData() + scanned, '\n', size_t(size - scanned));
+            if (nl)
+                currentLine = static_cast<const char *>(nl) - m_in.constData() + 1;
+            scanned = size;
+            if (size - currentLine > kMaxLineBytes)
+                return fail(
+                    ErrorKind::TooLarge,
+                    QStringLiteral("MPD sent a line longer than %1 MiB").arg(kMaxLineBytes >> 20));
+        }
         if (size > m_inPos && m_in.at(size - 1) == '\n') {
             const char *base = m_in.constData();
             qsizetype lineStart = m_inPos;
@@ -530,6 +548,9 @@ std::optional<QByteArray> Connection::readBinary(const QByteArray &cmd, const QB
 {
     QByteArray data;
     qsizetype offset = 0;
+    // The picture's size as its first chunk gives it. A server whose size grows from chunk
+    // to chunk would otherwise be read for ever; one that shrinks would cut what we have.
+    qsizetype total = -1;
     for (;;) {
         auto pairs = command({ cmd, uri, QByteArray::number(offset) });
         if (!pairs) {
@@ -538,20 +559,41 @@ std::optional<QByteArray> Connection::readBinary(const QByteArray &cmd, const QB
                 return QByteArray();
             return std::nullopt;
         }
-        qsizetype total = -1;
+        qsizetype size = -1;
+        bool sizeGiven = false;
         const QByteArray *chunk = nullptr;
         for (const Pair &p : *pairs) {
-            if (p.name == "size")
-                total = p.value.toLongLong();
-            else if (p.name == "type" && mimeType)
+            if (p.name == "size") {
+                bool ok = false;
+                // A number too big for 64 bits does not parse, and is refused as bad.
+                const qlonglong value = p.value.toLongLong(&ok);
+                sizeGiven = true;
+                size = ok && value >= 0 ? qsizetype(value) : -2;
+            } else if (p.name == "type" && mimeType) {
                 *mimeType = p.value;
-            else if (p.name == "binary")
+            } else if (p.name == "binary") {
                 chunk = &p.value;
+            }
         }
-        if (!chunk) // readpicture answers with nothing at all for a song without a picture
+        if (!chunk && offset == 0) // readpicture answers with nothing for a song without one
             return QByteArray();
-        if (total < 0 || total > maxBytes) {
-            fail(ErrorKind::TooLarge, QStringLiteral("picture too large"));
+        if (!chunk || !sizeGiven || size == -2) {
+            fail(ErrorKind::Protocol,
+                 QStringLiteral("MPD sent a picture chunk without a readable size"));
+            return std::nullopt;
+        }
+        if (total < 0) {
+            if (size > maxBytes) {
+                fail(ErrorKind::TooLarge, QStringLiteral("picture too large"));
+                return std::nullopt;
+            }
+            total = size;
+        } else if (size != total) {
+            fail(ErrorKind::Protocol,
+                 QStringLiteral("MPD changed the picture's size from %1 to %2 bytes while sending "
+                                "it")
+                     .arg(total)
+                     .arg(size));
             return std::nullopt;
         }
         if (chunk->isEmpty() && offset < total) {
@@ -560,12 +602,12 @@ std::optional<QByteArray> Connection::readBinary(const QByteArray &cmd, const QB
         }
         if (data.isEmpty())
             data.reserve(total);
-        data += *chunk;
-        offset += chunk->size();
-        if (offset >= total) {
-            data.truncate(total);
+        // offset stays at most total (<= maxBytes) before this, and a chunk is bounded by the
+        // reply bound: the sum cannot overflow.
+        data += chunk->left(total - offset);
+        offset += qMin(chunk->size(), total - offset);
+        if (offset >= total)
             return data;
-        }
     }
 }
 

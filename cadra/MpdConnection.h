@@ -94,6 +94,9 @@ public:
 
     // A reply bigger than this is refused: the bytes come from outside and are held in memory.
     static constexpr qsizetype kMaxReplyBytes = qsizetype(256) << 20;
+    // No line of MPD's is anywhere near this long (a tag value is capped far below it); a
+    // server that sends one without end is not buffered up to the whole reply's bound.
+    static constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -1,11 +1,13 @@
 #include "MpdPlayer.h"
 
 #include "cadra/MpdLibraryReader.h"
+#include "cadra/MpdServerSettings.h"
 #include "cadra/PlayerInfoListener.h"
 #include "cadra/PlayerThread.h"
 
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -363,6 +365,12 @@ std::shared_ptr<Player> Player::fromEnvironment(const QString &musicDirectory)
     Options options;
     if (environmentNamesMpd() && musicDirectory.isEmpty()) {
         options.settings = ConnectionSettings::fromEnvironment();
+    } else if (const auto stored
+               = storedServerSettings(platform::UserDefaults::standardUserDefaults());
+               stored && musicDirectory.isEmpty()) {
+        // The MPD named in the preferences; a music folder given for this run still means
+        // our own MPD on it.
+        options.settings = *stored;
     } else {
         options.usePrivateMpd = true;
         options.privateMpd.musicDirectory = musicDirectory;

@@ -4,11 +4,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -17,7 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,16 +32,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cadra::mpd {
 
 namespace {
-
-QString socketFileName()
-{
-    return QStringLiteral("mpd.socket");
-}
 
 QString stderrPath(const QString &dataDirectory)
 {
@@ -56,7 +54,155 @@ QString tailOf(const QString &path, qint64 bytes)
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+bool isSocket(const QString &path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// An advisory lock on a file of ours, held while the object lives; the kernel lets go of it
+// when the process ends however it ends.
+class FileLock final {
+public:
+    FileLock(const QString &path, int operation)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        int rc;
+        do {
+            rc = ::flock(m_fd, operation);
+        } while (rc < 0 && errno == EINTR);
+        if (rc != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    [[nodiscard]] bool held() const { return m_fd >= 0; }
+    // Keeps the lock beyond this object: the descriptor is the caller's to close.
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd = -1;
+};
+
+// The first line of MPD's own words that says what went wrong, else its last line.
+QString mpdReason(const QString &text)
+{
+    // MPD starts its lines with the time ("Dec 14 01:43 : "), which tells the user nothing.
+    static const QRegularExpression stamp(
+        QStringLiteral(R"(^[A-Z][a-z]{2} +\d{1,2} \d\d:\d\d(:\d\d)? : )"));
+    QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed().remove(stamp);
+    for (const QString &line : lines) {
+        const QString &trimmed = line;
+        if (trimmed.contains(QStringLiteral("exception:"), Qt::CaseInsensitive)
+            || trimmed.contains(QStringLiteral("error"), Qt::CaseInsensitive)
+            || trimmed.contains(QStringLiteral("failed"), Qt::CaseInsensitive))
+            return trimmed;
+    }
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+// What preparePrivateDirectory() found wrong with a folder, as the end of a sentence.
+QString folderRefusal(const QString &path, const QString &why)
+{
+    return QStringLiteral("Quiven cannot use the folder %1 for its MPD: %2.").arg(path, why);
+}
+
 } // namespace
+
+const QStringList &PrivateMpd::audioOutputNames()
+{
+    static const QStringList names { QStringLiteral("Automatic"), QStringLiteral("PipeWire"),
+                                     QStringLiteral("PulseAudio"), QStringLiteral("ALSA"),
+                                     QStringLiteral("none") };
+    return names;
+}
+
+AudioOutput PrivateMpd::audioOutputNamed(const QString &name)
+{
+    if (name.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
+        return AudioOutput::None;
+    const QStringList &names = audioOutputNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return AudioOutput(i);
+    }
+    return AudioOutput::Automatic;
+}
+
+AudioOutput PrivateMpd::chooseAudioOutput(AudioOutput choice, const QString &soundRuntimeDirectory)
+{
+    if (choice != AudioOutput::Automatic)
+        return choice;
+    // PipeWire first: where it runs, its PulseAudio socket is only a compatibility layer.
+    if (!soundRuntimeDirectory.isEmpty()) {
+        if (isSocket(soundRuntimeDirectory + QStringLiteral("/pipewire-0")))
+            return AudioOutput::PipeWire;
+        if (isSocket(soundRuntimeDirectory + QStringLiteral("/pulse/native")))
+            return AudioOutput::PulseAudio;
+    }
+    return AudioOutput::Alsa;
+}
+
+QString PrivateMpd::audioOutputConfig(AudioOutput output)
+{
+    switch (output) {
+    case AudioOutput::PipeWire:
+        return QStringLiteral("audio_output {\n"
+                              "    type \"pipewire\"\n"
+                              "    name \"PipeWire\"\n"
+                              "}\n");
+    case AudioOutput::PulseAudio:
+        return QStringLiteral("audio_output {\n"
+                              "    type \"pulse\"\n"
+                              "    name \"PulseAudio\"\n"
+                              "}\n");
+    case AudioOutput::Alsa:
+        // The default device may have no mixer control of its own; the software mixer keeps
+        // the volume slider working everywhere.
+        return QStringLiteral("audio_output {\n"
+                              "    type \"alsa\"\n"
+                              "    name \"ALSA\"\n"
+                              "    device \"default\"\n"
+                              "    mixer_type \"software\"\n"
+                              "}\n");
+    case AudioOutput::None:
+        return QStringLiteral("audio_output {\n"
+                              "    type \"null\"\n"
+                              "    name \"Quiven silent output\"\n"
+                              "    mixer_type \"software\"\n"
+                              "}\n");
+    case AudioOutput::Automatic:
+        break;
+    }
+    return {};
+}
+
+QString PrivateMpd::defaultSoundRuntimeDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir::cleanPath(runtime);
+    return QStringLiteral("/run/user/") + QString::number(::getuid());
+}
+
+QString PrivateMpd::musicDirectoryKey(const QString &musicDirectory)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(QDir::cleanPath(musicDirectory).toUtf8(),
+                                                        QCryptographicHash::Sha256)
+                                   .left(8)
+                                   .toHex());
+}
 
 QString PrivateMpd::musicDirectoryFor(const QString &option)
 {
@@ -81,28 +227,41 @@ QString PrivateMpd::defaultRuntimeDirectory()
 
 bool PrivateMpd::preparePrivateDirectory(const QString &path, QString *error)
 {
-    auto failWith = [error](const QString &text) {
+    auto failWith = [error, &path](const QString &why) {
         if (error)
-            *error = text;
+            *error = folderRefusal(path, why);
         return false;
     };
+    auto systemError = [](int err) { return QString::fromLocal8Bit(std::strerror(err)).toLower(); };
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            return failWith(QStringLiteral("cannot make %1").arg(QFileInfo(path).absolutePath()));
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(parent)) {
+            // mkpath says nothing of why; the first folder it could not make does.
+            QString missing = parent;
+            while (!QFileInfo(QFileInfo(missing).absolutePath()).isDir()
+                   && QFileInfo(missing).absolutePath() != missing)
+                missing = QFileInfo(missing).absolutePath();
+            const int err = ::mkdir(QFile::encodeName(missing).constData(), 0700) == 0 ? 0 : errno;
+            return failWith(
+                QStringLiteral("%1 cannot be made (%2)")
+                    .arg(missing,
+                         err ? systemError(err) : QStringLiteral("it keeps disappearing")));
+        }
         if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            return failWith(QStringLiteral("cannot make %1: %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            return failWith(QStringLiteral("it cannot be made (%1)").arg(systemError(errno)));
     }
     struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return failWith(QStringLiteral("cannot read %1").arg(path));
+        return failWith(QStringLiteral("it cannot be read (%1)").arg(systemError(errno)));
+    if (S_ISLNK(st.st_mode))
+        return failWith(QStringLiteral("it is a symbolic link, which others could redirect"));
     if (!S_ISDIR(st.st_mode))
-        return failWith(QStringLiteral("%1 is not a folder").arg(path));
+        return failWith(QStringLiteral("it is not a folder"));
     if (st.st_uid != ::getuid())
-        return failWith(QStringLiteral("%1 belongs to another user").arg(path));
+        return failWith(QStringLiteral("it belongs to another user"));
     if ((st.st_mode & 0777) != 0700 && ::chmod(QFile::encodeName(path).constData(), 0700) != 0)
-        return failWith(QStringLiteral("cannot make %1 private").arg(path));
+        return failWith(QStringLiteral("it cannot be made private (%1)").arg(systemError(errno)));
     return true;
 }
 
@@ -165,11 +324,28 @@ PrivateMpd::PrivateMpd(PrivateMpdOptions options, ExitHandler onUnexpectedExit)
     , m_runtimeDirectory(m_options.runtimeDirectory.isEmpty()
                              ? defaultRuntimeDirectory()
                              : QDir::cleanPath(QDir(m_options.runtimeDirectory).absolutePath()))
+    // One database per music folder: two folders served one after the other (or at once, by
+    // two programs of ours) never rebuild each other's.
     , m_dataDirectory(m_options.dataDirectory.isEmpty()
                           ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                              + QStringLiteral("/quiven/mpd")
+                              + QStringLiteral("/quiven/mpd/") + musicDirectoryKey(m_musicDirectory)
                           : QDir::cleanPath(QDir(m_options.dataDirectory).absolutePath()))
 {
+    const QString stored = m_options.audioOutput.isEmpty()
+        ? platform::UserDefaults::standardUserDefaults().stringForKey(kAudioOutputKey)
+        : m_options.audioOutput;
+    m_audioOutput = chooseAudioOutput(audioOutputNamed(stored),
+                                      m_options.soundRuntimeDirectory.isEmpty()
+                                          ? defaultSoundRuntimeDirectory()
+                                          : m_options.soundRuntimeDirectory);
+}
+
+QString PrivateMpd::runtimeFile(const QString &suffix) const
+{
+    // Named after the music folder: a program of ours on another folder runs an MPD of its
+    // own beside this one instead of taking this one.
+    return m_runtimeDirectory + QStringLiteral("/mpd-") + musicDirectoryKey(m_musicDirectory)
+        + suffix;
 }
 
 PrivateMpd::~PrivateMpd()
@@ -179,12 +355,12 @@ PrivateMpd::~PrivateMpd()
 
 QString PrivateMpd::socketPath() const
 {
-    return m_runtimeDirectory + u'/' + socketFileName();
+    return runtimeFile(QStringLiteral(".socket"));
 }
 
 QString PrivateMpd::configPath() const
 {
-    return m_runtimeDirectory + QStringLiteral("/mpd.conf");
+    return runtimeFile(QStringLiteral(".conf"));
 }
 
 QString PrivateMpd::databasePath() const
@@ -229,22 +405,26 @@ std::optional<QString> PrivateMpd::configText() const
             return std::nullopt;
         text += QString::fromLatin1(entry.name) + u' ' + *value + u'\n';
     }
-    if (m_options.audioOutput == u"null") {
-        text += QStringLiteral("audio_output {\n"
-                               "    type \"null\"\n"
-                               "    name \"Quiven silent output\"\n"
-                               "    mixer_type \"software\"\n"
-                               "}\n");
-    }
+    text += audioOutputConfig(m_audioOutput);
     return text;
 }
 
 bool PrivateMpd::fail(QString *error, const QString &text)
 {
     qWarning("private MPD: %s", qUtf8Printable(text));
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError = text;
+    }
     if (error)
         *error = text;
     return false;
+}
+
+QString PrivateMpd::lastError() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_lastError;
 }
 
 QString PrivateMpd::errorTail() const
@@ -256,20 +436,60 @@ QString PrivateMpd::errorTail() const
     return tail;
 }
 
+bool PrivateMpd::servesOurFolder(Connection &connection, QString *served)
+{
+    // "config" answers local clients only, which a unix socket makes us.
+    const auto config = connection.command({ "config" });
+    if (!config)
+        return false;
+    for (const Pair &p : *config) {
+        if (p.name == "music_directory") {
+            *served = QDir::cleanPath(QString::fromUtf8(p.value));
+            return *served == QDir::cleanPath(m_musicDirectory);
+        }
+    }
+    return false;
+}
+
 bool PrivateMpd::start(QString *error)
 {
     if (isRunning())
         return true;
+    if (m_child) {
+        // The MPD we launched has exited: its watcher is done, and a new one takes its place.
+        m_child->watcher.join();
+        m_child.reset();
+        m_started = false;
+    }
+    if (m_usersFd >= 0) {
+        // Looked at afresh below: the MPD we used may be gone, or still there to use again.
+        ::close(m_usersFd);
+        m_usersFd = -1;
+    }
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError.clear();
+    }
     const QFileInfo music(m_musicDirectory);
     if (m_musicDirectory.isEmpty() || !music.isDir())
         return fail(error,
-                    QStringLiteral("the music folder %1 does not exist").arg(m_musicDirectory));
+                    QStringLiteral("The music folder %1 does not exist.").arg(m_musicDirectory));
     QString dirError;
     if (!preparePrivateDirectory(m_runtimeDirectory, &dirError)
         || !preparePrivateDirectory(m_dataDirectory, &dirError))
         return fail(error, dirError);
     if (QFile::encodeName(socketPath()).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
-        return fail(error, QStringLiteral("the socket path %1 is too long").arg(socketPath()));
+        return fail(error,
+                    QStringLiteral("The path of MPD's socket, %1, is too long for a socket.")
+                        .arg(socketPath()));
+
+    // Two programs of ours starting at once must not both launch an MPD on one socket and
+    // one database: whoever comes second waits here and then finds the first one's MPD.
+    const FileLock starting(runtimeFile(QStringLiteral(".lock")), LOCK_EX);
+    if (!starting.held())
+        return fail(
+            error,
+            folderRefusal(m_runtimeDirectory, QStringLiteral("its lock file cannot be made")));
 
     // Judged before MPD runs: MPD may write the database when it starts.
     const bool stale = databaseIsStale(databasePath(), m_musicDirectory);
@@ -277,33 +497,47 @@ bool PrivateMpd::start(QString *error)
     ConnectionSettings probeSettings = settings();
     probeSettings.timeoutMs = 2000;
     Connection probe(probeSettings);
-    bool adopted = false;
+    m_adopted = false;
     struct stat st { };
     if (::lstat(QFile::encodeName(socketPath()).constData(), &st) == 0) {
         if (probe.open()) {
-            adopted = true; // already ours, started by another instance of the program
+            QString served;
+            if (!servesOurFolder(probe, &served))
+                return fail(
+                    error,
+                    QStringLiteral("Another MPD answers on %1 and serves %2, not the music "
+                                   "folder %3.")
+                        .arg(socketPath(),
+                             served.isEmpty() ? QStringLiteral("an unknown folder") : served,
+                             m_musicDirectory));
+            m_adopted = true; // started by another program of ours on this folder
+            qInfo("private MPD: using the one already running on %s",
+                  qUtf8Printable(m_musicDirectory));
         } else if (S_ISSOCK(st.st_mode)) {
             ::unlink(QFile::encodeName(socketPath()).constData()); // left by a crash
         }
     }
 
-    if (!adopted) {
+    if (!m_adopted) {
         const auto text = configText();
         if (!text)
             return fail(error,
-                        QStringLiteral("a folder name holds a line break or another control "
-                                       "character; MPD's configuration cannot name it"));
+                        QStringLiteral("A folder name holds a line break or another control "
+                                       "character; MPD's configuration cannot name it."));
         QSaveFile config(configPath());
         if (!config.open(QIODevice::WriteOnly) || config.write(text->toUtf8()) < 0
             || !config.commit())
-            return fail(error, QStringLiteral("cannot write %1").arg(configPath()));
+            return fail(error,
+                        QStringLiteral("Quiven cannot write MPD's configuration %1: %2.")
+                            .arg(configPath(), config.errorString()));
         QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
 
         QString program = m_options.program;
         if (program.isEmpty())
             program = QStandardPaths::findExecutable(QStringLiteral("mpd"));
         if (program.isEmpty())
-            return fail(error, QStringLiteral("mpd is not installed"));
+            return fail(error,
+                        QStringLiteral("MPD is not installed (no mpd program on the PATH)."));
 
         if (!launch(program, error))
             return false;
@@ -312,13 +546,18 @@ bool PrivateMpd::start(QString *error)
         clock.start();
         while (!probe.open()) {
             if (!isRunning()) {
-                const QString tail = errorTail();
-                stop();
-                return fail(error, QStringLiteral("mpd exited at start: %1").arg(tail));
+                const QString reason = mpdReason(errorTail());
+                stopHoldingLock(true);
+                return fail(error,
+                            reason.isEmpty()
+                                ? QStringLiteral("MPD stopped as it started.")
+                                : QStringLiteral("MPD could not start: %1").arg(reason));
             }
             if (clock.elapsed() > m_options.startTimeoutMs) {
-                stop();
-                return fail(error, QStringLiteral("mpd does not answer on %1").arg(socketPath()));
+                stopHoldingLock(true);
+                return fail(
+                    error,
+                    QStringLiteral("MPD started but does not answer on %1.").arg(socketPath()));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
@@ -327,13 +566,27 @@ bool PrivateMpd::start(QString *error)
             m_child->announced = !m_child->exited;
         }
         if (!isRunning()) {
-            stop();
-            return fail(error, QStringLiteral("mpd exited at start: %1").arg(errorTail()));
+            const QString reason = mpdReason(errorTail());
+            stopHoldingLock(true);
+            return fail(error, QStringLiteral("MPD could not start: %1").arg(reason));
         }
         m_started = true;
-        qInfo("private MPD: pid %lld, music folder %s", static_cast<long long>(processId()),
-              qUtf8Printable(m_musicDirectory));
+        QSaveFile pidFile(runtimeFile(QStringLiteral(".pid")));
+        if (pidFile.open(QIODevice::WriteOnly)) {
+            pidFile.write(QByteArray::number(processId()));
+            pidFile.commit();
+        }
+        static const char *const outputNames[]
+            = { "automatic", "PipeWire", "PulseAudio", "ALSA", "none" };
+        qInfo("private MPD: pid %lld, music folder %s, audio output %s",
+              static_cast<long long>(processId()), qUtf8Printable(m_musicDirectory),
+              outputNames[int(m_audioOutput)]);
     }
+
+    // Counted as a user of this MPD until stop(); taken while `starting` is held, so a last
+    // user stopping it cannot slip in between.
+    FileLock use(runtimeFile(QStringLiteral(".users")), LOCK_SH);
+    m_usersFd = use.release();
 
     if (stale) {
         if (probe.command({ "update" })) {
@@ -359,19 +612,19 @@ bool PrivateMpd::launch(const QString &program, QString *error)
     // What MPD prints before it opens its log goes to a file of ours, shown when it fails.
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    const pid_t parent = ::getpid();
 
     auto child = std::make_shared<Child>();
     auto forked = std::make_shared<std::promise<int>>(); // the child's pid, or -errno
     // The watcher thread forks: the kernel's parent-death signal follows the thread that
     // forked, and this one lives exactly as long as MPD does, whoever called start().
-    child->watcher = std::thread([&, forked, child = child.get(), onExit = m_onUnexpectedExit] {
+    // The thread holds the child's state itself: when another program of ours still uses MPD
+    // as we stop, the thread is let go and outlives this object.
+    child->watcher = std::thread([&, forked, child, onExit = m_onUnexpectedExit] {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            // Should we die without stopping it, the kernel stops MPD for us.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(1);
+            // A session of its own: MPD may serve other programs of ours after we end, so
+            // neither our end nor a Ctrl+C in our terminal may take it down.
+            ::setsid();
             if (nullFd >= 0) {
                 ::dup2(nullFd, STDIN_FILENO);
                 ::dup2(nullFd, STDOUT_FILENO);
@@ -423,12 +676,35 @@ bool PrivateMpd::launch(const QString &program, QString *error)
 
 void PrivateMpd::stop()
 {
-    if (!m_child)
+    if (!m_child && m_usersFd < 0)
         return;
-    Child &child = *m_child;
-    {
+    // Serialised with start(): a program starting to use this MPD right now either counts
+    // as a user before we look, or finds no MPD and launches one.
+    const FileLock stopping(runtimeFile(QStringLiteral(".lock")), LOCK_EX);
+    stopHoldingLock(stopping.held());
+}
+
+void PrivateMpd::stopHoldingLock(bool serialised)
+{
+    if (m_usersFd >= 0) {
+        ::close(m_usersFd);
+        m_usersFd = -1;
+    }
+    const FileLock lastUser(runtimeFile(QStringLiteral(".users")), LOCK_EX | LOCK_NB);
+    const bool others = serialised && !lastUser.held();
+
+    if (m_child) {
+        Child &child = *m_child;
         std::unique_lock lock(child.mutex);
         child.stopping = true;
+        if (others && !child.exited) {
+            lock.unlock();
+            qInfo("private MPD: still used by another program of ours; left running");
+            child.watcher.detach();
+            m_child.reset();
+            m_started = false;
+            return;
+        }
         if (!child.exited) {
             ::kill(child.pid, SIGTERM);
             if (!child.changed.wait_for(lock, std::chrono::seconds(10),
@@ -437,10 +713,50 @@ void PrivateMpd::stop()
                 child.changed.wait(lock, [&] { return child.exited; });
             }
         }
+        lock.unlock();
+        child.watcher.join();
+        m_child.reset();
+        m_started = false;
+        ::unlink(QFile::encodeName(runtimeFile(QStringLiteral(".pid"))).constData());
+        return;
     }
-    child.watcher.join();
-    m_child.reset();
-    m_started = false;
+    if (!others)
+        stopUnowned();
+}
+
+void PrivateMpd::stopUnowned()
+{
+    // The last user of an MPD another program of ours launched: its process id is in the
+    // pid file, and its command line names our configuration (a reused process id does not).
+    QFile pidFile(runtimeFile(QStringLiteral(".pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return;
+    bool ok = false;
+    const qint64 pid = pidFile.readAll().trimmed().toLongLong(&ok);
+    if (!ok || pid <= 1)
+        return;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly)
+        || !cmdline.readAll().contains(QFile::encodeName(configPath())))
+        return;
+    ::kill(pid_t(pid), SIGTERM);
+    ConnectionSettings quick = settings();
+    quick.timeoutMs = 500;
+    auto answers = [&quick] { return Connection(quick).open(); };
+    QElapsedTimer clock;
+    clock.start();
+    // Not our child, so not ours to reap: gone when kill(0) says so, or (a zombie waiting
+    // for whoever adopted it) when it no longer answers on its socket.
+    while (::kill(pid_t(pid), 0) == 0 && clock.elapsed() < 10000) {
+        if (clock.elapsed() > 200 && !answers())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (::kill(pid_t(pid), 0) == 0 && answers())
+        ::kill(pid_t(pid), SIGKILL);
+    qInfo("private MPD: stopped pid %lld, the last program using it has let go",
+          static_cast<long long>(pid));
+    ::unlink(QFile::encodeName(runtimeFile(QStringLiteral(".pid"))).constData());
 }
 
 bool PrivateMpd::isRunning() const

@@ -8,9 +8,12 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace cadra::mpd {
@@ -27,12 +30,26 @@ struct PrivateMpdOptions {
     QString runtimeDirectory;
     // Database, state, sticker and log files. Empty: quiven/mpd under the XDG data folder.
     QString dataDirectory;
-    // Empty: MPD finds the audio output itself. "null": a silent output that keeps time,
-    // with a software mixer (tests, machines without sound).
+    // One of audioOutputNames() ("Automatic": by the sound servers' sockets), or "null" for
+    // a silent output that keeps time with a software mixer (tests, machines without sound).
+    // Empty: the stored setting (kAudioOutputKey), else "Automatic".
     QString audioOutput;
+    // Where the sound servers' sockets are looked for. Empty: $XDG_RUNTIME_DIR, else
+    // /run/user/<uid>.
+    QString soundRuntimeDirectory;
     // Empty: "mpd" from the PATH.
     QString program;
     int startTimeoutMs = 15000;
+};
+
+// The audio output named in the generated configuration. MPD's own guess tries outputs in an
+// order of its own and may settle on one that cannot play, so the choice is ours.
+enum class AudioOutput {
+    Automatic, // PipeWire, else PulseAudio, else ALSA, by the sockets present
+    PipeWire,
+    PulseAudio,
+    Alsa, // ALSA's default device
+    None, // a silent output that keeps time
 };
 
 class PrivateMpd final {
@@ -42,6 +59,25 @@ public:
 
     // The settings key of the music folder the user chose.
     static inline const QString kMusicDirectoryKey = QStringLiteral("MPDMusicDirectory");
+    // The settings key of the audio output the user chose: one of audioOutputNames().
+    static inline const QString kAudioOutputKey = QStringLiteral("MPDAudioOutput");
+
+    // The stored names of the choices, in AudioOutput's order: "Automatic", "PipeWire",
+    // "PulseAudio", "ALSA", "none".
+    [[nodiscard]] static const QStringList &audioOutputNames();
+    // A stored or given name (case ignored; "null" is "none"); an unknown name is Automatic.
+    [[nodiscard]] static AudioOutput audioOutputNamed(const QString &name);
+    // The output for a choice: Automatic becomes PipeWire when its socket (pipewire-0) is in
+    // `soundRuntimeDirectory`, else PulseAudio when its socket (pulse/native) is, else ALSA.
+    [[nodiscard]] static AudioOutput chooseAudioOutput(AudioOutput choice,
+                                                       const QString &soundRuntimeDirectory);
+    // The audio_output block of MPD's configuration for an output other than Automatic.
+    [[nodiscard]] static QString audioOutputConfig(AudioOutput output);
+    // $XDG_RUNTIME_DIR, else /run/user/<uid>: where the sound servers put their sockets.
+    [[nodiscard]] static QString defaultSoundRuntimeDirectory();
+    // A short name for a music folder, the same on every run: it keeps the sockets and the
+    // databases of private MPDs on different folders apart.
+    [[nodiscard]] static QString musicDirectoryKey(const QString &musicDirectory);
 
     // `option` when given, else the stored setting, else the XDG music folder.
     [[nodiscard]] static QString musicDirectoryFor(const QString &option);
@@ -65,14 +101,23 @@ public:
 
     // Writes the configuration, launches `mpd --no-daemon <config>` (an argument list, no
     // shell) and waits until it answers on its socket; then asks for a database update when
-    // the database is stale. An MPD already answering on our socket (another window of
-    // ours) is used as it is.
+    // the database is stale. An MPD already answering on the socket of this music folder
+    // (started by another Quiven, or the tool) is used as it is, once it says it serves this
+    // very folder. The error is a sentence for the user, in our words or MPD's own.
     bool start(QString *error = nullptr);
-    // Stops the MPD we launched and waits for it to exit.
+    // Stops using MPD. The MPD is stopped (and waited for) only when no other program of
+    // ours still uses it; otherwise it is left running for them.
     void stop();
     [[nodiscard]] bool isRunning() const;
     [[nodiscard]] bool wasStarted() const { return m_started; }
+    // start() found the MPD running and used it.
+    [[nodiscard]] bool wasAdopted() const { return m_adopted; }
+    // The output the generated configuration names (never Automatic once decided).
+    [[nodiscard]] AudioOutput audioOutput() const { return m_audioOutput; }
     [[nodiscard]] qint64 processId() const;
+    // Why the last start() failed, as a sentence for the user; empty after a good start.
+    // Any thread.
+    [[nodiscard]] QString lastError() const;
     // Whether start() asked MPD to update its database.
     [[nodiscard]] bool updateRequested() const { return m_updateRequested; }
 
@@ -97,6 +142,11 @@ private:
     bool launch(const QString &program, QString *error);
     bool fail(QString *error, const QString &text);
     [[nodiscard]] QString errorTail() const;
+    [[nodiscard]] QString runtimeFile(const QString &suffix) const;
+    // Whether the MPD answering on `connection` serves our music folder.
+    bool servesOurFolder(Connection &connection, QString *served);
+    void stopHoldingLock(bool serialised);
+    void stopUnowned();
 
     const PrivateMpdOptions m_options;
     const ExitHandler m_onUnexpectedExit;
@@ -105,6 +155,12 @@ private:
     QString m_dataDirectory;
     std::shared_ptr<Child> m_child; // the MPD we launched, watched by a thread of its own
     bool m_started = false;
+    bool m_adopted = false;
+    AudioOutput m_audioOutput = AudioOutput::Automatic;
+    mutable std::mutex m_errorMutex;
+    QString m_lastError;
+    // Held (shared) for as long as we use the MPD: the last user to let go stops it.
+    int m_usersFd = -1;
     // Read by the loading thread in waitForDatabase().
     std::atomic<bool> m_updateRequested { false };
     std::atomic<bool> m_updateReported { false };

@@ -1,12 +1,17 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtDebug>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -26,13 +31,30 @@ QString defaultSettingsPath()
 
 } // namespace
 
+namespace {
+
+// The settings may hold the password of the user's MPD: the file is its owner's alone. Made
+// before the first write, so the atomic rewrites that follow keep its mode.
+void keepPrivate(const QString &filePath)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    struct stat st { };
+    if (::stat(path.constData(), &st) == 0 && (st.st_mode & 0077) != 0)
+        ::chmod(path.constData(), st.st_mode & 0700);
+}
+
+} // namespace
+
 UserDefaults::UserDefaults(const QString &filePath)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
+    keepPrivate(filePath);
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     if (m_settings->status() == QSettings::FormatError)
-        qWarning("Settings file %s is damaged; starting from the defaults",
-                 qPrintable(filePath));
+        qWarning("Settings file %s is damaged; starting from the defaults", qPrintable(filePath));
 }
 
 UserDefaults::~UserDefaults()
@@ -194,6 +216,7 @@ bool UserDefaults::synchronize()
 {
     std::lock_guard lock(m_mutex);
     m_settings->sync();
+    keepPrivate(m_settings->fileName());
     return m_settings->status() == QSettings::NoError;
 }
 
@@ -204,19 +227,17 @@ QString UserDefaults::filePath() const
 
 QString UserDefaults::stringFromRect(const QRectF &rect)
 {
-    const auto n = [](double v) {
-        return QString::number(v, 'g', QLocale::FloatingPointShortest);
-    };
+    const auto n = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
     return QStringLiteral("{{%1, %2}, {%3, %4}}")
         .arg(n(rect.x()), n(rect.y()), n(rect.width()), n(rect.height()));
 }
 
 QRectF UserDefaults::rectFromString(const QString &text)
 {
-    static const QString number = QStringLiteral(
-        R"(\s*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)\s*)");
-    static const QRegularExpression re(QStringLiteral(R"(^\s*\{\s*\{%1,%1\}\s*,\s*\{%1,%1\}\s*\}\s*$)")
-                                           .arg(number));
+    static const QString number
+        = QStringLiteral(R"(\s*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)\s*)");
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*\{\s*\{%1,%1\}\s*,\s*\{%1,%1\}\s*\}\s*$)").arg(number));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return QRectF();

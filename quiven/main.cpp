@@ -1,22 +1,36 @@
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "app/AppInfo.h"
 #include "app/ApplicationResources.h"
 #include "app/LCAppDelegate.h"
 #include "app/LCMainWindow.h"
 #include "app/ProgramOptions.h"
+#include "app/SingleInstance.h"
 #include "controls/SliderScrollWheel.h"
+#include "preferences/LCPreferencesController.h"
 #include "theme/TBThemeFile.h"
 
 #include "cadra/MpdPlayer.h"
+#include "cadra/PrivateMpd.h"
+
+#include <platform/NotificationCenter.h>
+#include <platform/UserDefaults.h>
 
 namespace {
 
@@ -43,6 +57,48 @@ private:
     QWindow *m_window;
     std::function<void()> m_exposed;
 };
+
+// SIGTERM (a logout, a kill) and SIGINT (Ctrl+C) end the event loop the ordinary way, so the
+// collections are saved and our MPD is stopped rather than left running.
+void quitOnSignals(QCoreApplication *app)
+{
+    static int fds[2] = { -1, -1 };
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return;
+    struct sigaction action { };
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        (void)!::write(fds[0], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    auto *notifier = new QSocketNotifier(fds[1], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
+        char byte;
+        (void)!::read(fds[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+}
+
+// The arguments of this run for a run that starts afresh on new settings: a music folder
+// given for this run would hide the one just chosen.
+std::vector<QByteArray> relaunchArguments(const QStringList &arguments)
+{
+    std::vector<QByteArray> out;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == u"--music-dir" || a == u"-music-dir") {
+            ++i;
+            continue;
+        }
+        if (a.startsWith(QStringLiteral("--music-dir=")))
+            continue;
+        out.push_back(QFile::encodeName(a));
+    }
+    return out;
+}
 
 } // namespace
 
@@ -71,6 +127,26 @@ int main(int argc, char **argv)
         std::printf("%s %s\n", qPrintable(quiven::applicationDisplayName()), QUIVEN_VERSION);
         return 0;
     }
+    // One window per settings file: a second launch shows the first one's window and ends.
+    quiven::SingleInstance instance(platform::UserDefaults::standardUserDefaults().filePath(),
+                                    cadra::mpd::PrivateMpd::defaultRuntimeDirectory());
+    QString instanceError;
+    switch (instance.claim(&instanceError)) {
+    case quiven::SingleInstance::Role::First:
+        break;
+    case quiven::SingleInstance::Role::Second:
+        std::fprintf(stderr, "quiven: already running on these settings; showing that window\n");
+        return 0;
+    case quiven::SingleInstance::Role::Silent:
+        std::fprintf(stderr, "quiven: %s\n", qPrintable(instanceError));
+        return 1;
+    case quiven::SingleInstance::Role::Unguarded:
+        // Our MPD cannot start either, and its alert will say why; the window still opens.
+        std::fprintf(stderr, "quiven: %s\n", qPrintable(instanceError));
+        break;
+    }
+    quitOnSignals(&app);
+
     // Every slider of the program scrolls by the program's wheel rule.
     quiven::installSliderScrollWheel(&app);
     if (!options.theme.isEmpty())
@@ -86,6 +162,20 @@ int main(int argc, char **argv)
     launch.windowSize = options.windowSize;
     LCAppDelegate delegate(launch);
     delegate.awakeFromNib();
+    instance.setShowWindowHandler([&delegate] {
+        if (QWidget *window = delegate.mainWindow(); window && window->isMinimized())
+            window->showNormal();
+        delegate.showAddon();
+    });
+    // A new music folder or MPD in the preferences: Quiven starts again on it, in the same
+    // window place, with the library read afresh.
+    bool relaunch = false;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        LCMusicServerChanged_NotificationName, nullptr, &delegate,
+        [&delegate, &relaunch](const platform::Notification &) {
+            relaunch = true;
+            delegate.terminate();
+        });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
                      [&delegate](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive)
@@ -108,5 +198,22 @@ int main(int argc, char **argv)
         else
             window->installEventFilter(new ExposeWatcher(window, finish));
     }
-    return app.exec();
+    const int code = app.exec();
+    if (!relaunch)
+        return code;
+    // What the application object's end would do, done now: exec replaces the process.
+    platform::UserDefaults::standardUserDefaults().synchronize();
+    if (const auto player = cadra::mpd::Player::shared())
+        player->shutdown();
+    cadra::mpd::Player::setShared(nullptr);
+    instance.release();
+    std::vector<QByteArray> arguments = relaunchArguments(QApplication::arguments());
+    std::vector<char *> argv;
+    for (QByteArray &a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "quiven: cannot start again: %s\n", std::strerror(errno));
+    return 1;
 }

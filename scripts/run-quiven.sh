@@ -10,7 +10,15 @@ shift
 tools=$(cd "$(dirname "$binary")/../tools" 2>/dev/null && pwd || true)
 
 args=()
-if [ -z "${MPD_HOST:-}" ]; then
+# A music folder or an MPD chosen in the preferences is Quiven's to use; MUSIC_DIR still wins.
+settings=${XDG_CONFIG_HOME:-$HOME/.config}/quiven/quiven.conf
+chosen_in_preferences() {
+    [ -f "$settings" ] && grep -Eq '^(MPDMusicDirectory|MPDHost)=.' "$settings"
+}
+if [ -z "${MPD_HOST:-}" ] && [ -z "${MPD_PORT:-}" ] && [ -z "${MUSIC_DIR:-}" ] \
+    && chosen_in_preferences; then
+    :
+elif [ -z "${MPD_HOST:-}" ]; then
     music=${MUSIC_DIR:-}
     if [ -z "$music" ]; then
         music=$(xdg-user-dir MUSIC 2>/dev/null || true)

@@ -4,8 +4,9 @@
 # Shots: the main window small and large in both themes (white and black) on the demo
 # collection, as `make run` shows it (Quiven's own MPD), the type-to-select capsule with typed
 # text in both themes, the window with an MPD_HOST where no
-# MPD answers (the failed-load alert), the preferences window, and the player's messages (no
-# sound, the connection to MPD lost) in both themes. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
+# MPD answers (the failed-load alert), the preferences window in both themes (with Quiven's
+# own MPD and with another MPD), and the player's messages (no sound, the connection to MPD
+# lost) in both themes. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
 # Nothing of the user's is touched: home, settings, caches and Quiven's MPD live in a
@@ -113,8 +114,11 @@ done
 # No MPD where Quiven looks: the failed-load alert over the window.
 # Reaching no MPD takes a few seconds of retries before the alert.
 QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
-# The preferences window, opened by its shortcut.
-SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
+# The preferences window, opened by its shortcut, with its music-server group on Quiven's own
+# MPD (another MPD at the end, once the script runs one).
+for theme in white black; do
+    SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-$theme" 849 582 "$theme"
+done
 
 # Artists: the artist columns, then the albums pane of the artist in the first place, opened
 # by a click on its cell. Taken while the stored mode is still the first launch's (Artists):
@@ -234,3 +238,22 @@ for theme in ${THEMES:-white black}; do
     message_shot "lost-connection-small-$theme" 700 480 "$theme" null "$lost"
     message_shot "lost-connection-large-$theme" 1600 1000 "$theme" null "$lost"
 done
+# The preferences with another MPD chosen (settings of their own): the script's MPD with a
+# password, stored in the settings; the password field shows only that one is stored.
+other_mpd=$work/config-other-mpd
+mkdir -p "$other_mpd/quiven"
+sed -e "s|$record_mpd/socket|$record_mpd/other.socket|" -e "s|$record_mpd/log|$record_mpd/other.log|" \
+    "$record_mpd/mpd.conf" >"$record_mpd/other.conf"
+echo 'password "not-shown@read,add,control,admin"' >>"$record_mpd/other.conf"
+printf '[General]\nMPDHost=%s\nMPDPort=6600\nMPDPassword=not-shown\n' \
+    "$record_mpd/other.socket" >"$other_mpd/quiven/quiven.conf"
+mpd --no-daemon "$record_mpd/other.conf" >/dev/null 2>&1 &
+other_pid=$!
+pids+=("$other_pid")
+for _ in $(seq 50); do [ -S "$record_mpd/other.socket" ] && break; sleep 0.2; done
+for theme in white black; do
+    SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-other-mpd-$theme" 849 582 "$theme" \
+        XDG_CONFIG_HOME="$other_mpd"
+done
+kill "$other_pid" 2>/dev/null || true
+wait "$other_pid" 2>/dev/null || true

@@ -7,10 +7,12 @@
 #include "cadra/MpdLibraryReader.h"
 #include "cadra/MpdPlayer.h"
 #include "cadra/PrivateMpd.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -21,7 +23,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace cadra::mpd;
 using playertest::NotificationRecorder;
@@ -55,6 +61,54 @@ bool anyProcessUses(const QString &configPath)
     }
     return false;
 }
+
+// A listening unix socket at `path`, as a sound server leaves in the runtime folder.
+bool makeSocket(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        ::close(fd); // the socket file stays, which is all the choice looks at
+    return ok;
+}
+
+// The music folder MPD on `socket` says it serves.
+QString servedFolder(const QString &socket)
+{
+    Connection connection(ConnectionSettings::unixSocket(socket));
+    if (!connection.open())
+        return {};
+    const auto config = connection.command({ "config" });
+    if (!config)
+        return {};
+    for (const Pair &p : *config) {
+        if (p.name == "music_directory")
+            return QString::fromUtf8(p.value);
+    }
+    return {};
+}
+
+// Stores an audio output in the standard settings for one scope.
+class ScopedStoredOutput {
+public:
+    explicit ScopedStoredOutput(const QString &name)
+    {
+        platform::UserDefaults::setStandardUserDefaults(std::make_unique<platform::UserDefaults>(
+            m_dir.filePath(QStringLiteral("defaults.conf"))));
+        platform::UserDefaults::standardUserDefaults().setObject(name, PrivateMpd::kAudioOutputKey);
+    }
+    ~ScopedStoredOutput() { platform::UserDefaults::setStandardUserDefaults(nullptr); }
+    ScopedStoredOutput(const ScopedStoredOutput &) = delete;
+    ScopedStoredOutput &operator=(const ScopedStoredOutput &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+};
 
 class PrivateMpdTest : public ::testing::Test {
 protected:
@@ -270,6 +324,175 @@ TEST_F(PrivateMpdTest, ConfigurationValuesCannotBreakOutOfTheirLine)
     EXPECT_FALSE(QFile::exists(player->privateMpd()->configPath()));
 }
 
+TEST_F(PrivateMpdTest, TheAudioOutputFollowsTheSoundServersSocketsUnlessASettingNamesOne)
+{
+    enum Sockets { Nothing = 0, PipeWireSocket = 1, PulseSocket = 2 };
+    const struct {
+        int sockets;
+        QString setting;
+        AudioOutput expected;
+        const char *configType;
+    } cases[] = {
+        { Nothing, QStringLiteral("Automatic"), AudioOutput::Alsa, "alsa" },
+        { PipeWireSocket, QStringLiteral("Automatic"), AudioOutput::PipeWire, "pipewire" },
+        { PulseSocket, QStringLiteral("Automatic"), AudioOutput::PulseAudio, "pulse" },
+        { PipeWireSocket | PulseSocket, QStringLiteral("Automatic"), AudioOutput::PipeWire,
+          "pipewire" },
+        { PipeWireSocket | PulseSocket, QStringLiteral("ALSA"), AudioOutput::Alsa, "alsa" },
+        { PipeWireSocket, QStringLiteral("PulseAudio"), AudioOutput::PulseAudio, "pulse" },
+        { Nothing, QStringLiteral("PipeWire"), AudioOutput::PipeWire, "pipewire" },
+        { PipeWireSocket | PulseSocket, QStringLiteral("none"), AudioOutput::None, "null" },
+        { PulseSocket, QStringLiteral("null"), AudioOutput::None, "null" },
+        // A setting from another version: the sockets decide.
+        { PulseSocket, QStringLiteral("jack"), AudioOutput::PulseAudio, "pulse" },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString runtime = m_root.filePath(QStringLiteral("sound-%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        if (c.sockets & PipeWireSocket) {
+            ASSERT_TRUE(makeSocket(runtime + QStringLiteral("/pipewire-0")));
+        }
+        if (c.sockets & PulseSocket) {
+            ASSERT_TRUE(makeSocket(runtime + QStringLiteral("/pulse/native")));
+        }
+        const QString what = QStringLiteral("sockets %1, setting %2").arg(c.sockets).arg(c.setting);
+        EXPECT_EQ(PrivateMpd::chooseAudioOutput(PrivateMpd::audioOutputNamed(c.setting), runtime),
+                  c.expected)
+            << qPrintable(what);
+
+        // The generated configuration names that output, and only that one.
+        PrivateMpdOptions options = privateOptions().privateMpd;
+        options.audioOutput = c.setting;
+        options.soundRuntimeDirectory = runtime;
+        const auto config = PrivateMpd(options).configText();
+        ASSERT_TRUE(config) << qPrintable(what);
+        EXPECT_TRUE(
+            config->contains(QStringLiteral("type \"%1\"").arg(QLatin1String(c.configType))))
+            << qPrintable(what) << "\n"
+            << qPrintable(*config);
+        EXPECT_EQ(config->count(QStringLiteral("audio_output {")), 1) << qPrintable(what);
+    }
+
+    // A file where a socket should be is no sound server.
+    const QString fake = m_root.filePath(QStringLiteral("sound-fake"));
+    ASSERT_TRUE(QDir().mkpath(fake));
+    QFile(fake + QStringLiteral("/pipewire-0")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(PrivateMpd::chooseAudioOutput(AudioOutput::Automatic, fake), AudioOutput::Alsa);
+
+    // With no setting given, the stored one counts.
+    ScopedStoredOutput stored(QStringLiteral("PulseAudio"));
+    PrivateMpdOptions options = privateOptions().privateMpd;
+    options.audioOutput.clear();
+    options.soundRuntimeDirectory = fake;
+    EXPECT_EQ(PrivateMpd(options).audioOutput(), AudioOutput::PulseAudio);
+}
+
+TEST_F(PrivateMpdTest, ARunningMpdIsSharedOnlyOnItsOwnFolderAndStopsWithItsLastUser)
+{
+    const QString otherMusic = m_root.filePath(QStringLiteral("other-music"));
+    ASSERT_TRUE(playertest::writeSongs(
+        otherMusic, { { QStringLiteral("B/C/01 Solo.flac"), "Solo", "B", "C", 0.5 } }));
+    auto optionsOn = [&](const QString &music, const QString &data) {
+        PlayerOptions options = privateOptions();
+        options.privateMpd.musicDirectory = music;
+        options.privateMpd.dataDirectory = m_root.filePath(data);
+        return options;
+    };
+
+    const auto first = Player::create(optionsOn(m_music, QStringLiteral("data-a")));
+    ASSERT_TRUE(first->run()) << qPrintable(first->privateMpd()->lastError());
+    const qint64 firstPid = first->privateMpd()->processId();
+    ASSERT_GT(firstPid, 0);
+
+    // Another folder: an MPD of its own beside the first, not the first one taken over.
+    const auto elsewhere = Player::create(optionsOn(otherMusic, QStringLiteral("data-b")));
+    ASSERT_TRUE(elsewhere->run()) << qPrintable(elsewhere->privateMpd()->lastError());
+    EXPECT_FALSE(elsewhere->privateMpd()->wasAdopted());
+    EXPECT_GT(elsewhere->privateMpd()->processId(), 0);
+    EXPECT_NE(elsewhere->privateMpd()->processId(), firstPid);
+    EXPECT_NE(elsewhere->privateMpd()->socketPath(), first->privateMpd()->socketPath());
+    EXPECT_EQ(servedFolder(elsewhere->privateMpd()->socketPath()), otherMusic);
+    EXPECT_EQ(servedFolder(first->privateMpd()->socketPath()), m_music);
+
+    // The same folder: the running MPD is used, not launched again.
+    const auto same = Player::create(optionsOn(m_music, QStringLiteral("data-a")));
+    ASSERT_TRUE(same->run()) << qPrintable(same->privateMpd()->lastError());
+    EXPECT_TRUE(same->privateMpd()->wasAdopted());
+    EXPECT_EQ(same->privateMpd()->processId(), 0);
+    EXPECT_EQ(same->settings().host, first->settings().host);
+
+    // The one that launched it goes; the MPD stays for the one still using it...
+    first->shutdown();
+    EXPECT_TRUE(processExists(firstPid));
+    EXPECT_TRUE(same->isRunning());
+    // ...and goes with its last user.
+    same->shutdown();
+    EXPECT_TRUE(waitUntil([&] { return !processExists(firstPid); }, 10000));
+    EXPECT_FALSE(
+        Connection(ConnectionSettings::unixSocket(first->privateMpd()->socketPath())).open());
+
+    const qint64 elsewherePid = elsewhere->privateMpd()->processId();
+    elsewhere->shutdown();
+    EXPECT_FALSE(processExists(elsewherePid));
+}
+
+TEST_F(PrivateMpdTest, AFailedStartSaysWhyInQuivensOrMpdsOwnWords)
+{
+    const QString realFolder = m_root.filePath(QStringLiteral("real-run"));
+    ASSERT_TRUE(QDir().mkpath(realFolder));
+    const QString linked = m_root.filePath(QStringLiteral("linked-run"));
+    ASSERT_TRUE(QFile::link(realFolder, linked));
+    const QString blocker = m_root.filePath(QStringLiteral("a-file"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    // An "mpd" that fails the way MPD does, with its reason on standard error.
+    const QString fakeMpd = m_root.filePath(QStringLiteral("fake-mpd"));
+    {
+        QFile script(fakeMpd);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'config_file: No such directory' >&2\n"
+                     "echo 'Dec 14 01:43 : exception: Failed to open log file: Permission denied' "
+                     ">&2\nexit 1\n");
+    }
+    QFile::setPermissions(fakeMpd, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const struct {
+        const char *what;
+        QString runtime;
+        QString program;
+        QStringList expected;
+    } cases[] = {
+        { "a runtime folder that is a link",
+          linked,
+          {},
+          { QStringLiteral("Quiven cannot use the folder"), linked,
+            QStringLiteral("symbolic link") } },
+        { "a runtime folder under a file",
+          blocker + QStringLiteral("/quiven"),
+          {},
+          { QStringLiteral("Quiven cannot use the folder"), blocker } },
+        { "MPD failing at start",
+          {},
+          fakeMpd,
+          { QStringLiteral("MPD could not start: exception: Failed to open log file: Permission "
+                           "denied") } },
+    };
+    for (const auto &c : cases) {
+        PlayerOptions options = privateOptions();
+        if (!c.runtime.isEmpty())
+            options.privateMpd.runtimeDirectory = c.runtime;
+        if (!c.program.isEmpty())
+            options.privateMpd.program = c.program;
+        const auto player = Player::create(options);
+        EXPECT_FALSE(player->run()) << c.what;
+        const QString error = player->privateMpd()->lastError();
+        for (const QString &part : c.expected)
+            EXPECT_TRUE(error.contains(part)) << c.what << ": " << qPrintable(error);
+        EXPECT_FALSE(error.contains(QStringLiteral("No such file or directory")))
+            << c.what << ": " << qPrintable(error);
+    }
+}
+
 TEST_F(PrivateMpdTest, TheToolPlaysThroughItsOwnMpdAndStopsItWhenItEnds)
 {
     const QString tool
@@ -308,10 +531,13 @@ TEST_F(PrivateMpdTest, TheToolPlaysThroughItsOwnMpdAndStopsItWhenItEnds)
     EXPECT_EQ(last.value(QStringLiteral("Name")).toString(), QStringLiteral("Two"));
 
     // The tool's MPD went with it.
-    const QString socket = runtime + QStringLiteral("/quiven/mpd.socket");
+    const QString base
+        = runtime + QStringLiteral("/quiven/mpd-") + PrivateMpd::musicDirectoryKey(m_music);
     EXPECT_EQ(modeOf(runtime + QStringLiteral("/quiven")), 0700);
-    EXPECT_FALSE(Connection(ConnectionSettings::unixSocket(socket)).open());
-    EXPECT_FALSE(anyProcessUses(runtime + QStringLiteral("/quiven/mpd.conf")));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral(".conf")));
+    EXPECT_FALSE(
+        Connection(ConnectionSettings::unixSocket(base + QStringLiteral(".socket"))).open());
+    EXPECT_FALSE(anyProcessUses(base + QStringLiteral(".conf")));
 
     // No such item: nothing plays, exit code 1.
     EXPECT_EQ(runTool(QStringLiteral("0000000000000001"), &out), 1);

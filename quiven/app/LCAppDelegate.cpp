@@ -628,8 +628,16 @@ void LCAppDelegate::_noArtistsError()
     showAlert(alert);
 }
 
-void LCAppDelegate::_loadFailedError(const QString &reason)
+void LCAppDelegate::_loadFailedError(const QString &failure)
 {
+    // When our own MPD could not start, the load that followed only met a missing socket
+    // ("No such file or directory"); why MPD did not start, in its words or ours, is the
+    // reason to show.
+    QString reason = failure;
+    if (const auto player = cadra::mpd::Player::shared(); player && player->privateMpd()) {
+        if (const QString why = player->privateMpd()->lastError(); !why.isEmpty())
+            reason = why;
+    }
     qWarning("library load failed: %s", qPrintable(reason));
     if (m_progressIndicator) {
         m_progressIndicator->stopAnimation();

@@ -2,15 +2,29 @@
 
 #include "theme/TBThemeFile.h"
 
+#include "cadra/MpdPlayer.h"
+#include "cadra/MpdServerSettings.h"
+#include "cadra/PrivateMpd.h"
+
 #include <platform/NotificationCenter.h>
 #include <platform/UserDefaults.h>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -60,6 +74,7 @@ LCPreferencesController::LCPreferencesController(QObject *parent)
     layout->setSpacing(14);
     layout->addWidget(m_scrollPaging);
     layout->addLayout(form);
+    layout->addWidget(buildMusicServerGroup());
 
     // Only what the user does acts: loading the settings into the controls stores nothing.
     connect(m_scrollPaging, &QCheckBox::clicked, this,
@@ -80,8 +95,11 @@ void LCPreferencesController::load()
     const auto &defaults = platform::UserDefaults::standardUserDefaults();
     m_scrollPaging->setChecked(defaults.boolForKey(LCScrollPagingEnabled));
 
+    loadMusicServer();
+
     m_window->adjustSize();
-    m_window->setFixedSize(std::max(m_window->width(), 360), m_window->height());
+    // Wide enough for a music folder's path to be read.
+    m_window->setFixedSize(std::max(m_window->width(), 460), m_window->height());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         m_window->move(available.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
@@ -121,4 +139,192 @@ void LCPreferencesController::change_tuningQualitySetting()
     platform::UserDefaults::standardUserDefaults().setInteger(m_tuningQuality->currentIndex(),
                                                               QVTUNINGQUALITY_K);
     platform::NotificationCenter::defaultCenter().post(QVTUNINGQUALITYCHANGED_NOTIFICATIONNAME);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The music server
+
+namespace {
+
+// The audio-output items, in the order of PrivateMpd::audioOutputNames().
+const QStringList &audioOutputItems()
+{
+    static const QStringList items { QStringLiteral("Automatic"), QStringLiteral("PipeWire"),
+                                     QStringLiteral("PulseAudio"), QStringLiteral("ALSA"),
+                                     QStringLiteral("None (silent)") };
+    return items;
+}
+
+} // namespace
+
+QGroupBox *LCPreferencesController::buildMusicServerGroup()
+{
+    m_serverGroup = new QGroupBox(QStringLiteral("Music server"));
+    m_serverGroup->setObjectName(QStringLiteral("musicServerGroup"));
+
+    m_ownMpd = new QRadioButton(QStringLiteral("Quiven's own MPD"));
+    m_otherMpd = new QRadioButton(QStringLiteral("Another MPD"));
+    auto *choice = new QButtonGroup(m_serverGroup);
+    choice->addButton(m_ownMpd);
+    choice->addButton(m_otherMpd);
+
+    m_musicFolder = new QLineEdit;
+    m_musicFolder->setReadOnly(true);
+    m_musicFolder->setPlaceholderText(QStringLiteral("No folder chosen"));
+    m_chooseFolder = new QPushButton(QStringLiteral("Choose…"));
+    auto *folderRow = new QHBoxLayout;
+    folderRow->setContentsMargins(0, 0, 0, 0);
+    folderRow->addWidget(m_musicFolder, 1);
+    folderRow->addWidget(m_chooseFolder);
+    m_audioOutput = new QComboBox;
+    m_audioOutput->addItems(audioOutputItems());
+
+    m_host = new QLineEdit;
+    m_host->setPlaceholderText(QStringLiteral("host name, address or socket path"));
+    m_port = new QSpinBox;
+    m_port->setRange(1, 65535);
+    m_port->setValue(6600);
+    m_password = new QLineEdit;
+    // What is typed is never shown, and a stored password never comes back into the field.
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    auto *own = new QFormLayout;
+    own->setContentsMargins(22, 0, 0, 0);
+    own->addRow(QStringLiteral("Music folder:"), folderRow);
+    own->addRow(QStringLiteral("Audio output:"), m_audioOutput);
+    auto *other = new QFormLayout;
+    other->setContentsMargins(22, 0, 0, 0);
+    other->addRow(QStringLiteral("Host:"), m_host);
+    other->addRow(QStringLiteral("Port:"), m_port);
+    other->addRow(QStringLiteral("Password:"), m_password);
+    m_ownFields = { m_musicFolder, m_chooseFolder, m_audioOutput };
+    m_otherFields = { m_host, m_port, m_password };
+
+    m_serverMessage = new QLabel;
+    m_serverMessage->setWordWrap(true);
+    m_serverMessage->setObjectName(QStringLiteral("musicServerMessage"));
+    m_applyServer = new QPushButton(QStringLiteral("Apply and Reconnect"));
+    m_applyServer->setToolTip(
+        QStringLiteral("Quiven starts again on the new music server and reads its library"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_applyServer);
+
+    auto *layout = new QVBoxLayout(m_serverGroup);
+    layout->setSpacing(8);
+    layout->addWidget(m_ownMpd);
+    layout->addLayout(own);
+    layout->addWidget(m_otherMpd);
+    layout->addLayout(other);
+    layout->addWidget(m_serverMessage);
+    layout->addLayout(buttons);
+
+    connect(m_chooseFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(
+            m_window, QStringLiteral("Choose the Music Folder"), m_musicFolder->text());
+        if (!folder.isEmpty())
+            chooseMusicFolder(folder);
+    });
+    for (QRadioButton *button : { m_ownMpd, m_otherMpd })
+        connect(button, &QRadioButton::toggled, this, &LCPreferencesController::musicServerEdited);
+    connect(m_audioOutput, &QComboBox::activated, this,
+            &LCPreferencesController::musicServerEdited);
+    for (QLineEdit *field : { m_host, m_password })
+        connect(field, &QLineEdit::textEdited, this, &LCPreferencesController::musicServerEdited);
+    connect(m_port, &QSpinBox::valueChanged, this, &LCPreferencesController::musicServerEdited);
+    connect(m_host, &QLineEdit::returnPressed, this, &LCPreferencesController::applyMusicServer);
+    connect(m_password, &QLineEdit::returnPressed, this,
+            &LCPreferencesController::applyMusicServer);
+    connect(m_applyServer, &QPushButton::clicked, this, &LCPreferencesController::applyMusicServer);
+    return m_serverGroup;
+}
+
+void LCPreferencesController::loadMusicServer()
+{
+    const auto &defaults = platform::UserDefaults::standardUserDefaults();
+    const QSignalBlocker blockPort(m_port);
+    const auto stored = cadra::mpd::storedServerSettings(defaults);
+    (stored ? m_otherMpd : m_ownMpd)->setChecked(true);
+    // The folder our MPD serves in this run (a --music-dir may have named it), else the one
+    // the next run would use.
+    QString folder = cadra::mpd::PrivateMpd::musicDirectoryFor({});
+    if (const auto player = cadra::mpd::Player::shared(); player && player->privateMpd())
+        folder = player->privateMpd()->musicDirectory();
+    m_musicFolder->setText(folder);
+    m_musicFolder->setToolTip(folder);
+    m_musicFolder->setCursorPosition(0);
+    m_audioOutput->setCurrentIndex(int(cadra::mpd::PrivateMpd::audioOutputNamed(
+        defaults.stringForKey(cadra::mpd::PrivateMpd::kAudioOutputKey))));
+    m_host->setText(stored ? stored->host : QString());
+    m_port->setValue(stored && stored->port ? int(stored->port) : 6600);
+    m_password->clear();
+    m_password->setPlaceholderText(stored && !stored->password.isEmpty()
+                                       ? QStringLiteral("Stored; type to replace")
+                                       : QStringLiteral("None"));
+
+    const bool environment = cadra::mpd::Player::environmentNamesMpd();
+    m_serverGroup->setEnabled(!environment);
+    m_serverMessage->setText(
+        environment ? QStringLiteral("MPD_HOST or MPD_PORT is set: Quiven uses the MPD they name.")
+                    : QString());
+    musicServerEdited();
+    m_applyServer->setEnabled(false);
+}
+
+void LCPreferencesController::musicServerEdited()
+{
+    const bool own = m_ownMpd->isChecked();
+    for (QWidget *w : m_ownFields)
+        w->setEnabled(own);
+    for (QWidget *w : m_otherFields)
+        w->setEnabled(!own);
+    m_applyServer->setEnabled(true);
+}
+
+void LCPreferencesController::chooseMusicFolder(const QString &folder)
+{
+    m_musicFolder->setText(QDir::cleanPath(QDir(folder).absolutePath()));
+    m_musicFolder->setToolTip(m_musicFolder->text());
+    m_musicFolder->setCursorPosition(0);
+    m_ownMpd->setChecked(true);
+    musicServerEdited();
+}
+
+bool LCPreferencesController::applyMusicServer()
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    auto refuse = [this](const QString &why) {
+        m_serverMessage->setText(why);
+        return false;
+    };
+    if (m_ownMpd->isChecked()) {
+        const QString folder = m_musicFolder->text();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            return refuse(QStringLiteral("Choose a music folder that exists."));
+        if (!cadra::mpd::PrivateMpd::configValue(folder))
+            return refuse(QStringLiteral("MPD cannot use a folder whose name holds a line break."));
+        defaults.setObject(folder, cadra::mpd::PrivateMpd::kMusicDirectoryKey);
+        const int output = m_audioOutput->currentIndex();
+        defaults.setObject(cadra::mpd::PrivateMpd::audioOutputNames().value(output),
+                           cadra::mpd::PrivateMpd::kAudioOutputKey);
+        cadra::mpd::storeServerSettings(defaults, QString(), 0, std::nullopt);
+    } else {
+        const QString host = m_host->text().trimmed();
+        if (host.isEmpty())
+            return refuse(QStringLiteral("Type the MPD's host name, address or socket path."));
+        // A line break would end the password command early and send the rest as commands.
+        if (host.contains(u'\n') || m_password->text().contains(u'\n'))
+            return refuse(QStringLiteral("The host and the password cannot hold a line break."));
+        std::optional<QString> password;
+        if (!m_password->text().isEmpty())
+            password = m_password->text();
+        cadra::mpd::storeServerSettings(defaults, host, unsigned(m_port->value()), password);
+    }
+    if (!defaults.synchronize())
+        return refuse(QStringLiteral("The settings file cannot be written."));
+    m_password->clear();
+    loadMusicServer();
+    platform::NotificationCenter::defaultCenter().post(LCMusicServerChanged_NotificationName);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,6 +8,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class QWidget;
 
 inline const QString VIEWCHANGER_DEFAULT = QStringLiteral("VIEWCHANGER_DEFAULT");
@@ -17,9 +24,13 @@ inline const QString LCScrollPagingChanged_NotificationName
     = QStringLiteral("LCScrollPagingChanged_NotificationName");
 inline const QString QVTUNINGQUALITYCHANGED_NOTIFICATIONNAME
     = QStringLiteral("QVTUNINGQUALITYCHANGED_NOTIFICATIONNAME");
+// Posted (no object) when the user applied a new music folder, MPD or audio output: the
+// program reconnects and reads the library afresh.
+inline const QString LCMusicServerChanged_NotificationName
+    = QStringLiteral("LCMusicServerChanged_NotificationName");
 
-// The preferences window and the defaults the program registers at launch. Three settings:
-// scroll paging in the tracks list, the theme, and the tuning quality.
+// The preferences window and the defaults the program registers at launch: scroll paging in
+// the tracks list, the theme, the tuning quality, and the music server.
 class LCPreferencesController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCPreferencesController)
@@ -51,9 +62,44 @@ public:
     void change_themeSetting();
     void change_tuningQualitySetting();
 
+    // The music server: Quiven's own MPD on a music folder with an audio output, or another
+    // MPD by host, port and password. MPD_HOST and MPD_PORT, when set, win and the group only
+    // says so.
+    [[nodiscard]] QGroupBox *musicServerGroup() const { return m_serverGroup; }
+    [[nodiscard]] QRadioButton *ownMpdButton() const { return m_ownMpd; }
+    [[nodiscard]] QRadioButton *otherMpdButton() const { return m_otherMpd; }
+    [[nodiscard]] QLineEdit *musicFolderField() const { return m_musicFolder; }
+    [[nodiscard]] QComboBox *audioOutputPopUp() const { return m_audioOutput; }
+    [[nodiscard]] QLineEdit *hostField() const { return m_host; }
+    [[nodiscard]] QSpinBox *portField() const { return m_port; }
+    [[nodiscard]] QLineEdit *passwordField() const { return m_password; }
+    [[nodiscard]] QPushButton *applyServerButton() const { return m_applyServer; }
+    [[nodiscard]] QLabel *serverMessage() const { return m_serverMessage; }
+    // The folder chooser's answer (also what a test hands in).
+    void chooseMusicFolder(const QString &folder);
+    // Checks and stores the music-server fields, then posts the change. False (with the
+    // reason shown under the fields) when a field is wrong; nothing is stored then.
+    bool applyMusicServer();
+
 private:
+    QGroupBox *buildMusicServerGroup();
+    void loadMusicServer();
+    void musicServerEdited();
     QPointer<QWidget> m_window;
     QCheckBox *m_scrollPaging = nullptr;
     QComboBox *m_theme = nullptr;
     QComboBox *m_tuningQuality = nullptr;
+
+    QGroupBox *m_serverGroup = nullptr;
+    QRadioButton *m_ownMpd = nullptr;
+    QRadioButton *m_otherMpd = nullptr;
+    QLineEdit *m_musicFolder = nullptr;
+    QPushButton *m_chooseFolder = nullptr;
+    QComboBox *m_audioOutput = nullptr;
+    QLineEdit *m_host = nullptr;
+    QSpinBox *m_port = nullptr;
+    QLineEdit *m_password = nullptr;
+    QPushButton *m_applyServer = nullptr;
+    QLabel *m_serverMessage = nullptr;
+    QList<QWidget *> m_ownFields, m_otherFields;
 };
