@@ -220,10 +220,15 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
             *error = QStringLiteral("the stored library was not used");
             return false;
         }
-        const double seconds = warmLibrary->loadTimings().fromIndex;
-        warm.push_back(seconds);
-        result->lines
-            << QStringLiteral("run %1 warm_start_s: %2").arg(run + 1).arg(seconds, 0, 'f', 4);
+        const auto t = warmLibrary->loadTimings();
+        warm.push_back(t.fromIndex);
+        result->lines << QStringLiteral("run %1 warm_start_s: %2 (file and items %3 sort %4 "
+                                        "group %5)")
+                             .arg(run + 1)
+                             .arg(t.fromIndex, 0, 'f', 4)
+                             .arg(t.fromIndex - t.sort - t.group, 0, 'f', 4)
+                             .arg(t.sort, 0, 'f', 4)
+                             .arg(t.group, 0, 'f', 4);
     }
     result->warmStartSeconds = median(warm);
     return true;
