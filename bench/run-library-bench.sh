@@ -1,34 +1,46 @@
 #!/usr/bin/env bash
-# The library-load benchmark: a synthetic MPD database (100,000 songs, 1,000 artists,
-# 8,000 albums by default) served by a private MPD on a unix socket, measured by
-# `quiven-library bench`. Prints the tool's figures; its last lines are raw_receive_s,
-# load_s, ratio and model_bytes_per_track.
+# The library-load benchmark: synthetic MPD databases (no audio files) served by a private
+# MPD on a unix socket, measured by `quiven-library bench`. For every library it prints
+# load_s, raw_receive_s, ratio, mpd_cpu_s (MPD's processor time for one load, from its /proc
+# entry), model_bytes_per_track and warm_start_s (stored index to library ready).
 #
 #   bench/run-library-bench.sh [build-dir] [runs]
-#   SONGS=20000 ARTISTS=200 ALBUMS=1600 bench/run-library-bench.sh build 7
+#   LIBRARIES="20000:200:1600:0" bench/run-library-bench.sh build 7
+#   JSON=1 bench/run-library-bench.sh          one JSON object per library
+#
+# A library is SONGS:ARTISTS:ALBUMS:BYTES_PER_SONG (0: short tags). The default runs the
+# sizes 25k, 50k, 100k and 200k songs and two long-tag libraries (about 1,000 and 4,000
+# bytes a song in MPD's reply; the larger one exceeds MPD's 8 MiB output buffer in a page
+# of a few thousand songs).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-runs=${2:-7}
-songs=${SONGS:-100000}
-artists=${ARTISTS:-1000}
-albums=${ALBUMS:-8000}
+runs=${2:-5}
+libraries=${LIBRARIES:-"25000:250:2000:0 50000:500:4000:0 100000:1000:8000:0 200000:2000:16000:0 20000:200:1600:1000 20000:200:1600:4000"}
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quiven-bench.XXXXXX")
 chmod 700 "$dir"
 mpd_pid=
-cleanup() {
+stop_mpd() {
     if [ -n "$mpd_pid" ]; then
         kill "$mpd_pid" 2>/dev/null || true
         wait "$mpd_pid" 2>/dev/null || true
+        mpd_pid=
     fi
+}
+cleanup() {
+    stop_mpd
     rm -rf "$dir"
 }
 trap cleanup EXIT
 
-setting=$("$build/tools/quiven-make-synthetic-db" --out "$dir/db" --songs "$songs" \
-    --artists "$artists" --albums "$albums")
-mkdir "$dir/music"
-cat > "$dir/mpd.conf" <<CONF
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs per library"
+for library in $libraries; do
+    IFS=: read -r songs artists albums bytes <<<"$library"
+    rm -rf "$dir/db" "$dir/music" "$dir/socket" "$dir/mpd.log"
+    setting=$("$build/tools/quiven-make-synthetic-db" --out "$dir/db" --songs "$songs" \
+        --artists "$artists" --albums "$albums" --song-bytes "$bytes")
+    mkdir "$dir/music"
+    cat > "$dir/mpd.conf" <<CONF
 music_directory "$dir/music"
 db_file "$dir/db"
 log_file "$dir/mpd.log"
@@ -41,16 +53,25 @@ audio_output {
     name "null"
 }
 CONF
+    mpd --no-daemon "$dir/mpd.conf" 2>/dev/null &
+    mpd_pid=$!
+    for _ in $(seq 1 600); do
+        [ -S "$dir/socket" ] && break
+        sleep 0.05
+    done
+    [ -S "$dir/socket" ] || { echo "mpd did not start:" >&2; cat "$dir/mpd.log" >&2; exit 1; }
 
-mpd --no-daemon "$dir/mpd.conf" 2>/dev/null &
-mpd_pid=$!
-for _ in $(seq 1 200); do
-    [ -S "$dir/socket" ] && break
-    sleep 0.05
+    # The load logs its timing lines at info level; keep stderr for errors only.
+    if [ -n "${JSON:-}" ]; then
+        MPD_HOST="$dir/socket" QT_LOGGING_RULES="default.info=false" \
+            "$build/tools/quiven-library" bench --runs "$runs" --mpd-pid "$mpd_pid" --json |
+            sed "s/^{/{\"library\":\"$library\",/"
+    else
+        echo "== $songs songs, $artists artists, $albums albums, song bytes $bytes"
+        MPD_HOST="$dir/socket" QT_LOGGING_RULES="default.info=false" \
+            "$build/tools/quiven-library" bench --runs "$runs" --mpd-pid "$mpd_pid" |
+            grep -v '^run '
+    fi
+    stop_mpd
 done
-[ -S "$dir/socket" ] || { echo "mpd did not start:" >&2; cat "$dir/mpd.log" >&2; exit 1; }
-
-echo "library: $songs songs, $artists artists, $albums albums; $runs runs"
-# The load logs its timing lines at info level; keep stderr for errors only.
-MPD_HOST="$dir/socket" QT_LOGGING_RULES="default.info=false" \
-    "$build/tools/quiven-library" bench --runs "$runs"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -16,7 +16,7 @@ namespace cadra {
 namespace {
 
 constexpr quint32 kMagic = 0x51564356; // "QVCV"
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 // An entry holds a cover of at most a few thousand pixels a side, encoded; anything far
 // bigger is not one of ours.
 constexpr qint64 kMaxEntryBytes = qint64(64) << 20;
@@ -71,15 +71,16 @@ std::optional<ArtworkCacheEntry> ArtworkDiskCache::read(const ArtworkCacheKey &k
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0, version = 0, averagePixel = 0;
-    quint64 persistentID = 0;
+    quint64 persistentID = 0, folderStamp = 0;
     qint64 lastModified = 0, dataFormat = 0, dataLength = 0;
     qint32 longEdge = 0;
+    bool noCover = false;
     QByteArray picture, digest;
     in >> magic >> version;
     const bool ours = in.status() == QDataStream::Ok && magic == kMagic;
     if (ours && version == kVersion) {
-        in >> persistentID >> lastModified >> longEdge >> dataFormat >> dataLength >> averagePixel
-            >> picture >> digest;
+        in >> persistentID >> lastModified >> longEdge >> folderStamp >> noCover >> dataFormat
+            >> dataLength >> averagePixel >> picture >> digest;
     }
     const bool intact = ours && version == kVersion && in.status() == QDataStream::Ok && in.atEnd()
         && digest == QCryptographicHash::hash(picture, QCryptographicHash::Md5);
@@ -89,10 +90,16 @@ std::optional<ArtworkCacheEntry> ArtworkDiskCache::read(const ArtworkCacheKey &k
         return std::nullopt;
     }
     if (persistentID != key.persistentID || lastModified != key.lastModified
-        || longEdge != key.longEdge) {
-        // The song changed, or covers are now shown at another size: the entry is stale.
+        || longEdge != key.longEdge || (key.folderStamp != 0 && folderStamp != key.folderStamp)) {
+        // The song or the pictures beside it changed, or covers are now shown at another
+        // size: the entry is stale.
         QFile::remove(path);
         return std::nullopt;
+    }
+    if (noCover) {
+        ArtworkCacheEntry none;
+        none.noCover = true;
+        return none;
     }
     DecodedCover decoded = decodeCover(picture, 0, allocationLimitMB);
     if (decoded.image.isNull()) {
@@ -111,10 +118,10 @@ std::optional<ArtworkCacheEntry> ArtworkDiskCache::read(const ArtworkCacheKey &k
 
 bool ArtworkDiskCache::write(const ArtworkCacheKey &key, const ArtworkCacheEntry &entry) const
 {
-    if (!isEnabled() || entry.image.isNull())
+    if (!isEnabled() || (entry.image.isNull() && !entry.noCover))
         return false;
-    const QByteArray picture = encodePicture(entry.image);
-    if (picture.isEmpty()) {
+    const QByteArray picture = entry.noCover ? QByteArray() : encodePicture(entry.image);
+    if (picture.isEmpty() && !entry.noCover) {
         qWarning("artwork cache: cannot encode the cover of %016llx",
                  static_cast<unsigned long long>(key.persistentID));
         return false;
@@ -124,9 +131,9 @@ bool ArtworkDiskCache::write(const ArtworkCacheKey &key, const ArtworkCacheEntry
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
         out << kMagic << kVersion << quint64(key.persistentID) << qint64(key.lastModified)
-            << qint32(key.longEdge) << qint64(entry.dataFormat) << qint64(entry.dataLength)
-            << quint32(entry.averagePixel) << picture
-            << QCryptographicHash::hash(picture, QCryptographicHash::Md5);
+            << qint32(key.longEdge) << quint64(key.folderStamp) << entry.noCover
+            << qint64(entry.dataFormat) << qint64(entry.dataLength) << quint32(entry.averagePixel)
+            << picture << QCryptographicHash::hash(picture, QCryptographicHash::Md5);
     }
     if (!QDir().mkpath(m_directory)) {
         qWarning("artwork cache: cannot create %s", qUtf8Printable(m_directory));

@@ -15,6 +15,10 @@ struct ArtworkCacheKey {
     std::uint64_t persistentID = 0;
     std::int64_t lastModified = 0;
     int longEdge = 0;
+    // The pictures in the song's folder as MPD lists them (names, times, sizes), folded into
+    // one number: a replaced cover.jpg changes it. 0 when MPD could not be asked; an entry
+    // is then taken as it is.
+    std::uint64_t folderStamp = 0;
 };
 
 struct ArtworkCacheEntry {
@@ -22,6 +26,9 @@ struct ArtworkCacheEntry {
     QRgb averagePixel = 0; // the cover drawn into one pixel
     qint64 dataFormat = 0; // format code of the artwork as MPD delivered it
     qint64 dataLength = 0; // its length in bytes
+    // MPD had no usable cover for the song: remembered, so that the next launch does not
+    // ask again until the song or its folder changes. `image` is then null.
+    bool noCover = false;
 };
 
 // Scaled covers on disk, one file per reference song, so a second launch shows covers

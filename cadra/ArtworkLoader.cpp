@@ -124,18 +124,29 @@ std::optional<FoundArtwork> ArtworkLoader::findHere(const LCiTunesAlbum &album)
     const ITLibMediaItem &item = *first->itTrack();
     const ArtworkOptions opts = options();
     const ArtworkDiskCache cache(opts.cacheDirectory);
-    const ArtworkCacheKey key { item.persistentID(), item.lastModified(), opts.displayLongEdge };
+    const QByteArray uri = item.uriUtf8().toByteArray();
+    // One short listing of the folder tells whether a cover file there was replaced; it
+    // costs far less than asking for the picture again.
+    const ArtworkCacheKey key { item.persistentID(), item.lastModified(), opts.displayLongEdge,
+                                cache.isEnabled() ? folderStamp(uri) : 0 };
 
     if (auto entry = cache.read(key, ITLibArtwork::kMaxDecodedMegabytes)) {
         ++m_diskHits;
+        if (entry->noCover)
+            return std::nullopt;
         return FoundArtwork { std::move(entry->image), entry->dataFormat, entry->dataLength,
                               entry->averagePixel };
     }
 
-    const QByteArray uri = item.uriUtf8().toByteArray();
-    const auto artwork = fetch(uri);
-    if (!artwork)
+    bool none = false;
+    const auto artwork = fetch(uri, &none);
+    ArtworkCacheEntry noCover;
+    noCover.noCover = true;
+    if (!artwork) {
+        if (none)
+            cache.write(key, noCover);
         return std::nullopt;
+    }
     ++m_mpdReads;
     DecodedCover decoded = decodeCover(artwork->imageData(), opts.displayLongEdge,
                                        ITLibArtwork::kMaxDecodedMegabytes);
@@ -143,6 +154,8 @@ std::optional<FoundArtwork> ArtworkLoader::findHere(const LCiTunesAlbum &album)
         ++m_failures;
         qWarning("artwork: no cover for \"%s\" from %s: %s", qUtf8Printable(album.title()),
                  uri.constData(), qUtf8Printable(decoded.error));
+        // A picture that cannot be decoded now will not decode on the next launch either.
+        cache.write(key, noCover);
         return std::nullopt;
     }
     FoundArtwork found { std::move(decoded.image), artwork->imageDataFormat(),
@@ -175,8 +188,54 @@ QImage ArtworkLoader::fullSizeImage(const LCiTunesAlbum &album)
     });
 }
 
-std::optional<ITLibArtwork> ArtworkLoader::fetch(const QByteArray &uri)
+std::uint64_t ArtworkLoader::folderStamp(const QByteArray &uri)
 {
+    const qsizetype slash = uri.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? uri.left(slash) : QByteArray();
+    auto connection = takeConnection();
+    std::uint64_t stamp = 0;
+    if (connection->isOpen() || openConnectionPatiently(*connection)) {
+        if (auto listing = connection->command({ "listfiles", folder })) {
+            // FNV-1a over the pictures' names, times and sizes: only they can be covers.
+            stamp = 0xcbf29ce484222325ull;
+            auto fold = [&stamp](QByteArrayView bytes) {
+                for (const char c : bytes) {
+                    stamp ^= std::uint8_t(c);
+                    stamp *= 0x100000001b3ull;
+                }
+                stamp ^= 0xff;
+                stamp *= 0x100000001b3ull;
+            };
+            bool picture = false;
+            for (const auto &p : *listing) {
+                if (p.name == "file") {
+                    const QByteArray lower = p.value.toLower();
+                    picture = lower.endsWith(".jpg") || lower.endsWith(".jpeg")
+                        || lower.endsWith(".png") || lower.endsWith(".webp")
+                        || lower.endsWith(".gif") || lower.endsWith(".bmp")
+                        || lower.endsWith(".tif") || lower.endsWith(".tiff");
+                    if (picture)
+                        fold(p.value);
+                } else if (picture && (p.name == "size" || p.name == "Last-Modified")) {
+                    fold(p.value);
+                } else if (p.name == "directory") {
+                    picture = false;
+                }
+            }
+            stamp = stamp ? stamp : 1;
+        }
+    } else {
+        qWarning("artwork: cannot reach MPD at %s: %s", qUtf8Printable(m_settings.address()),
+                 qUtf8Printable(connection->errorString()));
+    }
+    giveBack(std::move(connection));
+    return stamp;
+}
+
+std::optional<ITLibArtwork> ArtworkLoader::fetch(const QByteArray &uri, bool *none)
+{
+    if (none)
+        *none = false;
     auto connection = takeConnection();
     std::optional<ITLibArtwork> artwork;
     // A pooled connection MPD has closed meanwhile (it drops idle clients, or was restarted)
@@ -190,6 +249,8 @@ std::optional<ITLibArtwork> ArtworkLoader::fetch(const QByteArray &uri)
         }
         QString error;
         artwork = ITLibArtwork::fetch(*connection, uri, &error);
+        if (!artwork && error.isEmpty() && none)
+            *none = true;
         if (artwork || error.isEmpty())
             break; // a cover, or MPD has none
         const bool lost

@@ -95,7 +95,11 @@ private:
 
     template<typename Fn> auto offMainThread(Fn fn) -> decltype(fn());
     std::optional<FoundArtwork> findHere(const LCiTunesAlbum &album);
-    std::optional<ITLibArtwork> fetch(const QByteArray &uri);
+    // `none` (when given) tells that MPD answered and has no picture for the song.
+    std::optional<ITLibArtwork> fetch(const QByteArray &uri, bool *none = nullptr);
+    // The pictures of the song's folder as MPD lists them, folded into one number; 0 when
+    // MPD cannot be asked.
+    std::uint64_t folderStamp(const QByteArray &uri);
     std::unique_ptr<mpd::Connection> takeConnection();
     void giveBack(std::unique_ptr<mpd::Connection> connection);
     bool openConnection(mpd::Connection &connection);

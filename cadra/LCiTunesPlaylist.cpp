@@ -2,6 +2,8 @@
 
 #include "cadra/ArtistOrder.h"
 #include "cadra/FieldLock.h"
+#include "cadra/LibraryIndex.h"
+#include "cadra/MpdLibraryReader.h"
 
 #include "platform/MainThread.h"
 #include "platform/OperationQueue.h"
@@ -94,6 +96,153 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
 
 bool LCiTunesPlaylist::loadFromITunes(Completion completion)
 {
+    if (!indexDirectory().isEmpty() && buildFromIndex(completion)) {
+        refreshFromMpdIfChanged();
+        return true;
+    }
+    return readFromMpd(std::move(completion));
+}
+
+bool LCiTunesPlaylist::buildFromIndex(Completion completion)
+{
+    QElapsedTimer total;
+    total.start();
+    const QString host = m_settings.address();
+    const QString path = cadra::LibraryIndex::filePath(indexDirectory(), host);
+    QString error;
+    auto contents = cadra::LibraryIndex::read(path, host, &error);
+    if (!contents) {
+        if (!error.isEmpty())
+            qWarning("library index ignored: %s", qUtf8Printable(error));
+        return false;
+    }
+    auto library = std::make_shared<ITLibrary>(m_settings, std::move(contents->items),
+                                               contents->key.musicDirectory);
+    library->setDatabaseUpdate(contents->key.databaseUpdate);
+    const auto music = library->allPlaylists().value(0);
+    {
+        std::lock_guard lock(fieldLock(this));
+        m_loadError.clear();
+        m_library = library;
+        m_musicPlaylist = music;
+        m_loadQueue
+            = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
+        m_loadedFromIndex = true;
+        m_indexMusicDirectory = contents->key.musicDirectory;
+        m_indexDatabaseUpdate = contents->key.databaseUpdate;
+    }
+    double sortSeconds = 0, groupSeconds = 0;
+    groupItems(music->items(), &sortSeconds, &groupSeconds);
+    const double seconds = secondsSince(total);
+    qInfo("%s time %s proxy: %f", "index load", "without", seconds);
+    {
+        std::lock_guard lock(fieldLock(this));
+        m_timings = {};
+        m_timings.sort = sortSeconds;
+        m_timings.group = groupSeconds;
+        m_timings.total = seconds;
+        m_timings.fromIndex = seconds;
+    }
+    if (completion)
+        platform::runOnMainThread(std::move(completion));
+    return true;
+}
+
+void LCiTunesPlaylist::refreshFromMpdIfChanged()
+{
+    waitForPlayerDatabase();
+    // The key as MPD has it now: the same two requests a load starts with.
+    cadra::mpd::Connection connection(m_settings);
+    cadra::mpd::LibraryReader reader(connection);
+    if (!connection.open() || !reader.prepare() || !reader.songCount()) {
+        // The library shown stays; the player side reports an MPD that cannot be reached.
+        qWarning("library index kept: MPD at %s cannot be asked whether it changed: %s",
+                 qUtf8Printable(m_settings.address()), qUtf8Printable(reader.errorString()));
+        return;
+    }
+    connection.close();
+    {
+        std::lock_guard lock(fieldLock(this));
+        if (reader.musicDirectory() == m_indexMusicDirectory
+            && reader.databaseUpdate() == m_indexDatabaseUpdate)
+            return;
+    }
+    qInfo("library index out of date (MPD's database changed); reading the library again");
+    // Read into a library of its own, so the lists shown stay whole until the new ones are.
+    auto fresh = std::make_shared<LCiTunesPlaylist>(nullptr, m_settings);
+    fresh->setArtistClass(artistClass());
+    fresh->setIndexDirectory(indexDirectory());
+    if (!fresh->readFromMpd({})) {
+        qWarning("library kept from the index: %s", qUtf8Printable(fresh->loadError()));
+        return;
+    }
+    adoptLibraryOf(*fresh);
+    Reloaded reloaded;
+    {
+        std::lock_guard lock(fieldLock(this));
+        reloaded = m_reloaded;
+    }
+    if (reloaded)
+        platform::runOnMainThread(std::move(reloaded));
+}
+
+void LCiTunesPlaylist::adoptLibraryOf(LCiTunesPlaylist &fresh)
+{
+    const auto self = shared_from_this();
+    const LCiTunesArtistList artists = fresh.artists();
+    for (const auto &artist : artists)
+        artist->setLibrary(self);
+    const auto library = fresh.library();
+    const auto music = fresh.musicPlaylist();
+    const auto tracks = fresh.tracks();
+    const auto albums = fresh.albums();
+    const auto map = fresh.ourTracksForPersistentIDs();
+    const auto timings = fresh.loadTimings();
+    std::lock_guard lock(fieldLock(this));
+    m_library = library;
+    m_musicPlaylist = music;
+    m_tracks = tracks;
+    m_artists = artists;
+    m_albums = albums;
+    m_ourTracksForPersistentIDs = map;
+    m_timings = timings;
+    m_loadedFromIndex = false;
+}
+
+void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortSeconds,
+                                  double *groupSeconds)
+{
+    setTracks(items);
+    QElapsedTimer step;
+    step.start();
+    sortTracksByArtist();
+    *sortSeconds = secondsSince(step);
+    qInfo("%s time %s proxy: %f", "sort", "without", *sortSeconds);
+
+    step.start();
+    setArtists({});
+    setAlbums({});
+    sortTracksIntoArtistsAndAlbums();
+    *groupSeconds = secondsSince(step);
+}
+
+void LCiTunesPlaylist::writeIndex()
+{
+    const QString directory = indexDirectory();
+    const auto library = this->library();
+    if (directory.isEmpty() || !library)
+        return;
+    const cadra::LibraryIndexKey key { m_settings.address(), library->musicDirectory(),
+                                       library->databaseUpdate() };
+    QString error;
+    // The sorted list: the next launch's sort then finds it in order already.
+    if (!cadra::LibraryIndex::write(cadra::LibraryIndex::filePath(directory, key.host), key,
+                                    tracks(), &error))
+        qWarning("library index not written: %s", qUtf8Printable(error));
+}
+
+bool LCiTunesPlaylist::readFromMpd(Completion completion)
+{
     waitForPlayerDatabase();
     QElapsedTimer total;
     total.start();
@@ -134,19 +283,8 @@ bool LCiTunesPlaylist::loadFromITunes(Completion completion)
         m_loadQueue
             = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
     }
-    setTracks(music->items());
-
-    QElapsedTimer step;
-    step.start();
-    sortTracksByArtist();
-    const double sortSeconds = secondsSince(step);
-    qInfo("%s time %s proxy: %f", "sort", "without", sortSeconds);
-
-    step.start();
-    setArtists({});
-    setAlbums({});
-    sortTracksIntoArtistsAndAlbums();
-    const double groupSeconds = secondsSince(step);
+    double sortSeconds = 0, groupSeconds = 0;
+    groupItems(music->items(), &sortSeconds, &groupSeconds);
 
     const double totalSeconds = secondsSince(total);
     qInfo("%s time %s proxy: %f", "total load", "without", totalSeconds);
@@ -160,7 +298,33 @@ bool LCiTunesPlaylist::loadFromITunes(Completion completion)
 
     if (completion)
         platform::runOnMainThread(std::move(completion));
+    // After the completion: the window need not wait for the file.
+    writeIndex();
     return true;
+}
+
+void LCiTunesPlaylist::setIndexDirectory(const QString &directory)
+{
+    std::lock_guard lock(fieldLock(this));
+    m_indexDirectory = directory;
+}
+
+QString LCiTunesPlaylist::indexDirectory() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_indexDirectory;
+}
+
+void LCiTunesPlaylist::setReloadedHandler(Reloaded handler)
+{
+    std::lock_guard lock(fieldLock(this));
+    m_reloaded = std::move(handler);
+}
+
+bool LCiTunesPlaylist::loadedFromIndex() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_loadedFromIndex;
 }
 
 QString LCiTunesPlaylist::loadError() const

@@ -51,6 +51,9 @@ struct LCLibraryLoadTimings {
     double sort = 0;
     double group = 0;
     double total = 0;
+    // A warm start: from the start of the load to the library built from the index, ready
+    // to be shown (0 when the library came from MPD).
+    double fromIndex = 0;
 };
 
 // The music library of the process: every item of the Music playlist sorted by artist,
@@ -87,6 +90,19 @@ public:
     // The load itself, on the calling thread; queues `completion` to the main thread and
     // answers true when the library was read and grouped.
     bool loadFromITunes(Completion completion);
+    // Where the library is kept between launches (cadra::LibraryIndex); empty, the
+    // default, keeps none. With an index for this MPD, loadFromITunes() builds the library
+    // from it and queues the completion before asking MPD anything, then compares the
+    // index's key with MPD's and reads the library afresh only when it changed.
+    void setIndexDirectory(const QString &directory);
+    [[nodiscard]] QString indexDirectory() const;
+    // Runs on the main thread after a library shown from the index was replaced by a
+    // fresh read (MPD's database had changed); the lists then hold the new library.
+    using Reloaded = std::function<void()>;
+    void setReloadedHandler(Reloaded handler);
+    // Whether the library now shown came from the index and MPD has not replaced it.
+    [[nodiscard]] bool loadedFromIndex() const;
+
     // Why the last load failed; empty after a successful one.
     [[nodiscard]] QString loadError() const;
     [[nodiscard]] LCLibraryLoadTimings loadTimings() const;
@@ -228,6 +244,18 @@ public:
     [[nodiscard]] double now() const;
 
 private:
+    // The cold load: the whole library read from MPD, sorted and grouped; then the index.
+    bool readFromMpd(Completion completion);
+    // The warm start's first half: the library built from this MPD's index. False when
+    // there is no usable index (the reason, if any, logged once).
+    bool buildFromIndex(Completion completion);
+    // The warm start's second half: MPD's key compared with the index's; a changed
+    // database is read afresh and replaces the lists.
+    void refreshFromMpdIfChanged();
+    void groupItems(const ITLibMediaItemList &items, double *sortSeconds, double *groupSeconds);
+    void writeIndex();
+    void adoptLibraryOf(LCiTunesPlaylist &fresh);
+
     cadra::ArtworkLoader &artwork() const;
     void loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &album, cadra::ArtworkStoreKind kind);
     std::shared_ptr<platform::Operation> queueArtLoad(platform::OperationQueue &queue,
@@ -259,6 +287,11 @@ private:
     QSizeF m_recordImageSize;
     QString m_loadError;
     LCLibraryLoadTimings m_timings;
+    QString m_indexDirectory;
+    Reloaded m_reloaded;
+    bool m_loadedFromIndex = false;
+    QString m_indexMusicDirectory;
+    qint64 m_indexDatabaseUpdate = 0;
     std::shared_ptr<const cadra::mpd::PlayerTrackList> m_slowTracks;
     QStringList m_sbIDs;
     Clock m_clock;

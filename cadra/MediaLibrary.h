@@ -110,6 +110,11 @@ public:
         return QByteArrayView(m_strings.constData(), m_uriLength);
     }
     [[nodiscard]] QString uri() const { return QString::fromUtf8(uriUtf8()); }
+    // The Title tag as MPD sent it; empty when the item has none.
+    [[nodiscard]] QByteArrayView titleUtf8() const
+    {
+        return QByteArrayView(m_strings).sliced(m_uriLength);
+    }
     // The audio file, when MPD's music directory is on this machine; empty otherwise.
     [[nodiscard]] QUrl location() const;
 
@@ -229,10 +234,14 @@ public:
     [[nodiscard]] const QString &musicDirectory() const { return m_musicDirectory; }
     [[nodiscard]] const ITLibraryTimings &timings() const { return m_timings; }
     void setTimings(const ITLibraryTimings &timings) { m_timings = timings; }
+    // MPD's "db_update" when the library was read (seconds since the epoch; 0 unknown).
+    [[nodiscard]] qint64 databaseUpdate() const { return m_databaseUpdate; }
+    void setDatabaseUpdate(qint64 seconds) { m_databaseUpdate = seconds; }
 
 private:
     cadra::mpd::ConnectionSettings m_settings;
     QList<std::shared_ptr<const ITLibPlaylist>> m_playlists;
     QString m_musicDirectory;
     ITLibraryTimings m_timings;
+    qint64 m_databaseUpdate = 0;
 };

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace cadra::mpd {
+
+namespace {
+// More songs than any music library holds; a larger count is a server that lies.
+constexpr qint64 kMaxSongs = qint64(1) << 32;
+} // namespace
 
 std::uint32_t numberBeforeSlash(QByteArrayView value)
 {
@@ -94,24 +100,71 @@ QByteArray songPageCommand(qsizetype start, qsizetype count)
         + QByteArray::number(start + count);
 }
 
+qsizetype songsForBudget(qsizetype budgetBytes, double bytesPerSong, qsizetype remaining)
+{
+    qsizetype n = budgetBytes;
+    if (bytesPerSong >= 1.0)
+        n = qsizetype(std::min(double(budgetBytes) / bytesPerSong, double(budgetBytes)));
+    n = std::max<qsizetype>(n, 1);
+    if (remaining >= 0)
+        n = std::min(n, remaining);
+    return n;
+}
+
+qsizetype countSongsInPage(QByteArrayView page)
+{
+    constexpr QByteArrayView key("file: ");
+    constexpr QByteArrayView lineKey("\nfile: ");
+    qsizetype n = page.startsWith(key) ? 1 : 0;
+    const char *p = page.data();
+    const char *const end = p + page.size();
+    while (p < end) {
+        const void *hit = memmem(p, size_t(end - p), lineKey.data(), size_t(lineKey.size()));
+        if (!hit)
+            break;
+        ++n;
+        p = static_cast<const char *>(hit) + lineKey.size();
+    }
+    return n;
+}
+
 LibraryReader::LibraryReader(Connection &connection, ReadOptions options)
     : m_connection(connection)
     , m_options(options)
 {
-    if (m_options.pageSize < 1)
-        m_options.pageSize = 1;
+    m_options.pageSize = std::max<qsizetype>(m_options.pageSize, 0);
+    m_options.pageBytes = std::max<qsizetype>(m_options.pageBytes, 1024);
+    m_options.firstPageSize = std::max<qsizetype>(m_options.firstPageSize, 1);
+    m_options.maxReconnects = std::max(m_options.maxReconnects, 0);
 }
 
-bool LibraryReader::prepare()
+QString LibraryReader::errorString() const
+{
+    return m_error.isEmpty() ? m_connection.errorString() : m_error;
+}
+
+bool LibraryReader::failRead(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool LibraryReader::limitTags()
 {
     // Fewer tags make every page smaller. MPD before 0.21 knows no "tagtypes clear"; then
     // it simply sends them all.
     QList<QByteArray> enable { "tagtypes", "enable" };
     enable += libraryTagTypes();
-    if (!m_connection.command({ "tagtypes", "clear" }) || !m_connection.command(enable)) {
-        if (!m_connection.isOpen())
-            return false;
-    }
+    if (!m_connection.command({ "tagtypes", "clear" }) || !m_connection.command(enable))
+        return m_connection.isOpen();
+    return true;
+}
+
+bool LibraryReader::prepare()
+{
+    m_error.clear();
+    if (!limitTags())
+        return false;
     // "config" is only answered to local clients; a remote MPD's files are not ours to open.
     if (auto config = m_connection.command({ "config" })) {
         for (const Pair &p : *config) {
@@ -124,16 +177,31 @@ bool LibraryReader::prepare()
     return true;
 }
 
-std::optional<qsizetype> LibraryReader::songCount()
+std::optional<qint64> LibraryReader::songCount()
 {
+    m_error.clear();
     auto stats = m_connection.command({ "stats" });
     if (!stats)
         return std::nullopt;
+    qint64 songs = -1;
+    m_databaseUpdate = 0;
     for (const Pair &p : *stats) {
-        if (p.name == "songs")
-            return qsizetype(p.value.toLongLong());
+        bool ok = false;
+        if (p.name == "songs") {
+            songs = p.value.toLongLong(&ok);
+            // The number comes from outside: it only sizes and checks the read, and one no
+            // database could hold is a server error, not a reason to page for ever.
+            if (!ok || songs < 0 || songs > kMaxSongs) {
+                m_error = QStringLiteral("MPD reported an impossible number of songs (%1)")
+                              .arg(QString::fromUtf8(p.value.left(40)));
+                return std::nullopt;
+            }
+        } else if (p.name == "db_update") {
+            const qint64 t = p.value.toLongLong(&ok);
+            m_databaseUpdate = ok && t > 0 ? t : 0;
+        }
     }
-    return qsizetype(0);
+    return songs;
 }
 
 bool LibraryReader::readPlayCounts()
@@ -327,14 +395,114 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
     finish(song, out);
 }
 
+bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
+{
+    m_error.clear();
+    const auto claimed = songCount();
+    if (!claimed)
+        return false;
+
+    QElapsedTimer clock;
+    qint64 receiveNs = 0;
+    qsizetype bytes = 0;
+    int pages = 0;
+    int reconnects = 0;
+    qint64 received = 0;
+    qsizetype budget = m_options.pageBytes;
+    double bytesPerSong = 0; // the largest seen on a page so far
+    qsizetype ceiling = 0; // songs in a dropped page, before bytes per song were known
+    const auto remaining
+        = [&]() -> qsizetype { return *claimed >= 0 ? qsizetype(*claimed - received) : -1; };
+    const auto nextCount = [&]() -> qsizetype {
+        if (m_options.pageSize > 0)
+            return remaining() >= 0 ? std::min(m_options.pageSize, remaining())
+                                    : m_options.pageSize;
+        if (bytesPerSong <= 0)
+            return remaining() >= 0 ? std::min(m_options.firstPageSize, remaining())
+                                    : m_options.firstPageSize;
+        return songsForBudget(budget, bytesPerSong, remaining());
+    };
+
+    if (*claimed == 0)
+        return true;
+    qsizetype asked = nextCount();
+    if (!m_connection.sendCommandLine(songPageCommand(received, asked)))
+        return false;
+    QByteArray page;
+    for (;;) {
+        clock.start();
+        if (!m_connection.receiveRawReply(page)) {
+            if (m_connection.errorKind() != ErrorKind::Closed)
+                return false;
+            // MPD drops a client whose reply outgrows its output buffer. Ask again for
+            // fewer songs, and aim every later page lower too.
+            if (asked <= 1)
+                return failRead(
+                    QStringLiteral("MPD closed the connection while sending song %1: its tags "
+                                   "are larger than MPD's output buffer (max_output_buffer_size)")
+                        .arg(received + 1));
+            if (reconnects++ >= m_options.maxReconnects)
+                return failRead(QStringLiteral("MPD kept closing the connection while sending "
+                                               "the library: %1")
+                                    .arg(m_connection.errorString()));
+            if (!m_connection.open() || !limitTags())
+                return false;
+            asked = std::max<qsizetype>(1, asked / 2);
+            if (bytesPerSong > 0)
+                budget = std::max<qsizetype>(1024, qsizetype(bytesPerSong * double(asked)));
+            else
+                ceiling = asked; // turned into bytes once a page has told its size
+            if (m_options.pageSize > 0)
+                m_options.pageSize = asked;
+            if (!m_connection.sendCommandLine(songPageCommand(received, asked)))
+                return false;
+            continue;
+        }
+        receiveNs += clock.nsecsElapsed();
+        const qsizetype songs = countSongsInPage(page);
+        if (songs > asked)
+            return failRead(
+                QStringLiteral("MPD sent %1 songs for a page of %2").arg(songs).arg(asked));
+        received += songs;
+        bytes += page.size();
+        if (songs > 0) {
+            ++pages;
+            bytesPerSong = std::max(bytesPerSong, double(page.size()) / double(songs));
+            if (ceiling > 0) {
+                budget = std::max<qsizetype>(
+                    1024, std::min(budget, qsizetype(bytesPerSong * double(ceiling))));
+                ceiling = 0;
+            }
+        }
+        // A short or empty page is the end of the database, whatever MPD claimed.
+        const bool done = songs < asked || remaining() == 0;
+        if (!done) {
+            // Ask for the next page at once: MPD makes it while this one is parsed.
+            asked = nextCount();
+            if (!m_connection.sendCommandLine(songPageCommand(received, asked)))
+                return false;
+        }
+        if (songs > 0)
+            sink(page);
+        if (done)
+            break;
+    }
+    if (timings) {
+        timings->receive = double(receiveNs) / 1e9;
+        timings->pages = pages;
+        timings->bytes = bytes;
+    }
+    if (*claimed >= 0 && received != *claimed) {
+        return failRead(QStringLiteral("MPD reported %1 songs but sent %2; its database may "
+                                       "have changed during the load")
+                            .arg(*claimed)
+                            .arg(received));
+    }
+    return true;
+}
+
 std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *timings)
 {
-    const auto total = songCount();
-    if (!total)
-        return std::nullopt;
-    const qsizetype pageSize = m_options.pageSize;
-    const qsizetype pages = (*total + pageSize - 1) / pageSize;
-
     // Receiving and parsing overlap: this thread takes page k+1 from the socket while a
     // second thread parses page k, so the load costs little more than MPD's own time to
     // hand the pages over. Page buffers go back and forth, keeping their memory.
@@ -348,7 +516,6 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
     } hand;
 
     ITLibMediaItemList items;
-    items.reserve(*total);
     qint64 parseNs = 0;
     std::thread parserThread([&] {
         Parser parser(m_playCounts, m_musicDirectory);
@@ -381,71 +548,34 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
         parserThread.join();
     };
 
-    QElapsedTimer clock;
-    qint64 receiveNs = 0;
-    qsizetype bytes = 0;
-    if (pages > 0 && !m_connection.sendCommandLine(songPageCommand(0, pageSize))) {
-        stopParser(true);
-        return std::nullopt;
-    }
-    for (qsizetype k = 0; k < pages; ++k) {
-        QByteArray page;
-        {
+    const bool ok = sweep(
+        [&](QByteArray &page) {
             std::lock_guard lock(hand.mutex);
+            hand.full.push_back(std::move(page));
+            page = QByteArray();
             if (!hand.spare.empty()) {
                 page = std::move(hand.spare.back());
                 hand.spare.pop_back();
             }
-        }
-        clock.start();
-        if (!m_connection.receiveRawReply(page)) {
-            stopParser(true);
-            return std::nullopt;
-        }
-        receiveNs += clock.nsecsElapsed();
-        bytes += page.size();
-        // Ask for the next page at once: MPD makes it while this one is parsed.
-        if (k + 1 < pages
-            && !m_connection.sendCommandLine(songPageCommand((k + 1) * pageSize, pageSize))) {
-            stopParser(true);
-            return std::nullopt;
-        }
-        {
-            std::lock_guard lock(hand.mutex);
-            hand.full.push_back(std::move(page));
-        }
-        hand.changed.notify_all();
-    }
-    stopParser(false);
-
-    if (timings) {
-        timings->receive = double(receiveNs) / 1e9;
+            hand.changed.notify_all();
+        },
+        timings);
+    stopParser(!ok);
+    if (!ok)
+        return std::nullopt;
+    if (timings)
         timings->parse = double(parseNs) / 1e9;
-        timings->pages = int(pages);
-        timings->bytes = bytes;
-    }
     return items;
 }
 
-bool LibraryReader::receivePagesRaw(qsizetype songCount, ITLibraryTimings *timings)
+bool LibraryReader::receivePagesRaw(ITLibraryTimings *timings)
 {
-    const qsizetype pageSize = m_options.pageSize;
-    const qsizetype pages = (songCount + pageSize - 1) / pageSize;
-    QByteArray page;
-    qsizetype bytes = 0;
     QElapsedTimer clock;
     clock.start();
-    for (qsizetype k = 0; k < pages; ++k) {
-        if (!m_connection.sendCommandLine(songPageCommand(k * pageSize, pageSize))
-            || !m_connection.receiveRawReply(page))
-            return false;
-        bytes += page.size();
-    }
-    if (timings) {
+    if (!sweep([](QByteArray &) {}, timings))
+        return false;
+    if (timings)
         timings->receive = double(clock.nsecsElapsed()) / 1e9;
-        timings->pages = int(pages);
-        timings->bytes = bytes;
-    }
     return true;
 }
 
@@ -475,7 +605,7 @@ ITLibrary::libraryWithAPIVersion(const QString &apiVersion, QString *error,
     cadra::mpd::LibraryReader reader(connection);
     auto failed = [&](const char *step) {
         setError(QStringLiteral("reading the library from MPD at %1 failed (%2): %3")
-                     .arg(settings.address(), QLatin1StringView(step), connection.errorString()));
+                     .arg(settings.address(), QLatin1StringView(step), reader.errorString()));
         return nullptr;
     };
     if (!reader.prepare())
@@ -490,5 +620,6 @@ ITLibrary::libraryWithAPIVersion(const QString &apiVersion, QString *error,
         = std::make_shared<ITLibrary>(settings, std::move(*items), reader.musicDirectory());
     timings.total = double(clock.nsecsElapsed()) / 1e9;
     library->setTimings(timings);
+    library->setDatabaseUpdate(reader.databaseUpdate());
     return library;
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace cadra::mpd {
@@ -31,10 +32,26 @@ namespace cadra::mpd {
 [[nodiscard]] QByteArray songPageCommand(qsizetype start, qsizetype count);
 
 struct ReadOptions {
-    // Songs per request. MPD keeps a whole reply in an output buffer (8 MiB by default) and
-    // drops the client when it overflows, so the library is never asked for in one piece.
-    qsizetype pageSize = 10000;
+    // Songs per request when set; 0 sizes each page by bytes (pageBytes).
+    qsizetype pageSize = 0;
+    // The reply size a page aims at. MPD keeps a reply it cannot send at once in an output
+    // buffer (8 MiB by default, and a client cannot ask how large) and drops the client
+    // when it overflows, so pages stay well inside the default; a page MPD closes the
+    // connection for is asked for again in smaller pieces.
+    qsizetype pageBytes = qsizetype(4) << 20;
+    // Songs in the first page, before the bytes a song takes are known.
+    qsizetype firstPageSize = 2000;
+    // Reconnections one read may make after MPD closed the connection for a page.
+    int maxReconnects = 24;
 };
+
+// How many songs the next page asks for: as many as fit `budgetBytes` at the largest bytes
+// per song seen on a page so far, at least one, never more than `remaining` (when known,
+// i.e. >= 0).
+[[nodiscard]] qsizetype songsForBudget(qsizetype budgetBytes, double bytesPerSong,
+                                       qsizetype remaining);
+// Songs in a page of MPD's reply: the lines that start with "file: ".
+[[nodiscard]] qsizetype countSongsInPage(QByteArrayView page);
 
 // Reads every song of MPD's database into library items, page by page. While MPD makes the
 // next page, the page just received is parsed, so parsing costs little beyond the wait.
@@ -47,8 +64,12 @@ public:
     bool prepare();
     [[nodiscard]] const QString &musicDirectory() const { return m_musicDirectory; }
 
-    // The number of songs in the database (MPD's "stats").
-    [[nodiscard]] std::optional<qsizetype> songCount();
+    // The number of songs in the database (MPD's "stats"); -1 when MPD does not say.
+    // nullopt on failure, or when the number is not one a database can hold.
+    [[nodiscard]] std::optional<qint64> songCount();
+    // MPD's "db_update" (seconds since the epoch; 0 when MPD does not say), read by the same
+    // request as songCount(); valid after it.
+    [[nodiscard]] qint64 databaseUpdate() const { return m_databaseUpdate; }
 
     // Play counts from MPD's sticker database; empty when it is off.
     bool readPlayCounts();
@@ -57,18 +78,28 @@ public:
     // never passed off as the library.
     std::optional<ITLibMediaItemList> readItems(ITLibraryTimings *timings = nullptr);
 
-    // The benchmark's floor: the same pages received and dropped without parsing.
-    bool receivePagesRaw(qsizetype songCount, ITLibraryTimings *timings = nullptr);
+    // The benchmark's floor: the same pages, sized the same way, received and dropped
+    // without parsing.
+    bool receivePagesRaw(ITLibraryTimings *timings = nullptr);
 
-    [[nodiscard]] QString errorString() const { return m_connection.errorString(); }
+    [[nodiscard]] QString errorString() const;
 
 private:
     struct Song;
     class Parser;
+    using PageSink = std::function<void(QByteArray &page)>;
+
+    bool limitTags();
+    // Asks for the database page by page and hands each non-empty page to `sink`; the sink
+    // takes the page and leaves a spare buffer in its place.
+    bool sweep(const PageSink &sink, ITLibraryTimings *timings);
+    bool failRead(const QString &message);
 
     Connection &m_connection;
     ReadOptions m_options;
     QString m_musicDirectory;
+    QString m_error; // the read's own error; empty when the connection's explains it
+    qint64 m_databaseUpdate = 0;
     QHash<QByteArray, std::uint32_t> m_playCounts;
 };
 

@@ -8,12 +8,24 @@ namespace platform {
 
 // The queue's shared state. Operations reach it through a weak pointer so that cancelling
 // a waiting operation can take it out of the queue at once.
-struct Operation::QueueLink
-{
+struct Operation::QueueLink {
+    // Waiting operations ordered for the pick: highest priority first, then the earliest
+    // added. A pick takes the first, so ten thousand waiting covers cost no more per pick
+    // than a hundred; a priority change moves the one operation.
+    struct Waiting {
+        int priority;
+        std::uint64_t sequence;
+        std::shared_ptr<Operation> operation;
+        bool operator<(const Waiting &o) const
+        {
+            return priority != o.priority ? priority > o.priority : sequence < o.sequence;
+        }
+    };
+
     std::mutex mutex;
-    std::condition_variable wake;     // workers wait here for work
-    std::condition_variable drained;  // waitUntilAllOperationsAreFinished waits here
-    std::vector<std::shared_ptr<Operation>> waiting;
+    std::condition_variable wake; // workers wait here for work
+    std::condition_variable drained; // waitUntilAllOperationsAreFinished waits here
+    std::set<Waiting> waiting;
     std::vector<std::shared_ptr<Operation>> running;
     int maxConcurrent = 1;
     bool suspended = false;
@@ -45,19 +57,42 @@ void Operation::setCompletion(std::function<void()> completion)
     m_completion = std::move(completion);
 }
 
+std::shared_ptr<Operation::QueueLink> Operation::queueLink() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.lock();
+}
+
+void Operation::setQueuePriority(int priority)
+{
+    const auto link = queueLink();
+    if (!link) {
+        m_priority.store(priority);
+        return;
+    }
+    std::lock_guard lock(link->mutex);
+    m_priority.store(priority);
+    if (m_waiting && m_filedPriority != priority) {
+        auto node = link->waiting.extract({ m_filedPriority, m_sequence, nullptr });
+        if (!node.empty()) {
+            node.value().priority = priority;
+            link->waiting.insert(std::move(node));
+            m_filedPriority = priority;
+        }
+    }
+}
+
 void Operation::cancel()
 {
     if (m_cancelled.exchange(true))
         return;
     bool removed = false;
-    if (auto link = m_queue.lock()) {
+    if (auto link = queueLink()) {
         std::lock_guard lock(link->mutex);
-        auto &w = link->waiting;
-        const auto it = std::find(w.begin(), w.end(), shared_from_this());
-        if (it != w.end()) {
-            w.erase(it);
+        if (m_waiting && link->waiting.erase({ m_filedPriority, m_sequence, nullptr }) > 0) {
+            m_waiting = false;
             removed = true;
-            if (w.empty() && link->running.empty())
+            if (link->waiting.empty() && link->running.empty())
                 link->drained.notify_all();
         }
     }
@@ -119,7 +154,11 @@ OperationQueue::~OperationQueue()
     {
         std::lock_guard lock(m_link->mutex);
         m_link->stopping = true;
-        dropped.swap(m_link->waiting);
+        for (const auto &w : m_link->waiting) {
+            w.operation->m_waiting = false;
+            dropped.push_back(w.operation);
+        }
+        m_link->waiting.clear();
     }
     m_link->wake.notify_all();
     for (auto &op : dropped) {
@@ -135,12 +174,19 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation> &operation)
     if (!operation || operation->isFinished())
         return;
     {
+        std::lock_guard opLock(operation->m_mutex);
+        if (operation->m_queue.lock())
+            return; // an operation runs in one queue, once
+        operation->m_queue = m_link;
+    }
+    {
         std::lock_guard lock(m_link->mutex);
         if (m_link->stopping)
             return;
-        operation->m_queue = m_link;
         operation->m_sequence = m_link->nextSequence++;
-        m_link->waiting.push_back(operation);
+        operation->m_filedPriority = operation->queuePriority();
+        operation->m_waiting = true;
+        m_link->waiting.insert({ operation->m_filedPriority, operation->m_sequence, operation });
         ensureWorkers();
     }
     m_link->wake.notify_one();
@@ -190,7 +236,8 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const
 {
     std::lock_guard lock(m_link->mutex);
     std::vector<std::shared_ptr<Operation>> all = m_link->running;
-    all.insert(all.end(), m_link->waiting.begin(), m_link->waiting.end());
+    for (const auto &w : m_link->waiting)
+        all.push_back(w.operation);
     std::sort(all.begin(), all.end(),
               [](const auto &a, const auto &b) { return a->m_sequence < b->m_sequence; });
     return all;
@@ -227,7 +274,8 @@ QString OperationQueue::name() const
 void OperationQueue::ensureWorkers()
 {
     const auto wanted = static_cast<std::size_t>(m_link->maxConcurrent);
-    while (m_workers.size() < wanted && m_workers.size() < m_link->waiting.size() + m_link->running.size())
+    while (m_workers.size() < wanted
+           && m_workers.size() < m_link->waiting.size() + m_link->running.size())
         m_workers.emplace_back([this] { workerLoop(); });
 }
 
@@ -245,19 +293,11 @@ void OperationQueue::workerLoop()
         });
         if (link->stopping)
             return;
-        // Highest priority first; among equals the earliest added. Priorities can change
-        // while operations wait, so they are read afresh at every pick.
-        auto best = link->waiting.begin();
-        int bestPriority = (*best)->queuePriority();
-        for (auto it = std::next(best); it != link->waiting.end(); ++it) {
-            const int p = (*it)->queuePriority();
-            if (p > bestPriority) {
-                best = it;
-                bestPriority = p;
-            }
-        }
-        std::shared_ptr<Operation> op = *best;
-        link->waiting.erase(best);
+        // Highest priority first; among equals the earliest added. A priority changed while
+        // the operation waits has already moved it (setQueuePriority).
+        std::shared_ptr<Operation> op = link->waiting.begin()->operation;
+        link->waiting.erase(link->waiting.begin());
+        op->m_waiting = false;
         link->running.push_back(op);
         lock.unlock();
         op->run();

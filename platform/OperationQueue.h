@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -26,8 +27,7 @@ class OperationQueue;
 
 // One unit of work for an OperationQueue. Its priority may change while it waits; the
 // queue reads it each time it picks the next operation to start.
-class Operation final : public std::enable_shared_from_this<Operation>
-{
+class Operation final : public std::enable_shared_from_this<Operation> {
 public:
     explicit Operation(std::function<void()> work, QString name = {});
     Operation(const Operation &) = delete;
@@ -37,7 +37,8 @@ public:
     void setName(const QString &name);
 
     [[nodiscard]] int queuePriority() const { return m_priority.load(); }
-    void setQueuePriority(int priority) { m_priority.store(priority); }
+    // While the operation waits, it moves to its new place in the queue at once.
+    void setQueuePriority(int priority);
 
     [[nodiscard]] bool isExecuting() const { return m_executing.load(); }
     [[nodiscard]] bool isFinished() const { return m_finished.load(); }
@@ -59,25 +60,28 @@ private:
 
     void run();
     void markFinished();
+    [[nodiscard]] std::shared_ptr<QueueLink> queueLink() const;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_finishedCv;
     std::function<void()> m_work;
     std::function<void()> m_completion;
     QString m_name;
-    std::atomic<int> m_priority{QueuePriority::Normal};
-    std::atomic<bool> m_executing{false};
-    std::atomic<bool> m_finished{false};
-    std::atomic<bool> m_cancelled{false};
-    std::weak_ptr<QueueLink> m_queue;
+    std::atomic<int> m_priority { QueuePriority::Normal };
+    std::atomic<bool> m_executing { false };
+    std::atomic<bool> m_finished { false };
+    std::atomic<bool> m_cancelled { false };
+    std::weak_ptr<QueueLink> m_queue; // set once, under m_mutex, when it is queued
+    // Under the queue's mutex: the priority it is filed under while it waits.
     std::uint64_t m_sequence = 0;
+    int m_filedPriority = 0;
+    bool m_waiting = false;
 };
 
 // A queue of operations run on worker threads the queue owns, at most
 // maxConcurrentOperationCount at a time. A suspended queue starts nothing and keeps what
 // waits. Destruction cancels what waits and waits for what runs.
-class OperationQueue final
-{
+class OperationQueue final {
 public:
     explicit OperationQueue(int maxConcurrentOperationCount = 1, QString name = {});
     ~OperationQueue();

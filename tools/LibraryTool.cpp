@@ -3,7 +3,11 @@
 #include "cadra/MpdLibraryReader.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <malloc.h>
@@ -84,12 +88,47 @@ std::size_t heapInUse()
 #endif
 }
 
+// A process's user and system time in seconds, from /proc/PID/stat; -1 when unreadable.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The name in parentheses may hold spaces; the fields count from after its end.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // Fields 14 and 15 of the whole line (utime, stime) are 12 and 13 after the name.
+    if (fields.size() < 14)
+        return -1;
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 } // namespace
 
-bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchResult *result,
-              QString *error)
+QJsonObject benchJson(const BenchResult &r)
 {
-    std::vector<double> raw, load;
+    return QJsonObject {
+        { QStringLiteral("tracks"), qint64(r.tracks) },
+        { QStringLiteral("pages"), r.pages },
+        { QStringLiteral("bytes"), qint64(r.bytes) },
+        { QStringLiteral("load_s"), r.loadSeconds },
+        { QStringLiteral("raw_receive_s"), r.rawReceiveSeconds },
+        { QStringLiteral("ratio"),
+          r.rawReceiveSeconds > 0 ? r.loadSeconds / r.rawReceiveSeconds : 0.0 },
+        { QStringLiteral("mpd_cpu_s"), r.mpdCpuSeconds },
+        { QStringLiteral("model_bytes_per_track"), r.modelBytesPerTrack },
+        { QStringLiteral("warm_start_s"), r.warmStartSeconds },
+    };
+}
+
+bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchResult *result,
+              QString *error, qint64 mpdPid)
+{
+    std::vector<double> raw, load, mpdCpu, warm;
     for (int run = 0; run < runs; ++run) {
         // Each measurement starts from a settled heap, as the program's one load at launch
         // does, not from the heap the previous run's teardown left behind.
@@ -102,10 +141,9 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
                 *error = connection.errorString();
                 return false;
             }
-            const auto count = reader.songCount();
             ITLibraryTimings timings;
-            if (!count || !reader.receivePagesRaw(*count, &timings)) {
-                *error = connection.errorString();
+            if (!reader.receivePagesRaw(&timings)) {
+                *error = reader.errorString();
                 return false;
             }
             raw.push_back(timings.receive);
@@ -119,6 +157,7 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
         malloc_trim(0);
         {
             auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
+            const double cpuBefore = processCpuSeconds(mpdPid);
             QElapsedTimer clock;
             clock.start();
             if (!library->loadFromITunes({})) {
@@ -127,6 +166,9 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
             }
             const double seconds = double(clock.nsecsElapsed()) / 1e9;
             load.push_back(seconds);
+            const double cpuAfter = processCpuSeconds(mpdPid);
+            if (cpuBefore >= 0 && cpuAfter >= 0)
+                mpdCpu.push_back(cpuAfter - cpuBefore);
             const auto t = library->loadTimings();
             result->lines << QStringLiteral("run %1 load_s: %2 (receive %3 parse %4 sort %5 "
                                             "group %6)")
@@ -152,8 +194,43 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
     result->tracks = music ? music->items().size() : 0;
     result->modelBytesPerTrack
         = result->tracks ? double(qint64(after) - qint64(before)) / double(result->tracks) : 0;
+    const auto read = library->loadTimings().read;
+    result->pages = read.pages;
+    result->bytes = read.bytes;
     result->rawReceiveSeconds = median(raw);
     result->loadSeconds = median(load);
+    result->mpdCpuSeconds = mpdCpu.empty() ? -1 : median(mpdCpu);
+    library.reset();
+
+    // Warm starts: the library stored once, then built from the file again and again.
+    QTemporaryDir cache;
+    {
+        auto cold = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
+        cold->setIndexDirectory(cache.path());
+        if (!cold->loadFromITunes({})) {
+            *error = cold->loadError();
+            return false;
+        }
+    }
+    for (int run = 0; run < runs; ++run) {
+        malloc_trim(0);
+        auto warmLibrary = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
+        warmLibrary->setIndexDirectory(cache.path());
+        if (!warmLibrary->loadFromITunes({}) || !warmLibrary->loadedFromIndex()) {
+            *error = QStringLiteral("the stored library was not used");
+            return false;
+        }
+        const auto t = warmLibrary->loadTimings();
+        warm.push_back(t.fromIndex);
+        result->lines << QStringLiteral("run %1 warm_start_s: %2 (file and items %3 sort %4 "
+                                        "group %5)")
+                             .arg(run + 1)
+                             .arg(t.fromIndex, 0, 'f', 4)
+                             .arg(t.fromIndex - t.sort - t.group, 0, 'f', 4)
+                             .arg(t.sort, 0, 'f', 4)
+                             .arg(t.group, 0, 'f', 4);
+    }
+    result->warmStartSeconds = median(warm);
     return true;
 }
 

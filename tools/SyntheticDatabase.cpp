@@ -95,7 +95,12 @@ QByteArray syntheticDatabase(const SyntheticOptions &o)
                 db += "song_begin: " + QByteArray::number(track).rightJustified(2, '0') + ' '
                     + title + ".flac\n";
                 db += "Time: " + QByteArray::number(120 + random.below(240)) + ".000000\n";
-                db += "Title: " + title + '\n';
+                // The file name stays short; only the tag grows. About 200 bytes of the
+                // reply are the file, the other tags and MPD's own lines.
+                QByteArray longTitle = title;
+                while (longTitle.size() < o.songBytes - 200)
+                    longTitle += ' ' + words(random, 1);
+                db += "Title: " + longTitle + '\n';
                 db += "Artist: " + artistName + '\n';
                 db += "Album: " + albumTitle + '\n';
                 db += "Track: " + QByteArray::number(track) + '\n';

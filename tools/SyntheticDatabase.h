@@ -15,6 +15,9 @@ struct SyntheticOptions {
     int artists = 1000;
     int albums = 8000;
     quint32 seed = 1;
+    // When set, titles are padded so that a song takes about this many bytes in MPD's reply
+    // (long work titles, as classical libraries have). 0: short titles.
+    int songBytes = 0;
 };
 
 // The tags the database declares. MPD discards a database whose tag list lacks a tag it has

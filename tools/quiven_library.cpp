@@ -2,7 +2,9 @@
 // Connects like Quiven (MPD_HOST, MPD_PORT).
 //
 //   quiven-library list --json     the loaded library as one JSON object
-//   quiven-library bench [--runs N] raw receive vs full load, and the model's memory
+//   quiven-library bench [--runs N] [--mpd-pid PID] [--json]
+//                                  raw receive vs full load, MPD's processor time, the
+//                                  model's memory and the warm start from a stored index
 //   quiven-library play HEX16      plays that item through the player application and prints
 //                                  its notifications as JSON lines until "Playing"
 //   quiven-library covers [...]     every album's cover through the album queue, timed
@@ -31,7 +33,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: quiven-library [--music-dir DIR [--null-output]] list --json\n"
                  "       quiven-library [--music-dir DIR [--null-output]] play HEX16\n"
-                 "       quiven-library bench [--runs N]\n"
+                 "       quiven-library bench [--runs N] [--mpd-pid PID] [--json]\n"
                  "       quiven-library [--music-dir DIR [--null-output]] covers [--text-art]\n"
                  "           [--cache-dir DIR | --no-disk-cache] [--budget-mb N] [--long-edge N]\n"
                  "           [--screen N]\n");
@@ -119,29 +121,45 @@ int main(int argc, char **argv)
 
     if (args[0] == u"bench") {
         int runs = 5;
-        if (args.size() == 3 && args[1] == u"--runs") {
-            bool ok = false;
-            runs = args[2].toInt(&ok);
-            if (!ok || runs < 1)
+        qint64 mpdPid = 0;
+        bool json = false;
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            bool ok = true;
+            if (args[i] == u"--runs" && i + 1 < args.size())
+                runs = args[++i].toInt(&ok);
+            else if (args[i] == u"--mpd-pid" && i + 1 < args.size())
+                mpdPid = args[++i].toLongLong(&ok);
+            else if (args[i] == u"--json")
+                json = true;
+            else
+                ok = false;
+            if (!ok || runs < 1 || mpdPid < 0)
                 return usage();
-        } else if (args.size() != 1) {
-            return usage();
         }
         tools::BenchResult result;
         QString error;
-        if (!tools::runBench(settings, runs, &result, &error)) {
+        if (!tools::runBench(settings, runs, &result, &error, mpdPid)) {
             std::fprintf(stderr, "quiven-library: %s\n", qPrintable(error));
             return 1;
+        }
+        if (json) {
+            const QByteArray text
+                = QJsonDocument(tools::benchJson(result)).toJson(QJsonDocument::Compact);
+            std::printf("%s\n", text.constData());
+            return 0;
         }
         for (const QString &line : result.lines)
             std::printf("%s\n", qPrintable(line));
         std::printf("tracks: %lld\n", static_cast<long long>(result.tracks));
+        std::printf("pages: %d (%lld bytes)\n", result.pages, static_cast<long long>(result.bytes));
         std::printf("raw_receive_s: %.4f\n", result.rawReceiveSeconds);
         std::printf("load_s: %.4f\n", result.loadSeconds);
         std::printf("ratio: %.3f\n",
                     result.rawReceiveSeconds > 0 ? result.loadSeconds / result.rawReceiveSeconds
                                                  : 0.0);
+        std::printf("mpd_cpu_s: %.3f\n", result.mpdCpuSeconds);
         std::printf("model_bytes_per_track: %.0f\n", result.modelBytesPerTrack);
+        std::printf("warm_start_s: %.4f\n", result.warmStartSeconds);
         return 0;
     }
     if (args[0] == u"covers")

@@ -7,6 +7,7 @@
 
 #include "platform/OperationQueue.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -169,7 +170,8 @@ TEST_F(ArtworkAcrossRestarts, SecondLaunchDrawsCoversFromTheDiskCacheWithoutMpd)
         for (const auto &a : first->albums())
             firstAverages.append(a->dataImage()->averagePixel());
     }
-    EXPECT_EQ(QDir(withCache.cacheDirectory).entryList(QDir::Files).size(), 7);
+    // Seven covers, and the three albums without a usable one remembered as such.
+    EXPECT_EQ(QDir(withCache.cacheDirectory).entryList(QDir::Files).size(), 10);
 
     // The second launch reads the library from MPD, then MPD goes away: the covers still
     // come, from the disk, with their average colours, format codes and lengths.
@@ -180,8 +182,9 @@ TEST_F(ArtworkAcrossRestarts, SecondLaunchDrawsCoversFromTheDiskCacheWithoutMpd)
     loadAllCovers(*second);
     EXPECT_EQ(titlesWithArt(*second), expected);
     const auto stats = second->artworkStatistics();
-    EXPECT_EQ(stats.diskCacheHits, 7);
+    EXPECT_EQ(stats.diskCacheHits, 10);
     EXPECT_EQ(stats.mpdReads, 0);
+    EXPECT_EQ(stats.failures, 0); // the broken pictures were not read again
     QList<QRgb> secondAverages;
     for (const auto &a : second->albums())
         secondAverages.append(a->dataImage()->averagePixel());
@@ -189,8 +192,56 @@ TEST_F(ArtworkAcrossRestarts, SecondLaunchDrawsCoversFromTheDiskCacheWithoutMpd)
     const auto png = albumTitled(*second, QStringLiteral("Alder Png"));
     EXPECT_EQ(png->dataImage()->dataFormat(), ITLibArtworkFormatPNG);
     EXPECT_EQ(png->dataImage()->dataLength(), fixtures::coverImage(0x20A040, 64, "png").size());
-    // Only the albums without a usable cover went to MPD, and found it gone.
+    // Whether a folder's pictures changed could not be asked; what was stored stands.
     EXPECT_TRUE(log.contains(QStringLiteral("artwork: cannot reach MPD")));
+}
+
+TEST_F(ArtworkAcrossRestarts, ReplacedCoverFileIsReadAgainAndNothingElse)
+{
+    QList<QRgb> firstAverages;
+    {
+        auto first = loadLibrary(*mpd, withCache);
+        ASSERT_TRUE(first);
+        loadAllCovers(*first);
+        EXPECT_EQ(first->artworkStatistics().mpdReads, 9);
+    }
+    // Another picture as cover.jpg of one album; put back when the test ends, as other
+    // tests share the library.
+    const QString path = QDir(artworkLibrary()).filePath(QStringLiteral("A/Folder/cover.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray original = file.readAll();
+    const QDateTime originalTime = file.fileTime(QFileDevice::FileModificationTime);
+    struct Restore {
+        QFile &file;
+        const QByteArray &bytes;
+        const QDateTime &time;
+        ~Restore()
+        {
+            file.seek(0);
+            file.write(bytes);
+            file.resize(bytes.size());
+            file.setFileTime(time, QFileDevice::FileModificationTime);
+        }
+    } restore { file, original, originalTime };
+    const QByteArray replacement = fixtures::coverImage(0x10F010, 64, "jpeg");
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(replacement), replacement.size());
+    ASSERT_TRUE(file.resize(replacement.size()));
+    ASSERT_TRUE(file.setFileTime(originalTime.addSecs(60), QFileDevice::FileModificationTime));
+    file.flush();
+
+    auto second = loadLibrary(*mpd, withCache);
+    ASSERT_TRUE(second);
+    loadAllCovers(*second);
+    const auto stats = second->artworkStatistics();
+    EXPECT_EQ(stats.mpdReads, 1); // that album's new cover, and no other
+    EXPECT_EQ(stats.diskCacheHits, 9);
+    const auto replaced = albumTitled(*second, QStringLiteral("Alder Folder"));
+    ASSERT_TRUE(replaced->hasArt());
+    const QRgb average = replaced->dataImage()->averagePixel();
+    EXPECT_GT(qGreen(average), 200) << std::hex << average;
+    EXPECT_LT(qBlue(average), 60) << std::hex << average;
 }
 
 TEST_F(ArtworkAcrossRestarts, CorruptEntryIsDiscardedAndLoadedAgain)
@@ -224,8 +275,8 @@ TEST_F(ArtworkAcrossRestarts, CorruptEntryIsDiscardedAndLoadedAgain)
     expected.sort();
     EXPECT_EQ(titlesWithArt(*second), expected);
     const auto stats = second->artworkStatistics();
-    EXPECT_EQ(stats.diskCacheHits, 6);
-    EXPECT_EQ(stats.mpdReads, 3); // the damaged one and the two broken pictures
+    EXPECT_EQ(stats.diskCacheHits, 9);
+    EXPECT_EQ(stats.mpdReads, 1); // the damaged one; the broken pictures are remembered
     EXPECT_TRUE(log.contains(QStringLiteral("artwork cache: discarding damaged entry")));
     // Rewritten whole.
     const auto entry = cache.read(key, 256);

@@ -246,7 +246,7 @@ TEST_F(MpdLibrary, PagedReadIsTheSameAsOneRead)
         EXPECT_EQ((*a)[i]->uriUtf8(), (*b)[i]->uriUtf8());
     EXPECT_EQ(pagedTimings.pages, int((a->size() + 6) / 7));
     // The benchmark's floor reads the very same bytes.
-    ASSERT_TRUE(inPages.receivePagesRaw(a->size(), &rawTimings));
+    ASSERT_TRUE(inPages.receivePagesRaw(&rawTimings));
     EXPECT_EQ(rawTimings.bytes, pagedTimings.bytes);
     EXPECT_EQ(rawTimings.pages, pagedTimings.pages);
 }

@@ -28,6 +28,7 @@
 #include "cadra/LCiTunesAlbum.h"
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/LibraryIndex.h"
 #include "cadra/MpdPlayer.h"
 #include "window/QVPlayerMessageView.h"
 
@@ -376,6 +377,14 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     const double side = m_recordsViewController->bigHeightForArtistImages();
     m_musicLibrary->setRecordImageSize(QSizeF(side, side));
     qInfo("artistRowHeight %f", side);
+    // The library of the last launch is shown at once; MPD is asked afterwards whether it
+    // changed, and a changed library replaces it.
+    m_musicLibrary->setIndexDirectory(cadra::LibraryIndex::defaultDirectory());
+    QPointer<LCAppDelegate> self(this);
+    m_musicLibrary->setReloadedHandler([self] {
+        if (self && self->m_recordsViewController && !self->m_musicLibrary->artists().isEmpty())
+            self->m_recordsViewController->setupFromMusicLibrary(self->m_musicLibrary);
+    });
     startLoad();
 }
 

@@ -1,0 +1,355 @@
+// Reading the library in pages that fit: a scripted server that drops the client when a
+// reply passes a byte budget or that lies about its size, and a real MPD with long tags and
+// a small output buffer.
+
+#include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdConnection.h"
+#include "cadra/MpdLibraryReader.h"
+
+#include "testsupport/MpdFixture.h"
+#include "tools/SyntheticDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using cadra::mpd::ConnectionSettings;
+using cadra::mpd::LibraryReader;
+using cadra::mpd::ReadOptions;
+
+namespace {
+
+// A server speaking just enough of MPD's protocol for a library read, one client at a
+// time. `songsLine` is what "stats" says; `songAt` gives the song at a position or an empty
+// array past the end; a reply larger than `budget` bytes makes it close the connection, as
+// MPD does when its output buffer overflows.
+class ScriptedServer {
+public:
+    struct Script {
+        QByteArray songsLine;
+        std::function<QByteArray(qint64 position)> songAt;
+        qsizetype budget = 0; // 0: no limit
+    };
+
+    explicit ScriptedServer(Script script)
+        : m_script(std::move(script))
+    {
+        m_path = QFile::encodeName(m_dir.filePath(QStringLiteral("mpd")));
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, m_path.constData(), size_t(m_path.size()));
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+            || ::listen(m_listen, 4) != 0) {
+            ::close(m_listen);
+            m_listen = -1;
+            return;
+        }
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+
+    [[nodiscard]] bool listening() const { return m_listen >= 0; }
+    [[nodiscard]] ConnectionSettings settings() const
+    {
+        auto s = ConnectionSettings::unixSocket(QFile::decodeName(m_path));
+        s.timeoutMs = 5000;
+        return s;
+    }
+    [[nodiscard]] int connections() const { return m_connections; }
+    [[nodiscard]] int pageRequests() const { return m_pageRequests; }
+    [[nodiscard]] int droppedReplies() const { return m_dropped; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd p { m_listen, POLLIN, 0 };
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            ++m_connections;
+            talk(fd);
+            ::close(fd);
+        }
+    }
+
+    static bool sendAll(int fd, const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n
+                = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    void talk(int fd)
+    {
+        if (!sendAll(fd, "OK MPD 0.23.5\n"))
+            return;
+        QByteArray in;
+        while (!m_stop) {
+            const qsizetype nl = in.indexOf('\n');
+            if (nl < 0) {
+                pollfd p { fd, POLLIN, 0 };
+                if (::poll(&p, 1, 20) <= 0)
+                    continue;
+                char buf[4096];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    return;
+                in.append(buf, n);
+                continue;
+            }
+            const QByteArray line = in.left(nl);
+            in.remove(0, nl + 1);
+            QByteArray reply;
+            if (line == "stats") {
+                reply = m_script.songsLine + "db_update: 1700000000\nOK\n";
+            } else if (line.startsWith("search ")) {
+                ++m_pageRequests;
+                // search "(base '')" window A:B
+                const QByteArray window = line.mid(line.lastIndexOf(' ') + 1);
+                const qint64 from = window.left(window.indexOf(':')).toLongLong();
+                const qint64 to = window.mid(window.indexOf(':') + 1).toLongLong();
+                for (qint64 i = from; i < to; ++i) {
+                    const QByteArray song = m_script.songAt(i);
+                    if (song.isEmpty())
+                        break;
+                    reply += song;
+                }
+                if (m_script.budget > 0 && reply.size() > m_script.budget) {
+                    ++m_dropped;
+                    return; // "Output buffer is full": MPD drops the client
+                }
+                reply += "OK\n";
+            } else if (line.startsWith("sticker") || line == "config") {
+                reply = "ACK [5@0] {" + line.left(line.indexOf(' ')) + "} unknown command\n";
+            } else {
+                reply = "OK\n";
+            }
+            if (!sendAll(fd, reply))
+                return;
+        }
+    }
+
+    Script m_script;
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    int m_listen = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_connections { 0 };
+    std::atomic<int> m_pageRequests { 0 };
+    std::atomic<int> m_dropped { 0 };
+};
+
+// Song i of a library whose songs take about `bytes` bytes each (long titles).
+QByteArray longSong(qint64 i, qsizetype bytes)
+{
+    const QByteArray n = QByteArray::number(i).rightJustified(5, '0');
+    QByteArray title = "Work " + n + " in D minor";
+    while (title.size() < bytes - 80)
+        title += " - Allegro ma non troppo";
+    return "file: Composer " + QByteArray::number(i / 40) + "/Album/" + n + ".flac\nTitle: " + title
+        + "\nArtist: Composer " + QByteArray::number(i / 40) + "\nAlbum: Album "
+        + QByteArray::number(i / 10) + "\nTrack: " + QByteArray::number(i % 10 + 1) + '\n';
+}
+
+std::optional<ITLibMediaItemList> readAll(const ConnectionSettings &settings, ReadOptions options,
+                                          QString *error, ITLibraryTimings *timings = nullptr)
+{
+    cadra::mpd::Connection connection(settings);
+    if (!connection.open()) {
+        *error = connection.errorString();
+        return std::nullopt;
+    }
+    LibraryReader reader(connection, options);
+    if (!reader.prepare()) {
+        *error = reader.errorString();
+        return std::nullopt;
+    }
+    auto items = reader.readItems(timings);
+    if (!items)
+        *error = reader.errorString();
+    return items;
+}
+
+void expectSameItems(const ITLibMediaItemList &a, const ITLibMediaItemList &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->uriUtf8(), b[i]->uriUtf8()) << i;
+        EXPECT_EQ(a[i]->title(), b[i]->title()) << i;
+        EXPECT_EQ(a[i]->artistName(), b[i]->artistName()) << i;
+        EXPECT_EQ(a[i]->albumTitle(), b[i]->albumTitle()) << i;
+        EXPECT_EQ(a[i]->trackNumber(), b[i]->trackNumber()) << i;
+    }
+}
+
+TEST(LibraryPaging, PageSizeFollowsTheBytesASongTakes)
+{
+    // 4 MiB at 1,000 bytes a song is about 4,194 songs; never fewer than one, never more
+    // than the database has left.
+    EXPECT_EQ(cadra::mpd::songsForBudget(4 << 20, 1000.0, -1), 4194);
+    EXPECT_EQ(cadra::mpd::songsForBudget(4 << 20, 1000.0, 100), 100);
+    EXPECT_EQ(cadra::mpd::songsForBudget(1024, 1e9, -1), 1);
+    EXPECT_EQ(cadra::mpd::songsForBudget(1 << 20, 100.0, 0), 0);
+
+    EXPECT_EQ(cadra::mpd::countSongsInPage(""), 0);
+    EXPECT_EQ(cadra::mpd::countSongsInPage("file: a\nTitle: file: x\n"), 1);
+    EXPECT_EQ(cadra::mpd::countSongsInPage("directory: d\nfile: a\nfile: b\n"), 2);
+}
+
+TEST(LibraryPaging, ServerThatDropsLargeRepliesStillGivesTheWholeLibrary)
+{
+    constexpr qint64 kSongs = 300;
+    ScriptedServer server({ "songs: " + QByteArray::number(kSongs) + '\n',
+                            [](qint64 i) { return i < kSongs ? longSong(i, 1000) : QByteArray(); },
+                            64 * 1024 });
+    ASSERT_TRUE(server.listening());
+    QString error;
+    ITLibraryTimings timings;
+    const auto items = readAll(server.settings(), {}, &error, &timings);
+    ASSERT_TRUE(items) << qPrintable(error);
+    EXPECT_GT(server.droppedReplies(), 0); // the first, too large page was dropped
+    EXPECT_GT(server.connections(), 1);
+
+    // Every song once, in order, the same as a read in pages far inside the budget.
+    ScriptedServer small({ "songs: " + QByteArray::number(kSongs) + '\n',
+                           [](qint64 i) { return i < kSongs ? longSong(i, 1000) : QByteArray(); },
+                           0 });
+    const auto expected = readAll(small.settings(), { 10 }, &error);
+    ASSERT_TRUE(expected) << qPrintable(error);
+    ASSERT_EQ(expected->size(), kSongs);
+    expectSameItems(*items, *expected);
+    EXPECT_EQ(timings.bytes, [&] {
+        qsizetype n = 0;
+        for (qint64 i = 0; i < kSongs; ++i)
+            n += longSong(i, 1000).size();
+        return n;
+    }());
+
+    // Later pages start inside the learned size: far fewer drops than pages.
+    EXPECT_LT(server.droppedReplies(), timings.pages);
+}
+
+TEST(LibraryPaging, SongLargerThanTheServersBufferEndsInAClearError)
+{
+    ScriptedServer server(
+        { "songs: 20\n",
+          [](qint64 i) { return i < 20 ? longSong(i, i == 12 ? 40000 : 300) : QByteArray(); },
+          16 * 1024 });
+    ASSERT_TRUE(server.listening());
+    QString error;
+    EXPECT_FALSE(readAll(server.settings(), {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("song 13"))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(QStringLiteral("output buffer"))) << qPrintable(error);
+}
+
+TEST(LibraryPaging, ServerThatLiesAboutItsSizeEndsInAnErrorAtOnce)
+{
+    struct Case {
+        const char *name;
+        QByteArray songsLine;
+        qint64 songsServed;
+        const char *error;
+        int maxPageRequests;
+    };
+    const Case cases[] = {
+        { "2^62 songs", "songs: 4611686018427387904\n", 0, "impossible number", 0 },
+        { "INT64_MAX", "songs: 9223372036854775807\n", 5, "impossible number", 0 },
+        { "beyond 64 bits", "songs: 99999999999999999999999\n", 5, "impossible number", 0 },
+        { "negative", "songs: -3\n", 5, "impossible number", 0 },
+        // A count the pages never reach: the first short or empty page ends the read.
+        { "a million, none sent", "songs: 1000000\n", 0, "reported 1000000 songs but sent 0", 1 },
+        { "fifty, 45 sent", "songs: 50\n", 45, "reported 50 songs but sent 45", 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 served = c.songsServed;
+        ScriptedServer server(
+            { c.songsLine,
+              [served](qint64 i) { return i < served ? longSong(i, 200) : QByteArray(); }, 0 });
+        ASSERT_TRUE(server.listening());
+        QString error;
+        EXPECT_FALSE(readAll(server.settings(), {}, &error));
+        EXPECT_TRUE(error.contains(QLatin1StringView(c.error))) << qPrintable(error);
+        EXPECT_LE(server.pageRequests(), c.maxPageRequests);
+
+        // The whole load reports the same error and keeps nothing.
+        auto library = std::make_shared<LCiTunesPlaylist>(nullptr, server.settings());
+        EXPECT_FALSE(library->loadFromITunes({}));
+        EXPECT_TRUE(library->loadError().contains(QLatin1StringView(c.error)))
+            << qPrintable(library->loadError());
+        EXPECT_TRUE(library->tracks().isEmpty());
+    }
+}
+
+TEST(LibraryPaging, LongTagsLoadFromARealMpdWithASmallOutputBuffer)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("db"));
+    fixtures::SyntheticOptions options;
+    options.songs = 400;
+    options.artists = 8;
+    options.albums = 40;
+    options.songBytes = 4000;
+    QString error;
+    ASSERT_TRUE(fixtures::writeSyntheticDatabase(db, options, &error)) << qPrintable(error);
+    testsupport::MpdFixture::Options mpdOptions;
+    mpdOptions.databaseFile = db;
+    mpdOptions.metadataToUse = QString::fromLatin1(fixtures::metadataToUseSetting());
+    mpdOptions.stickers = false;
+    mpdOptions.maxOutputBufferKiB = 256; // 400 songs of 4 KB are 1.6 MB
+    testsupport::MpdFixture mpd(mpdOptions);
+    ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
+
+    // The fixture does what it is for: a page of this library is more than MPD will hold,
+    // and a read that may not shrink its pages fails.
+    ReadOptions noRetry;
+    noRetry.maxReconnects = 0;
+    EXPECT_FALSE(readAll(mpd.settings(), noRetry, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("kept closing"))) << qPrintable(error);
+
+    ITLibraryTimings timings;
+    const auto items = readAll(mpd.settings(), {}, &error, &timings);
+    ASSERT_TRUE(items) << qPrintable(error) << qPrintable(mpd.log());
+    EXPECT_GT(timings.bytes, 400 * 3900);
+    const auto expected = readAll(mpd.settings(), { 5 }, &error);
+    ASSERT_TRUE(expected) << qPrintable(error);
+    ASSERT_EQ(expected->size(), 400);
+    expectSameItems(*items, *expected);
+    EXPECT_GE(items->front()->title().size(), 3700);
+
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, mpd.settings());
+    ASSERT_TRUE(library->loadFromITunes({})) << qPrintable(library->loadError());
+    EXPECT_EQ(library->tracks().size(), 400);
+    EXPECT_EQ(library->albums().size(), 40);
+}
+
+} // namespace
