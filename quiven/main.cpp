@@ -17,6 +17,7 @@
 #include "theme/TBThemeFile.h"
 
 #include "cadra/MpdPlayer.h"
+#include "hollin/HVApplication.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // The application object hands Ctrl keys to the menubar before anything else sees them.
+    HVApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiven"));
     QApplication::setOrganizationName(QStringLiteral("Quiven"));
     QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
