@@ -52,6 +52,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // The modifier keys' own presses are not what the tests follow.
+        if (event->key() >= Qt::Key_Shift && event->key() <= Qt::Key_ScrollLock)
+            return;
         keys.append(event->keyCombination());
         event->accept();
     }
@@ -185,7 +188,7 @@ TEST(HVCustomMenubar, ViewsStackLeftAndRightAndMoveOverWhenTooWide)
     EXPECT_EQ(bar.menubarViews(), (QList<QWidget *> { first, second, right }));
 
     // A narrower screen: the second view no longer fits and joins the right stack.
-    bar.setCustomScreenSize({ 0, 0, 120 + 134, 22 });
+    bar.setCustomScreenSize({ 0, 0, double(views->x() + 120), 22 });
     bar.setFrame();
     ASSERT_EQ(views->width(), 120);
     EXPECT_EQ(first->x(), 0);

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,13 +112,14 @@ TEST(PFThemeFrameView, SetsItselfUpInAFramelessWindow)
     EXPECT_EQ(close->x(), 8);
     w.window.show();
     ASSERT_TRUE(w.window.isVisible());
-    close->click();
-    EXPECT_FALSE(w.window.isVisible());
 
     // The strip follows the window's width.
     w.window.resize(500, 300);
     EXPECT_EQ(strip->geometry(), QRect(0, 0, 500, 22));
     EXPECT_EQ(overlay->width(), 500);
+
+    close->click();
+    EXPECT_FALSE(w.window.isVisible());
 }
 
 TEST(PFThemeFrameView, TheSettingsItIsGiven)
@@ -182,6 +184,8 @@ TEST(PFThemeFrameView, ATransparentOverlayStillFadesThePicture)
 
     // With the gradient, the overlay's top is opaque grey going to black.
     StripWindow dark({});
+    dark.strip->fadeIn(true);
+    ASSERT_TRUE(waitUntil([&] { return hollin::alphaValue(dark.strip->overlayHoverView()) == 1; }));
     QImage image(dark.strip->overlayHoverView()->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     dark.strip->overlayHoverView()->render(&image, {}, {}, QWidget::RenderFlags());
@@ -233,17 +237,20 @@ TEST(OSWindow, KeyRulesAndTheSetUpHook)
     EXPECT_TRUE(panel->canBecomeMainWindow());
     EXPECT_TRUE(window->canBecomeKeyWindow());
 
-    // A borderless window becomes active; the panel never does.
+    // A borderless window becomes active; the panel refuses to. (The offscreen platform of
+    // the tests activates every window it shows, so the refusal is seen on a request.)
+    panel->resize(100, 100);
+    panel->show();
+    ASSERT_TRUE(panel->windowHandle());
+    EXPECT_TRUE(panel->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(HVOSPanel::frontPanel(), panel.get());
     window->resize(100, 100);
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    panel->resize(100, 100);
-    panel->show();
     panel->activateWindow();
     QTest::qWait(50);
-    EXPECT_NE(QApplication::activeWindow(), panel.get());
-    EXPECT_EQ(HVOSPanel::frontPanel(), panel.get());
+    EXPECT_EQ(QApplication::activeWindow(), window.get());
 }
 
 TEST(HVMenuTableView, HoverSelectsAndATapTurnsTheSelectionGrey)

@@ -240,7 +240,18 @@ void LCAppDelegate::layoutMenubar()
         buttonsLeft = std::min(buttonsLeft, button->x());
     const int top = (LCMainWindow::kTitlebarHeight - kRowHeight) / 2;
     m_menubarRow->setGeometry(0, top, std::max(0, buttonsLeft), kRowHeight);
-    m_menubar->setCustomScreenSize(QRectF(0, 0, m_menubarRow->width(), kRowHeight));
+    // The screen is never narrower than the menus need: in a narrow window the row clips the
+    // last of them (they come back as it widens) instead of the menubar stacking them at the
+    // right, over one another and for good.
+    int screenWidth = m_menubarRow->width();
+    if (QWidget *views = m_menubar->menubarViewsWindow()) {
+        int needed = 0;
+        for (QWidget *view : m_menubar->menubarViews())
+            needed = std::max(needed, view->x() + view->width());
+        if (needed > 0)
+            screenWidth = std::max(screenWidth, views->x() + needed);
+    }
+    m_menubar->setCustomScreenSize(QRectF(0, 0, screenWidth, kRowHeight));
     m_menubar->setFrame();
 
     // The title is centred in what the menus leave.
