@@ -301,7 +301,10 @@ void HVCustomMenubarMenuButton::drawTitle(QPainter &painter, const QRectF &frame
     if (text().isEmpty())
         return;
     const QFontMetricsF metrics(font());
-    const QRectF rect = HVCustomMenubarMenuButtonCell::titleRect(frame, metrics.height());
+    // The title's rectangle starts at the line; the 19 points the width gives beyond the
+    // title are its margins, so it is centred in the part right of the line.
+    QRectF rect = HVCustomMenubarMenuButtonCell::titleRect(frame, metrics.height());
+    rect.setWidth(std::max(0.0, frame.width() - HVCustomMenubarMenuButtonCell::kImageAreaWidth));
     QColor color = m_titleColor;
     if (highlighted || m_darkMode)
         color = Qt::white;
@@ -318,7 +321,7 @@ void HVCustomMenubarMenuButton::drawTitle(QPainter &painter, const QRectF &frame
             QPainter p(&text);
             p.setFont(font());
             p.setPen(color);
-            p.drawText(QRectF(QPointF(0, 0), rect.size()), Qt::AlignLeft | Qt::AlignTop,
+            p.drawText(QRectF(QPointF(0, 0), rect.size()), Qt::AlignHCenter | Qt::AlignTop,
                        this->text());
         }
         const QImage glow = HVCustomMenubarMenuButtonCell::glowImage(text, color);
@@ -327,7 +330,7 @@ void HVCustomMenubarMenuButton::drawTitle(QPainter &painter, const QRectF &frame
         return;
     }
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text());
+    painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
 void HVCustomMenubarMenuButton::paintEvent(QPaintEvent *)
