@@ -419,7 +419,7 @@ void LCAppDelegate::showKeyboardShortcuts()
         panel->setObjectName(QStringLiteral("keyboardShortcutsPanel"));
         panel->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
         auto *layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(1, quiven::kThemeStripHeight + 6, 1, 8);
+        layout->setContentsMargins(10, quiven::kThemeStripHeight + 6, 10, 8);
         auto *model = new QStandardItemModel(0, 2, panel);
         QList<QAction *> listed;
         for (QAction *item : std::as_const(m_menuItems)) {
@@ -469,7 +469,7 @@ void LCAppDelegate::showKeyboardShortcuts()
             QVThemeChanged_NotificationNameK, nullptr, panel,
             [recolour](const platform::Notification &) { recolour(); });
         layout->addWidget(table);
-        panel->resize(340, quiven::kThemeStripHeight + 14 + int(listed.size()) * 24 + 4);
+        panel->resize(360, quiven::kThemeStripHeight + 14 + int(listed.size()) * 24 + 4);
         panel->centreOnScreen();
         m_shortcutsPanel = panel;
     }
