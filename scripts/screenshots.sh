@@ -123,7 +123,8 @@ SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
 
 # The menubar in the title bar with its View menu open (a press on the menu's button), and the
 # preferences panel at rest and with the pointer in its strip (the close button shown), in both
-# themes. The shots of the whole screen are cut to the part around the window.
+# themes. The preferences shots are cut to the part of the screen around the window; the menu
+# shots keep the whole screen.
 view_menu="mousemove --window %1 ${VIEW_MENU_X:-437} 14 click 1 sleep 1"
 prefs_hover="search --sync --onlyvisible --name ^Preferences$ mousemove --window %1 120 12"
 crop_shot() { # name geometry
@@ -131,8 +132,9 @@ crop_shot() { # name geometry
     convert "$out/$1.png" -crop "$2" +repage "$out/$1.png" 2>/dev/null || true
 }
 for theme in ${THEMES:-white black}; do
-    SHOT_SCREEN=1 SHOT_XDO="$view_menu" shoot "menubar-view-menu-$theme" 1200 760 "$theme"
-    crop_shot "menubar-view-menu-$theme" 1200x760+360+220
+    # Later than the other shots: the View menu's modes are enabled once the library is read.
+    QUIVEN_SHOT_DELAY=6 SHOT_SCREEN=1 SHOT_XDO="$view_menu" shoot "menubar-view-menu-$theme" 1200 760 "$theme"
+
     SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-panel-$theme" 849 582 "$theme"
     crop_shot "preferences-panel-$theme" 849x582+535+309
     SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma SHOT_AFTER="$prefs_hover" \
