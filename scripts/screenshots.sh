@@ -127,7 +127,9 @@ SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
 # shots keep the whole screen.
 view_menu="mousemove --window %1 ${VIEW_MENU_X:-437} 14 click 1 sleep 1"
 prefs_hover="search --sync --onlyvisible --name ^Preferences$ mousemove --window %1 120 12"
-crop_shot() { # name geometry
+crop_shot() { # name geometry; only a shot taken in this run
+    # shellcheck disable=SC2053
+    if [ -n "${ONLY:-}" ] && [[ $1 != $ONLY ]]; then return 0; fi
     [ -f "$out/$1.png" ] || return 0
     convert "$out/$1.png" -crop "$2" +repage "$out/$1.png" 2>/dev/null || true
 }
