@@ -21,14 +21,17 @@ elseif(QUIVEN_SANITIZE STREQUAL "thread")
     target_link_options(quiven_common INTERFACE -fsanitize=thread)
 endif()
 
-# quiven_add_test(NAME name SOURCES ... LIBS ... [GUI] [WIDGETS] [TIMEOUT s] [LABELS ...])
+# quiven_add_test(NAME name SOURCES ... LIBS ... [GUI] [WIDGETS] [HVAPP] [TIMEOUT s] [LABELS ...])
 # One gtest executable per area. GUI tests get a QGuiApplication, WIDGETS tests a
-# QApplication, the rest a QCoreApplication; all run on the offscreen platform and in
+# QApplication, HVAPP tests the toolkit's HVApplication (its key routing included), the rest a
+# QCoreApplication; all run on the offscreen platform and in
 # Qt's test mode for standard paths, so no test touches the user's real settings.
 function(quiven_add_test)
-    cmake_parse_arguments(T "GUI;WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;WIDGETS;HVAPP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    if(T_WIDGETS)
+    if(T_HVAPP)
+        set(main quiven_test_main_hvapp)
+    elseif(T_WIDGETS)
         set(main quiven_test_main_widgets)
     elseif(T_GUI)
         set(main quiven_test_main_gui)

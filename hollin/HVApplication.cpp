@@ -1,7 +1,11 @@
 #include "HVApplication.h"
 
+#include "HVCustomMenubar.h"
 #include "HVFonts.h"
+#include "OSWindow.h"
 #include "PropertyList.h"
+
+#include <QKeyEvent>
 
 #include <QApplication>
 #include <QDir>
@@ -103,4 +107,55 @@ QMessageBox *showAbout(QWidget *sender)
     panel->show();
     panel->raise();
     return panel;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HVApplication::HVApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+HVApplication::~HVApplication() = default;
+
+bool HVApplication::notify(QObject *receiver, QEvent *event)
+{
+    if (routeEvent(event))
+        return true;
+    return QApplication::notify(receiver, event);
+}
+
+bool HVApplication::routeEvent(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    if (type == QEvent::ShortcutOverride)
+        m_taken.reset();
+    if (type == QEvent::KeyPress && m_taken) {
+        const bool same = *m_taken == combination;
+        m_taken.reset();
+        if (same)
+            return true;
+    }
+    if (key->modifiers() & Qt::ControlModifier) {
+        // Qt offers a key to the shortcut map (after a shortcut-override event) before it
+        // delivers it: the menubar answers at the first of the two it sees.
+        HVCustomMenubar *menubar = HVCustomMenubar::existingCustomMenubar();
+        if (!menubar || !menubar->performKeyEquivalent(key))
+            return false;
+        if (type == QEvent::ShortcutOverride) {
+            // Accepted, the override keeps the shortcut map out; the press that follows is
+            // ours already.
+            key->accept();
+            m_taken = combination;
+        }
+        return true;
+    }
+    if (type == QEvent::KeyPress && key->key() == Qt::Key_Escape
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        return HVOSPanel::closeFrontPanel();
+    return false;
 }

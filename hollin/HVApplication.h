@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QApplication>
+#include <QKeyCombination>
 #include <QString>
 #include <QVariantMap>
+
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -25,3 +29,27 @@ void setAppBundle(const QString &resourceFolder);
 // on): it stays above other windows, hides when the application is deactivated, and its
 // texts are set in the interface font. Showing it again brings the same box forward.
 QMessageBox *showAbout(QWidget *sender = nullptr);
+
+// The application object: before a key with Ctrl (the Command key of other desktops) goes
+// anywhere else, the custom menubar (HVCustomMenubar::sharedCustomMenubar) may take it as a
+// menu shortcut; a key it takes reaches neither the shortcut map nor the focused widget.
+// Escape closes the front floating panel, which never has the keyboard itself. Every other
+// event is the plain application's.
+class HVApplication : public QApplication {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HVApplication)
+
+public:
+    HVApplication(int &argc, char **argv);
+    ~HVApplication() override;
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The routing alone: true when the event was consumed before normal dispatch.
+    bool routeEvent(QEvent *event);
+
+private:
+    // A key the menubar took at its shortcut-override stage: its key press that follows is
+    // swallowed too.
+    std::optional<QKeyCombination> m_taken;
+};

@@ -29,6 +29,8 @@
 #include "cadra/MpdPlayer.h"
 #include "cadra/PrivateMpd.h"
 
+#include "hollin/HVApplication.h"
+
 #include <platform/NotificationCenter.h>
 #include <platform/UserDefaults.h>
 
@@ -104,7 +106,8 @@ std::vector<QByteArray> relaunchArguments(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // The application object hands Ctrl keys to the menubar before anything else sees them.
+    HVApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiven"));
     QApplication::setOrganizationName(QStringLiteral("Quiven"));
     QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));

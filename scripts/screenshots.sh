@@ -51,9 +51,13 @@ unset MPD_HOST MPD_PORT MUSIC_DIR
 "$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 >/dev/null
 
 # name width height theme [extra environment...] -- [quiven arguments]
-# SHOT_KEYS (keys to type) and SHOT_XDO (xdotool commands on the window) act before the shot.
+# SHOT_KEYS (keys to type), SHOT_XDO (xdotool commands on the window) and SHOT_AFTER (xdotool
+# commands of their own) act before the shot.
 shoot() {
     local name=$1 w=$2 h=$3 theme=$4
+    # ONLY: a shell pattern of the shots to take (ONLY='menubar-*'); the others are skipped.
+    # shellcheck disable=SC2053
+    if [ -n "${ONLY:-}" ] && [[ $name != $ONLY ]]; then return 0; fi
     shift 4
     local env=() args=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
@@ -79,6 +83,12 @@ shoot() {
     if [ -n "${SHOT_KEYS:-}" ]; then
         DISPLAY=$display xdotool search --sync --onlyvisible --name '^Quiven' windowfocus --sync \
             key --clearmodifiers "$SHOT_KEYS" >/dev/null 2>&1 || true
+        sleep 1
+    fi
+    # SHOT_AFTER: xdotool commands of their own (another window, the pointer), after the keys.
+    if [ -n "${SHOT_AFTER:-}" ]; then
+        # shellcheck disable=SC2086
+        DISPLAY=$display xdotool $SHOT_AFTER >/dev/null 2>&1 || true
         sleep 1
     fi
     # The main window alone; the whole screen when other windows (an alert, the preferences)
@@ -118,6 +128,29 @@ QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST
 # MPD (another MPD at the end, once the script runs one).
 for theme in white black; do
     SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-$theme" 849 582 "$theme"
+done
+
+# The menubar in the title bar with its View menu open (a press on the menu's button), and the
+# preferences panel at rest and with the pointer in its strip (the close button shown), in both
+# themes. The preferences shots are cut to the part of the screen around the window; the menu
+# shots keep the whole screen.
+view_menu="mousemove --window %1 ${VIEW_MENU_X:-437} 14 click 1 sleep 1"
+prefs_hover="search --sync --onlyvisible --name ^Preferences$ mousemove --window %1 120 12"
+crop_shot() { # name geometry; only a shot taken in this run
+    # shellcheck disable=SC2053
+    if [ -n "${ONLY:-}" ] && [[ $1 != $ONLY ]]; then return 0; fi
+    [ -f "$out/$1.png" ] || return 0
+    convert "$out/$1.png" -crop "$2" +repage "$out/$1.png" 2>/dev/null || true
+}
+for theme in ${THEMES:-white black}; do
+    # Later than the other shots: the View menu's modes are enabled once the library is read.
+    QUIVEN_SHOT_DELAY=6 SHOT_SCREEN=1 SHOT_XDO="$view_menu" shoot "menubar-view-menu-$theme" 1200 760 "$theme"
+
+    SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-panel-$theme" 849 582 "$theme"
+    crop_shot "preferences-panel-$theme" 849x582+535+309
+    SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma SHOT_AFTER="$prefs_hover" \
+        shoot "preferences-panel-hover-$theme" 849 582 "$theme"
+    crop_shot "preferences-panel-hover-$theme" 849x582+535+309
 done
 
 # Artists: the artist columns, then the albums pane of the artist in the first place, opened
@@ -172,6 +205,8 @@ audio_output {
 CONF
 # name width height theme artist
 record_shot() {
+    # shellcheck disable=SC2053
+    if [ -n "${ONLY:-}" ] && [[ $1 != $ONLY ]]; then return 0; fi
     rm -f "$record_mpd/socket"
     mpd --no-daemon "$record_mpd/mpd.conf" >/dev/null 2>&1 &
     local mpd_pid=$!

@@ -39,20 +39,20 @@ TEST(HVBlock, ForegroundRunsCodeWithBlockInsteadOfCodeThenCompletionBeforeReturn
     });
     block->setCompletion([&] { steps << QStringLiteral("completion"); });
     block->execute();
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("code_ 3"), QStringLiteral("completion")}));
+    EXPECT_EQ(steps, (QStringList { QStringLiteral("code_ 3"), QStringLiteral("completion") }));
 
     auto plain = HVFunctionBlock::create();
     steps.clear();
     plain->setCode([&] { steps << QStringLiteral("code"); });
     plain->execute();
-    EXPECT_EQ(steps, QStringList{QStringLiteral("code")});
+    EXPECT_EQ(steps, QStringList { QStringLiteral("code") });
 }
 
 TEST(HVBlock, BackgroundRunsWorkOffMainAndCompletionOnMain)
 {
-    std::atomic<bool> workOnMain{true};
-    std::atomic<bool> completionOnMain{false};
-    std::atomic<int> order{0};
+    std::atomic<bool> workOnMain { true };
+    std::atomic<bool> completionOnMain { false };
+    std::atomic<int> order { 0 };
     int workStep = 0, completionStep = 0;
     std::weak_ptr<HVBlock> weak;
     {

@@ -1,5 +1,5 @@
-#include "hollin/HVDebounce.h"
 #include "hollin/HVLayout.h"
+#include "hollin/HVDebounce.h"
 #include "hollin/HollinVersion.h"
 
 #include <QCoreApplication>
@@ -51,14 +51,21 @@ TEST(HVLayout, Centring)
 
 TEST(HVLayout, RoundToNearestInterval)
 {
-    struct Case
-    {
+    struct Case {
         double value, interval, expected;
     };
     const Case cases[] = {
-        {7, 5, 5},  {8, 5, 10},    {7.5, 5, 10},  {12.4, 5, 10}, {12.5, 5, 15},
-        {-8, 5, -5}, {-2, 5, 0},   {10, 5, 10},   {5, 0.4, 0},   {5, 0, 0},
-        {1e12, 5, 2147483645},
+        { 7, 5, 5 },
+        { 8, 5, 10 },
+        { 7.5, 5, 10 },
+        { 12.4, 5, 10 },
+        { 12.5, 5, 15 },
+        { -8, 5, -5 },
+        { -2, 5, 0 },
+        { 10, 5, 10 },
+        { 5, 0.4, 0 },
+        { 5, 0, 0 },
+        { 1e12, 5, 2147483645 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " / " << c.interval);
@@ -109,7 +116,8 @@ TEST(HVDebounce, OnlyTheLastBlockRunsAfterTheLastCallsDelay)
     clock.start();
     QStringList ran;
     qint64 at = -1, second = -1;
-    timeoutToBlock(&receiver, [&] { ran << QStringLiteral("first"); }, 0.5);
+    timeoutToBlock(
+        &receiver, [&] { ran << QStringLiteral("first"); }, 0.5);
     spinFor(100);
     second = clock.elapsed();
     timeoutToBlock(
@@ -122,7 +130,7 @@ TEST(HVDebounce, OnlyTheLastBlockRunsAfterTheLastCallsDelay)
     spinFor(300);
     EXPECT_TRUE(ran.isEmpty()); // the first call's time has passed; it was pushed back
     spinFor(400);
-    EXPECT_EQ(ran, QStringList{QStringLiteral("second")});
+    EXPECT_EQ(ran, QStringList { QStringLiteral("second") });
     EXPECT_GE(at - second, 500);
     // blockTimeout runs the kept block on demand.
     blockTimeout(&receiver);
@@ -141,7 +149,7 @@ TEST(HVDebounce, SelectorDebounceIsPerMessage)
     timeoutToSelector(&receiver, QStringLiteral("b"), 0.03, [&] { ran << QStringLiteral("b"); });
     spinFor(120);
     ran.sort();
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("a2"), QStringLiteral("b")}));
+    EXPECT_EQ(ran, (QStringList { QStringLiteral("a2"), QStringLiteral("b") }));
 }
 
 TEST(Hollin, VersionSymbols)

@@ -20,6 +20,7 @@
 #include "theme/TBThemeFile.h"
 #include "views/LCView.h"
 #include "window/LCToolbarView.h"
+#include "window/QVThemedPanel.h"
 #include "window/QVToolbarViewController.h"
 #include "window/QVWindowTitlebarView.h"
 #include "window/ToolbarImages.h"
@@ -116,6 +117,9 @@ LCAppDelegate::~LCAppDelegate()
         if (observer)
             platform::NotificationCenter::defaultCenter().removeObserver(observer);
     }
+    // The menubar's panels are windows of their own.
+    delete m_aboutPanel.data();
+    delete m_shortcutsPanel.data();
     // The panes before the window they lie in.
     // (One pane may stand in two fields; the guarded pointers clear as each one goes.)
     delete m_nowPlayingDialog.data();
@@ -285,6 +289,7 @@ void LCAppDelegate::awakeFromNib()
     connect(m_mainWindow, &LCMainWindow::didResignKey, this,
             &LCAppDelegate::mainWindow_activeInactive);
 
+    buildMenubar();
     buildWindowMenu();
 
     // 10
@@ -298,8 +303,8 @@ void LCAppDelegate::awakeFromNib()
 
 void LCAppDelegate::buildWindowMenu()
 {
-    // No menubar on this desktop: the window's commands sit in the title bar's context menu
-    // and answer their shortcuts anywhere in the window.
+    // The title bar's context menu: the window's own commands, and the menubar's preferences
+    // and quit items again. Its shortcuts answer anywhere in the window.
     const auto add = [this](const QString &text, const QKeySequence &shortcut) {
         auto *action = new QAction(text, m_mainWindow);
         if (!shortcut.isEmpty())
@@ -314,9 +319,12 @@ void LCAppDelegate::buildWindowMenu()
         action->setSeparator(true);
         m_mainWindow->titlebarView()->addAction(action);
     };
-    // Ctrl+, as elsewhere: most Linux desktops define no standard key for preferences.
-    connect(add(QStringLiteral("Preferences\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma)),
-            &QAction::triggered, this, &LCAppDelegate::showPreferences);
+    // The menubar's own items where they are the same command: one action, one shortcut.
+    const auto reuse = [this](const QString &title) {
+        if (QAction *item = menuItem(title))
+            m_mainWindow->titlebarView()->addAction(item);
+    };
+    reuse(QStringLiteral("Preferences\u2026"));
     connect(add(QStringLiteral("Grow Window"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)),
             &QAction::triggered, this, &LCAppDelegate::grow_window_fullScreen);
     separator();
@@ -332,8 +340,7 @@ void LCAppDelegate::buildWindowMenu()
     separator();
     connect(add(QStringLiteral("Close Window"), QKeySequence::Close), &QAction::triggered,
             m_mainWindow, &QWidget::close);
-    connect(add(QStringLiteral("Quit Quiven"), QKeySequence::Quit), &QAction::triggered, this,
-            &LCAppDelegate::terminate);
+    reuse(QStringLiteral("Quit Quiven"));
     m_mainWindow->titlebarView()->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -355,7 +362,8 @@ void LCAppDelegate::applicationDidFinishLaunching()
     // 3: reached on the player's thread; the load starts once it answers.
     _iTunes([this] { _beginMusicLibraryLoad(); });
     _mirrorDetailModeMenuItemCheckmarks();
-    // 6: the custom menubar takes the view-mode control here once there is one.
+    // 6: the view-mode control stays in the toolbar, where it has always been on this desktop;
+    // the menubar's View menu switches the modes too (Ctrl+1 to Ctrl+4).
     m_recordsViewController->setTypeToSelect(m_typeToSelect);
     showAddon();
 }
@@ -560,6 +568,7 @@ void LCAppDelegate::loadCompleted()
         return;
     }
     m_recordsViewController->setupFromMusicLibrary(m_musicLibrary);
+    m_libraryShown = true;
     // COLLECTIONS: restore the saved collections here
     // (collections_loadCollectionsFromSaved of the collections view controller).
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
@@ -767,10 +776,10 @@ void LCAppDelegate::showPreferences()
 {
     if (!m_preferencesController)
         m_preferencesController = new LCPreferencesController(this);
+    // A floating panel: shown above, the keyboard staying with the main window.
     QWidget *window = m_preferencesController->window();
     window->show();
     window->raise();
-    window->activateWindow();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "views/LCKeyHandling.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -16,6 +17,9 @@
 #include <optional>
 #include <variant>
 
+class HVCustomMenubar;
+class HVCustomMenubarMenuButton;
+class HVOSPanel;
 class HVSegmentedControl;
 class LCBackButton;
 class LCButton;
@@ -184,6 +188,23 @@ public:
     void showAddon();
     void hideAddon();
     void showPreferences();
+
+    // The menubar in the title bar: "Quiven", "Controls", "View" and "Help", every command
+    // with its shortcut (LCAppDelegate+Menubar.cpp).
+    [[nodiscard]] HVCustomMenubar *menubar() const { return m_menubar; }
+    // The menubar's items, by their titles ("Next Track"); none for an unknown title.
+    [[nodiscard]] QAction *menuItem(const QString &title) const;
+    // Enables each item where it does something now, and marks the checked ones.
+    void validateMenuItems();
+    void showAboutPanel();
+    void showKeyboardShortcuts();
+    [[nodiscard]] HVOSPanel *aboutPanel() const;
+    [[nodiscard]] HVOSPanel *keyboardShortcutsPanel() const;
+    // Shows a view mode as its tab would (0 Albums ... 3 Collections).
+    void selectViewMode(int mode);
+    // The volume slider moved by a step (10 of 100) up or down.
+    void stepVolume(int delta);
+    void toggleFullScreen();
     [[nodiscard]] QRect appContentViewBounds() const;
 
     // The toolbar.
@@ -296,6 +317,9 @@ private:
     void playerConnectionChanged(const QVariantMap &info);
     void reconnectPlayer();
     void buildWindowMenu();
+    void buildMenubar();
+    void layoutMenubar();
+    void themeMenubar();
     void showAlert(QMessageBox *alert);
 
     Options m_options;
@@ -325,6 +349,13 @@ private:
     QPointer<LCPreferencesController> m_preferencesController;
     QPointer<QMessageBox> m_alert;
     QAction *m_detailModeOn = nullptr;
+    HVCustomMenubar *m_menubar = nullptr;
+    QWidget *m_menubarRow = nullptr;
+    QList<HVCustomMenubarMenuButton *> m_menuButtons;
+    QList<QAction *> m_menuItems;
+    QPointer<HVOSPanel> m_aboutPanel;
+    QPointer<HVOSPanel> m_shortcutsPanel;
+    bool m_libraryShown = false;
     QAction *m_detailModeOff = nullptr;
 
     // The transport images, made once and again on theme changes.

@@ -292,7 +292,8 @@ bool LCMainWindow::handleMouse(QEvent *event)
     if (mouse->button() != Qt::LeftButton)
         return false;
     if (type == QEvent::MouseButtonDblClick) {
-        if (!edges && pos.y() < kTitlebarHeight && childAt(pos) == m_titlebar) {
+        // The title bar's bare background, and the menubar's row within it.
+        if (!edges && pos.y() < kTitlebarHeight && isMovableBackgroundAt(pos)) {
             toggleZoom();
             return true;
         }

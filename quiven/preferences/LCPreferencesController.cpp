@@ -1,6 +1,7 @@
 #include "LCPreferencesController.h"
 
 #include "theme/TBThemeFile.h"
+#include "window/QVThemedPanel.h"
 
 #include "cadra/MpdPlayer.h"
 #include "cadra/MpdServerSettings.h"
@@ -54,7 +55,7 @@ void LCPreferencesController::registerDefaults()
 
 LCPreferencesController::LCPreferencesController(QObject *parent)
     : QObject(parent)
-    , m_window(new QWidget(nullptr, Qt::Dialog))
+    , m_window(HVOSPanel::create<QVThemedPanel>())
 {
     m_window->setObjectName(QStringLiteral("preferencesWindow"));
     m_window->setWindowTitle(QStringLiteral("Preferences"));
@@ -70,7 +71,8 @@ LCPreferencesController::LCPreferencesController(QObject *parent)
     form->addRow(QStringLiteral("Theme:"), m_theme);
     form->addRow(QStringLiteral("Tuning quality:"), m_tuningQuality);
     auto *layout = new QVBoxLayout(m_window);
-    layout->setContentsMargins(20, 20, 20, 20);
+    // Below the themed strip along the panel's top.
+    layout->setContentsMargins(20, quiven::kThemeStripHeight + 16, 20, 20);
     layout->setSpacing(14);
     layout->addWidget(m_scrollPaging);
     layout->addLayout(form);

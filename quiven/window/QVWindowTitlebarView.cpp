@@ -42,6 +42,20 @@ void QVWindowTitlebarView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+void QVWindowTitlebarView::setTitleInsets(int left, int right)
+{
+    if (left == m_leftInset && right == m_rightInset)
+        return;
+    m_leftInset = left;
+    m_rightInset = right;
+    update();
+}
+
+QRect QVWindowTitlebarView::titleRect() const
+{
+    return rect().adjusted(m_leftInset, 0, -m_rightInset, 0);
+}
+
 void QVWindowTitlebarView::paintEvent(QPaintEvent *)
 {
     const QColor color = TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR"));
@@ -51,5 +65,9 @@ void QVWindowTitlebarView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setFont(*font);
     painter.setPen(color);
-    painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextWordWrap, window()->windowTitle());
+    const QRect space = titleRect();
+    if (space.width() <= 0)
+        return;
+    painter.setClipRect(space);
+    painter.drawText(QRectF(space), Qt::AlignCenter | Qt::TextWordWrap, window()->windowTitle());
 }

@@ -7,8 +7,7 @@
 // The main window's own title: the window title centred in the theme's text colour. It
 // redraws when the theme changes; the application controller also redraws it when the
 // window becomes or stops being active.
-class QVWindowTitlebarView final : public QWidget
-{
+class QVWindowTitlebarView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QVWindowTitlebarView)
 
@@ -19,6 +18,11 @@ public:
     // Starts following theme changes. Called once while the toolbar is set up.
     void load();
 
+    // The title is centred in the space between these insets (the menubar's buttons on the
+    // left, the window buttons on the right).
+    void setTitleInsets(int left, int right);
+    [[nodiscard]] QRect titleRect() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -26,4 +30,6 @@ protected:
 
 private:
     std::uint64_t m_themeObserver = 0;
+    int m_leftInset = 0;
+    int m_rightInset = 0;
 };
