@@ -7,6 +7,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
 inline const QString VIEWCHANGER_DEFAULT = QStringLiteral("VIEWCHANGER_DEFAULT");
@@ -51,9 +54,26 @@ public:
     void change_themeSetting();
     void change_tuningQualitySetting();
 
+    // Lyrics: the feature's switch, LRCLIB's, and the lyrics page site's host.
+    [[nodiscard]] QCheckBox *lyricsFeature_button() const { return m_lyricsFeature; }
+    [[nodiscard]] QCheckBox *lyricsLrclib_button() const { return m_lyricsLrclib; }
+    [[nodiscard]] QLineEdit *lyricsPageHost_field() const { return m_lyricsPageHost; }
+    void changeLyricsFeature();
+    void changeLyricsLrclib();
+    // Stores the host when it is empty or an address the page source can use; says why not
+    // otherwise and keeps the stored one.
+    void changeLyricsPageHost();
+
 private:
+    void addLyricsControls(QVBoxLayout *layout);
+    void loadLyricsControls();
+
     QPointer<QWidget> m_window;
     QCheckBox *m_scrollPaging = nullptr;
     QComboBox *m_theme = nullptr;
     QComboBox *m_tuningQuality = nullptr;
+    QCheckBox *m_lyricsFeature = nullptr;
+    QCheckBox *m_lyricsLrclib = nullptr;
+    QLineEdit *m_lyricsPageHost = nullptr;
+    QLabel *m_lyricsPageHostNote = nullptr;
 };

@@ -5,8 +5,9 @@
 #include "RecordPaneGeometry.h"
 #include "app/LCAppDelegate.h"
 #include "art/LCAlbumArtView.h"
-#include "views/LCView.h"
+#include "controls/LCPictureTextButton.h"
 #include "views/LCScrollView.h"
+#include "views/LCView.h"
 #include "views/ListNumberWidth.h"
 
 #include <cadra/LCiTunesAlbum.h>
@@ -103,6 +104,8 @@ LCRecordAlbumViewController::~LCRecordAlbumViewController()
     // The rows point back at this controller as their data source.
     if (m_recordTrackList)
         m_recordTrackList->setDataSource(nullptr);
+    // The lyrics button lives in the toolbar, not in this pane.
+    delete m_lyricsModeButton;
 }
 
 QString LCRecordAlbumViewController::playTrackSoundResource()
@@ -141,8 +144,8 @@ void LCRecordAlbumViewController::playClickSound()
 
 bool LCRecordAlbumViewController::usesLegacyScrollers() const
 {
-    QWidget *probe = m_scrollView ? static_cast<QWidget *>(m_scrollView->verticalScrollBar())
-                                  : contentView();
+    QWidget *probe
+        = m_scrollView ? static_cast<QWidget *>(m_scrollView->verticalScrollBar()) : contentView();
     const QStyle *style = probe ? probe->style() : nullptr;
     return !style || !style->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, probe);
 }
@@ -190,16 +193,16 @@ void LCRecordAlbumViewController::buildRecordView()
     m_recordLPSleeve->setAlbumArtView(m_recordImageView);
     m_recordLPSleeve->load();
     {
-        const std::shared_ptr<PFDataImage> data =
-            m_recordAlbum ? m_recordAlbum->dataImage() : nullptr;
+        const std::shared_ptr<PFDataImage> data
+            = m_recordAlbum ? m_recordAlbum->dataImage() : nullptr;
         m_sleeveHasAlbumColor = data && (data->averagePixel() != 0 || !data->image().isNull());
     }
 
     m_trackListTextColor = whiteOrBlackOnBackgroundColor(m_recordLPSleeve->albumCoverColor());
     const qsizetype trackCount = m_recordAlbum ? m_recordAlbum->tracks().size() : 0;
     const std::optional<QFont> font = tracklistFont()->fontObj();
-    m_listNumbersWidth =
-        font ? maxWidthForListWithMaxOf(*font, static_cast<unsigned long>(trackCount)) : 0;
+    m_listNumbersWidth
+        = font ? maxWidthForListWithMaxOf(*font, static_cast<unsigned long>(trackCount)) : 0;
 
     m_scrollView->setParent(m_recordLPSleeve);
     m_scrollView->setGeometry(qtRect(g.scrollView, g.sleeve.height()));
@@ -236,6 +239,8 @@ void LCRecordAlbumViewController::buildRecordView()
     m_recordView->show();
     loadImage();
     requestFullSizeImage();
+    if (lyricsFeatureOn())
+        addLyricsButton();
     _updateForNowPlayingTrackAndScrollTrackList(false);
 }
 
@@ -273,6 +278,7 @@ void LCRecordAlbumViewController::fullSizeImageDidLoad(const QImage &image)
     m_sleeveHasAlbumColor = true;
     m_recordLPSleeve->takeColorOfLateArtwork(image);
     m_trackListTextColor = whiteOrBlackOnBackgroundColor(m_recordLPSleeve->albumCoverColor());
+    applyLyricsColors();
     // Rows take their colours once, when they are made.
     m_recordTrackList->discardViews();
     m_recordTrackList->reloadData();
@@ -302,11 +308,12 @@ void LCRecordAlbumViewController::_updateForNowPlayingTrackAndScrollTrackList(bo
         return;
     if (reload)
         m_recordTrackList->reloadData();
-    if (!m_recordAlbum)
-        return;
-    const qsizetype row = indexOfObject(m_recordAlbum->tracks(), *playing);
+    const qsizetype row = m_recordAlbum ? indexOfObject(m_recordAlbum->tracks(), *playing) : -1;
     if (row >= 0)
         m_recordTrackList->scrollRowToVisible(static_cast<int>(row));
+    // The words are the playing track's, whichever album this record shows.
+    if (lyricsFeatureOn())
+        fetchLyrics_forCurrentTrack();
 }
 
 std::shared_ptr<LCiTunesTrack> LCRecordAlbumViewController::trackAtRow(int row) const
@@ -331,8 +338,7 @@ LCTrackListItemView *LCRecordAlbumViewController::trackListCellView()
             m_recordTrackList->makeViewWithIdentifier(kTrackListItem)))
         return reused;
     auto *cell = new LCTrackListItemView(
-        QRect(0, 0, m_recordTrackList->width(),
-              static_cast<int>(m_recordTrackList->rowHeight())),
+        QRect(0, 0, m_recordTrackList->width(), static_cast<int>(m_recordTrackList->rowHeight())),
         m_recordTrackList);
     LCTrackTableView::setViewIdentifier(cell, kTrackListItem);
     return cell;
@@ -360,7 +366,7 @@ QWidget *LCRecordAlbumViewController::tableView_viewForRow(LCTrackTableView *tab
 }
 
 HVCustomColorRowView *LCRecordAlbumViewController::tableView_rowViewForRow(LCTrackTableView *table,
-                                                                          int row)
+                                                                           int row)
 {
     Q_UNUSED(row)
     HVCustomColorRowView *rowView = table->makeRowViewWithIdentifier(kRowView);
@@ -395,8 +401,8 @@ void LCRecordAlbumViewController::tableViewSelectionDidChange(LCTrackTableView *
     if (table != m_recordTrackList)
         return;
     LCAppDelegate *app = appDelegate();
-    const bool selecting = m_playback.selectingTrack ? m_playback.selectingTrack()
-                                                     : app && app->selectingTrack();
+    const bool selecting
+        = m_playback.selectingTrack ? m_playback.selectingTrack() : app && app->selectingTrack();
     if (selecting)
         return;
     const std::shared_ptr<LCiTunesTrack> track = trackAtRow(table->selectedRow());
@@ -430,6 +436,13 @@ void LCRecordAlbumViewController::backTo_closeRecord__thisRecord()
 
 void LCRecordAlbumViewController::close()
 {
-    // The lyrics button would leave the toolbar here; this pane has no lyrics mode yet.
     LCSelectedWindowViewController::close();
+    // The button belongs to the toolbar's pane bar, which outlives this record.
+    if (m_lyricsModeButton) {
+        m_lyricsModeButton->hide();
+        m_lyricsModeButton->deleteLater();
+        m_lyricsModeButton = nullptr;
+    }
+    if (m_positionTimer)
+        m_positionTimer->stop();
 }
