@@ -438,11 +438,8 @@ void LCRecordAlbumViewController::close()
 {
     LCSelectedWindowViewController::close();
     // The button belongs to the toolbar's pane bar, which outlives this record.
-    if (m_lyricsModeButton) {
-        m_lyricsModeButton->hide();
-        m_lyricsModeButton->deleteLater();
-        m_lyricsModeButton = nullptr;
-    }
+    // Nothing of the button's own is on the stack here: its click only toggles the mode.
+    delete m_lyricsModeButton;
     if (m_positionTimer)
         m_positionTimer->stop();
 }
