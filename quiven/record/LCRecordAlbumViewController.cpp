@@ -56,31 +56,37 @@ void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
 {
     // For screenshots and bug reports: QUIVEN_DIAGNOSTIC_OPEN_RECORD names an album (by its
     // title, or its artist's name for the artist's first album) to open once the library is
-    // shown; QUIVEN_DIAGNOSTIC_PLAY_TRACK=n then clicks its track n.
+    // shown; QUIVEN_DIAGNOSTIC_PLAY_TRACK=n then clicks its track n, and
+    // QUIVEN_DIAGNOSTIC_LYRICS_MODE=1 presses its Lyrics button (when lyrics are switched on).
     const QString wanted = qEnvironmentVariable("QUIVEN_DIAGNOSTIC_OPEN_RECORD");
     if (wanted.isEmpty())
         return;
     const int trackNumber = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_PLAY_TRACK");
-    QObject::connect(app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber] {
-        const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
-        if (!library)
-            return;
-        std::shared_ptr<LCiTunesAlbum> found;
-        for (const auto &artist : library->artists()) {
-            for (const auto &album : artist->albums()) {
-                if (!found && (album->title() == wanted || artist->name() == wanted))
-                    found = album;
+    const bool lyricsMode = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_LYRICS_MODE") == 1;
+    QObject::connect(
+        app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber, lyricsMode] {
+            const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
+            if (!library)
+                return;
+            std::shared_ptr<LCiTunesAlbum> found;
+            for (const auto &artist : library->artists()) {
+                for (const auto &album : artist->albums()) {
+                    if (!found && (album->title() == wanted || artist->name() == wanted))
+                        found = album;
+                }
             }
-        }
-        if (!found) {
-            qWarning("diagnostics: no album or artist named \"%s\"", qUtf8Printable(wanted));
-            return;
-        }
-        app->selectRecordAlbum(found, nullptr);
-        auto *pane = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
-        if (pane && pane->recordTrackList() && trackNumber > 0)
-            pane->recordTrackList()->clickRow(trackNumber - 1);
-    });
+            if (!found) {
+                qWarning("diagnostics: no album or artist named \"%s\"", qUtf8Printable(wanted));
+                return;
+            }
+            app->selectRecordAlbum(found, nullptr);
+            auto *pane
+                = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+            if (pane && pane->recordTrackList() && trackNumber > 0)
+                pane->recordTrackList()->clickRow(trackNumber - 1);
+            if (pane && lyricsMode && pane->lyricsMode_Button())
+                pane->lyricsMode_Button()->click();
+        });
 }
 
 std::shared_ptr<LCiTunesTrack> LCRecordAlbumViewController::nowPlayingTrack() const
