@@ -4,18 +4,17 @@
 #include "LyricsLocalSources.h"
 #include "LyricsText.h"
 
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThreadPool>
 #include <QUrlQuery>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 using cadra::lyrics::LyricsSource;
 
@@ -144,34 +143,49 @@ void LBLyricsFetch::fetch_load()
     const QString artist = m_artist, album = m_album, title = m_track;
     const QString cacheDirectory = m_options.cacheDirectory;
     const QString asked = m_options.webSourcesAsked();
-    auto *watcher = new QFutureWatcher<LocalResult>(this);
-    const quint64 generation = m_generation;
-    connect(watcher, &QFutureWatcher<LocalResult>::finished, this, [this, watcher, generation] {
-        const LocalResult result = watcher->result();
-        watcher->deleteLater();
-        localSourcesDidRead(generation, result);
-    });
-    watcher->setFuture(QtConcurrent::run([=] {
+    // The answer comes back through a hand-over of our own: the worker keeps no reference to
+    // it once it is posted, so the fetcher is only ever looked at on its own thread.
+    struct Handoff {
+        std::mutex mutex;
+        LocalResult result;
+        QPointer<LBLyricsFetch> owner; // main thread only
+        quint64 generation = 0;
+    };
+    auto handoff = std::make_shared<Handoff>();
+    handoff->owner = this;
+    handoff->generation = m_generation;
+    platform::runInBackground([handoff = std::move(handoff), path, artist, album, title,
+                               cacheDirectory, asked]() mutable {
         LocalResult result;
         const cadra::lyrics::AudioFileLyrics file = cadra::lyrics::lyricsFromAudioFile(path);
         result.durationSeconds = file.durationSeconds;
         if (file.words) {
             result.source = LyricsSource::File;
             result.words = *file.words;
-            return result;
-        }
-        if (auto sidecar = cadra::lyrics::lyricsFromSidecar(path)) {
+        } else if (auto sidecar = cadra::lyrics::lyricsFromSidecar(path)) {
             result.source = LyricsSource::Sidecar;
             result.words = *sidecar;
-            return result;
+        } else {
+            result.cached = cadra::lyrics::LyricsCache(cacheDirectory).lookup(artist, album, title);
+            // A "not found" from other web sources than today's says nothing about these.
+            if (result.cached.kind == cadra::lyrics::CachedLyrics::Kind::NotFound
+                && result.cached.source != asked)
+                result.cached = {};
         }
-        result.cached = cadra::lyrics::LyricsCache(cacheDirectory).lookup(artist, album, title);
-        // A "not found" from other web sources than today's says nothing about these.
-        if (result.cached.kind == cadra::lyrics::CachedLyrics::Kind::NotFound
-            && result.cached.source != asked)
-            result.cached = {};
-        return result;
-    }));
+        {
+            const std::lock_guard lock(handoff->mutex);
+            handoff->result = std::move(result);
+        }
+        platform::runOnMainThread([handoff = std::move(handoff)] {
+            LocalResult done;
+            {
+                const std::lock_guard lock(handoff->mutex);
+                done = std::move(handoff->result);
+            }
+            if (LBLyricsFetch *owner = handoff->owner)
+                owner->localSourcesDidRead(handoff->generation, done);
+        });
+    });
 }
 
 void LBLyricsFetch::localSourcesDidRead(quint64 generation, const LocalResult &result)
@@ -450,7 +464,7 @@ void LBLyricsFetch::finishWithWords(LyricsSource source, const QString &words, b
     if (store && !m_options.cacheDirectory.isEmpty()) {
         const QString dir = m_options.cacheDirectory, artist = m_artist, album = m_album,
                       title = m_track, name = cadra::lyrics::sourceName(source);
-        QThreadPool::globalInstance()->start(
+        platform::runInBackground(
             [=] { cadra::lyrics::LyricsCache(dir).storeWords(artist, album, title, name, words); });
     }
     send(m_didLoadAction);
@@ -467,7 +481,7 @@ void LBLyricsFetch::finishNotFound(bool store)
     if (store && !m_options.cacheDirectory.isEmpty()) {
         const QString dir = m_options.cacheDirectory, artist = m_artist, album = m_album,
                       title = m_track, asked = m_options.webSourcesAsked();
-        QThreadPool::globalInstance()->start([=] {
+        platform::runInBackground([=] {
             // The sources asked are kept in place of a source, so that turning another one
             // on asks again at once.
             cadra::lyrics::LyricsCache(dir).storeNotFound(artist, album, title, asked);

@@ -2,8 +2,9 @@
 
 #include "MpdPlayer.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include "platform/MainThread.h"
+
+#include <QPointer>
 
 #include <mutex>
 
@@ -57,29 +58,50 @@ void PlaybackPositionReader::request()
     if (m_inFlight)
         return;
     m_inFlight = true;
-    auto *watcher = new QFutureWatcher<std::optional<PlaybackPosition>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<PlaybackPosition>>::finished, this,
-            [this, watcher] {
-                m_inFlight = false;
-                const std::optional<PlaybackPosition> position = watcher->result();
-                watcher->deleteLater();
-                if (position)
-                    Q_EMIT positionRead(*position);
-            });
-    watcher->setFuture(QtConcurrent::run([shared = m_shared]() -> std::optional<PlaybackPosition> {
-        const std::lock_guard lock(shared->mutex);
-        if (!shared->connection.isOpen() && !shared->connection.open())
-            return std::nullopt;
-        std::optional<Pairs> status = shared->connection.command({ "status" });
-        if (!status) {
-            // A connection MPD closed (its idle timeout) is opened again once.
-            shared->connection.close();
-            if (!shared->connection.open())
-                return std::nullopt;
-            status = shared->connection.command({ "status" });
+    // The answer comes back through a hand-over of our own: the worker keeps no reference to
+    // it once posted, so this object is only ever looked at on its own thread.
+    struct Handoff {
+        std::mutex mutex;
+        std::optional<PlaybackPosition> position;
+        QPointer<PlaybackPositionReader> owner; // this object's thread only
+    };
+    auto handoff = std::make_shared<Handoff>();
+    handoff->owner = this;
+    platform::runInBackground([shared = m_shared, handoff = std::move(handoff)]() mutable {
+        std::optional<PlaybackPosition> position;
+        {
+            const std::lock_guard lock(shared->mutex);
+            if (shared->connection.isOpen() || shared->connection.open()) {
+                std::optional<Pairs> status = shared->connection.command({ "status" });
+                if (!status) {
+                    // A connection MPD closed (its idle timeout) is opened again once.
+                    shared->connection.close();
+                    if (shared->connection.open())
+                        status = shared->connection.command({ "status" });
+                }
+                if (status)
+                    position = playbackPositionFrom(*status);
+            }
         }
-        return status ? playbackPositionFrom(*status) : std::nullopt;
-    }));
+        {
+            const std::lock_guard lock(handoff->mutex);
+            handoff->position = position;
+        }
+        shared.reset();
+        platform::runOnMainThread([handoff = std::move(handoff)] {
+            std::optional<PlaybackPosition> read;
+            {
+                const std::lock_guard lock(handoff->mutex);
+                read = handoff->position;
+            }
+            PlaybackPositionReader *owner = handoff->owner;
+            if (!owner)
+                return;
+            owner->m_inFlight = false;
+            if (read)
+                Q_EMIT owner->positionRead(*read);
+        });
+    });
 }
 
 } // namespace cadra::mpd

@@ -152,13 +152,11 @@ QRect LCLyricsTextView::lineRect(int line) const
 {
     if (line < 0 || line >= m_lines.lines.size())
         return {};
+    if (m_laidWidth == width() && size_t(line) < m_laid.size())
+        return m_laid[size_t(line)].rect.toAlignedRect();
     double height = 0;
-    const std::vector<Laid> laid
-        = m_laidWidth == width() ? std::vector<Laid>() : layoutFor(width(), &height);
-    const std::vector<Laid> &use = laid.empty() ? m_laid : laid;
-    if (size_t(line) >= use.size())
-        return {};
-    return use[size_t(line)].rect.toAlignedRect();
+    const std::vector<Laid> laid = layoutFor(width(), &height);
+    return laid[size_t(line)].rect.toAlignedRect();
 }
 
 void LCLyricsTextView::attachToScrollArea(QScrollArea *area, double widthInset)
