@@ -10,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrlQuery>
 
 #include <cmath>
 #include <memory>
@@ -267,15 +266,14 @@ void LBLyricsFetch::fetch_lrclib(bool search)
     m_step = search ? Step::LrclibSearch : Step::LrclibGet;
     QUrl url = m_options.lrclibBase;
     url.setPath(url.path() + (search ? QStringLiteral("/api/search") : QStringLiteral("/api/get")));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("track_name"), m_track);
-    query.addQueryItem(QStringLiteral("artist_name"), m_artist);
+    // Every value fully escaped: a "+" left as it is reads as a space to the server.
+    QByteArray query = "track_name=" + QUrl::toPercentEncoding(m_track)
+        + "&artist_name=" + QUrl::toPercentEncoding(m_artist);
     if (!search) {
-        query.addQueryItem(QStringLiteral("album_name"), m_album);
-        query.addQueryItem(QStringLiteral("duration"),
-                           QString::number(qint64(std::llround(m_duration))));
+        query += "&album_name=" + QUrl::toPercentEncoding(m_album)
+            + "&duration=" + QByteArray::number(qint64(std::llround(m_duration)));
     }
-    url.setQuery(query);
+    url.setQuery(QString::fromLatin1(query), QUrl::TolerantMode);
     QNetworkReply *reply = get(url);
     const quint64 generation = m_generation;
     auto buffer = std::make_shared<QByteArray>();

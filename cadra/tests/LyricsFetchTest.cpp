@@ -238,7 +238,7 @@ TEST(LyricsFetchLrclib, Answers)
         lookup.options.lrclib = true;
         lookup.options.pageBase = QUrl();
         lookup.fetch.setDuration(201.6);
-        ASSERT_TRUE(lookup.run(QStringLiteral("Aurora Vale"), QStringLiteral("Blue & Gold"),
+        ASSERT_TRUE(lookup.run(QStringLiteral("Aurora Vale"), QStringLiteral("Blue & Gold+"),
                                QStringLiteral("First")))
             << c.name;
         EXPECT_EQ(lookup.fetch.failed(), c.failed) << c.name;
@@ -256,7 +256,7 @@ TEST(LyricsFetchLrclib, Answers)
             server.requests()[0].target.mid(server.requests()[0].target.indexOf('?') + 1)));
         EXPECT_EQ(server.requests()[0].path, QByteArray("/api/get")) << c.name;
         EXPECT_EQ(query.queryItemValue(QStringLiteral("track_name"), QUrl::FullyDecoded),
-                  QStringLiteral("Blue & Gold"));
+                  QStringLiteral("Blue & Gold+"));
         EXPECT_EQ(query.queryItemValue(QStringLiteral("artist_name"), QUrl::FullyDecoded),
                   QStringLiteral("Aurora Vale"));
         EXPECT_EQ(query.queryItemValue(QStringLiteral("album_name")), QStringLiteral("First"));
