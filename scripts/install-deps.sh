@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-tools-dev-tools
     libqt6svg6 libqt6opengl6-dev libgl-dev
     libmpdclient-dev
+    # lyrics stored in audio files
+    libtag1-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # the player daemon Quiven drives

@@ -48,7 +48,10 @@ export HOME=$work/home
 mkdir -p "$HOME"
 unset MPD_HOST MPD_PORT MUSIC_DIR
 # Generated here rather than by the first shot, so that every shot waits the same.
-"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 >/dev/null
+# Two of its tracks carry words (timed ones in a tag, plain ones in a file beside the track)
+# for the lyrics shots.
+"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 --lyrics \
+    >/dev/null
 
 # name width height theme [extra environment...] -- [quiven arguments]
 # SHOT_KEYS (keys to type), SHOT_XDO (xdotool commands on the window) and SHOT_AFTER (xdotool
@@ -203,7 +206,7 @@ audio_output {
     mixer_type "software"
 }
 CONF
-# name width height theme artist
+# name width height theme artist [extra environment...]
 record_shot() {
     # shellcheck disable=SC2053
     if [ -n "${ONLY:-}" ] && [[ $1 != $ONLY ]]; then return 0; fi
@@ -216,7 +219,7 @@ record_shot() {
     sleep 2
     QUIVEN_SHOT_DELAY=${QUIVEN_SHOT_DELAY:-5} shoot "$1" "$2" "$3" "$4" \
         MPD_HOST="$record_mpd/socket" QUIVEN_DIAGNOSTIC_OPEN_RECORD="$5" \
-        QUIVEN_DIAGNOSTIC_PLAY_TRACK=2
+        QUIVEN_DIAGNOSTIC_PLAY_TRACK=2 "${@:6}"
     kill "$mpd_pid" 2>/dev/null || true
     wait "$mpd_pid" 2>/dev/null || true
 }
@@ -292,3 +295,20 @@ for theme in white black; do
 done
 kill "$other_pid" 2>/dev/null || true
 wait "$other_pid" 2>/dev/null || true
+# The record in lyrics mode, the lyrics switched on in settings of their own (LRCLIB off, so
+# no shot asks the internet): Aurora Vale's second track has timed words in its tags, shown
+# with the sung line marked; Copper Lane's has plain words in a file beside it.
+lyrics_config=$work/config-lyrics
+mkdir -p "$lyrics_config/quiven"
+printf '[General]\nLYRICS_DOSPROMPTFEATURE_K=true\nLYRICS_LRCLIB_K=false\n' \
+    >"$lyrics_config/quiven/quiven.conf"
+for theme in ${THEMES:-white black}; do
+    record_shot "record-lyrics-synced-large-$theme" 1600 1000 "$theme" "Aurora Vale" \
+        XDG_CONFIG_HOME="$lyrics_config" QUIVEN_DIAGNOSTIC_LYRICS_MODE=1
+    record_shot "record-lyrics-synced-small-$theme" 700 480 "$theme" "Aurora Vale" \
+        XDG_CONFIG_HOME="$lyrics_config" QUIVEN_DIAGNOSTIC_LYRICS_MODE=1
+    record_shot "record-lyrics-plain-large-$theme" 1600 1000 "$theme" "Copper Lane" \
+        XDG_CONFIG_HOME="$lyrics_config" QUIVEN_DIAGNOSTIC_LYRICS_MODE=1
+    record_shot "record-lyrics-plain-small-$theme" 700 480 "$theme" "Copper Lane" \
+        XDG_CONFIG_HOME="$lyrics_config" QUIVEN_DIAGNOSTIC_LYRICS_MODE=1
+done

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -108,6 +109,15 @@ QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options)
                              words(random, 2), 6 + int(random.below(3)), Cover::EmbeddedPng));
     albums.append(plainAlbum(random, QStringLiteral("03 Copper Lane/Only"), "Copper Lane",
                              words(random, 1), 7, Cover::None));
+    if (options.lyrics) {
+        FixtureTrack &timed = albums[0].tracks[1];
+        timed.lyrics = fixtureSyncedLyrics();
+        timed.seconds = 40.0;
+        FixtureTrack &plain = albums[3].tracks[1];
+        plain.sidecarSuffix = QStringLiteral(".txt");
+        plain.sidecar = fixturePlainLyrics();
+        plain.seconds = 40.0;
+    }
 
     if (options.awkwardCases) {
         // Three spellings of one name: the two without the article stand together and join;
@@ -377,6 +387,7 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
     const std::pair<const char *, const std::optional<QByteArray> *> tags[] = {
         { "TITLE", &track.title },       { "ARTIST", &track.artist },   { "ALBUM", &track.album },
         { "TRACKNUMBER", &track.track }, { "DISCNUMBER", &track.disc }, { "DATE", &track.date },
+        { "LYRICS", &track.lyrics },
     };
     for (const auto &[name, value] : tags) {
         if (value->has_value() && !appendComment(comments.get(), name, **value))
@@ -428,6 +439,47 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
     return true;
 }
 
+namespace {
+
+const char *const kFixtureVerses[] = {
+    "Lanterns on the water, drifting out to sea",
+    "Every light a letter that you never sent to me",
+    "",
+    "Hold the rope a little longer",
+    "Let the tide decide",
+    "Morning finds the harbour \"quiet\" & the boats untied",
+    "",
+    "Lanterns on the water, <b>burning</b> low and slow",
+    "Every light a question only you and I would know",
+};
+
+} // namespace
+
+QByteArray fixtureSyncedLyrics(double stepSeconds)
+{
+    QByteArray out = "[ar:Aurora Vale]\n";
+    double t = 1.0;
+    for (const char *verse : kFixtureVerses) {
+        const auto ms = qint64(std::lround(t * 1000));
+        out += QStringLiteral("[%1:%2.%3]")
+                   .arg(ms / 60000, 2, 10, QChar(u'0'))
+                   .arg((ms / 1000) % 60, 2, 10, QChar(u'0'))
+                   .arg((ms % 1000) / 10, 2, 10, QChar(u'0'))
+                   .toLatin1()
+            + verse + '\n';
+        t += stepSeconds;
+    }
+    return out;
+}
+
+QByteArray fixturePlainLyrics()
+{
+    QByteArray out;
+    for (const char *verse : kFixtureVerses)
+        out += QByteArray(verse) + '\n';
+    return out;
+}
+
 bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums, QString *error,
                          int coverSize)
 {
@@ -454,6 +506,12 @@ bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums,
             if (!writeFlacFile(folder + u'/' + track.fileName, track, picture, mime, edge,
                                toneSeed++, error))
                 return false;
+            if (track.sidecarSuffix.isEmpty())
+                continue;
+            const QFileInfo audio(folder + u'/' + track.fileName);
+            QFile sidecar(audio.path() + u'/' + audio.completeBaseName() + track.sidecarSuffix);
+            if (!sidecar.open(QIODevice::WriteOnly) || sidecar.write(track.sidecar) < 0)
+                return setError(error, QStringLiteral("cannot write %1").arg(sidecar.fileName()));
         }
     }
     return true;

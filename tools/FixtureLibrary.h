@@ -24,6 +24,12 @@ enum class Cover {
 struct FixtureTrack {
     QString fileName;
     std::optional<QByteArray> title, artist, album, track, disc, date;
+    // Words in the LYRICS comment.
+    std::optional<QByteArray> lyrics;
+    // A file beside the track with the same name and this suffix (".lrc", ".txt") holding
+    // `sidecar`; none when the suffix is empty.
+    QString sidecarSuffix;
+    QByteArray sidecar;
     double seconds = 1.0;
 };
 
@@ -45,7 +51,15 @@ struct FixtureOptions {
     // Adds this many single-track albums, each with a cover of its own colour (embedded and
     // folder covers alternating): the cover benchmark's input.
     int coverAlbums = 0;
+    // Gives words to two tracks, each 40 s long: Aurora Vale's first album's second track
+    // timed words in its LYRICS comment, Copper Lane's second track plain words in a ".txt"
+    // file beside it.
+    bool lyrics = false;
 };
+
+// Timed words of a verse every `stepSeconds`, and the same words plain, for fixtures.
+[[nodiscard]] QByteArray fixtureSyncedLyrics(double stepSeconds = 4.0);
+[[nodiscard]] QByteArray fixturePlainLyrics();
 
 // The plan of the library: what will be written, for tests to check against.
 [[nodiscard]] QList<FixtureAlbum> planFixtureLibrary(const FixtureOptions &options);

@@ -1,5 +1,5 @@
 // quiven-make-fixture-library --out DIR [--seed N] [--long-album] [--cover-albums N]
-//                             [--cover-size N] [--plain]
+//                             [--cover-size N] [--plain] [--lyrics]
 // Writes the test music library: real FLAC files with tags and covers, the same for the
 // same seed.
 
@@ -31,7 +31,9 @@ int main(int argc, char **argv)
                                        QStringLiteral("n"), QStringLiteral("64"));
     const QCommandLineOption plain(QStringLiteral("plain"),
                                    QStringLiteral("Leave out the awkward names and tags."));
-    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain });
+    const QCommandLineOption lyrics(QStringLiteral("lyrics"),
+                                    QStringLiteral("Give two tracks words (tags and a file)."));
+    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain, lyrics });
     parser.process(app);
     if (!parser.isSet(out)) {
         std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");
@@ -50,6 +52,7 @@ int main(int argc, char **argv)
     }
     options.longAlbum = parser.isSet(longAlbum);
     options.awkwardCases = !parser.isSet(plain);
+    options.lyrics = parser.isSet(lyrics);
     QString error;
     const auto albums = fixtures::planFixtureLibrary(options);
     if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error, size)) {

@@ -8,12 +8,16 @@
 //   quiven-library play HEX16      plays that item through the player application and prints
 //                                  its notifications as JSON lines until "Playing"
 //   quiven-library covers [...]     every album's cover through the album queue, timed
+//   quiven-library lyrics HEX16 [--lrclib-url URL | --no-lrclib] [--page-host HOST]
+//                                  that item's lyrics through the record's sources, and the
+//                                  source they came from
 //
 // Before the command: --music-dir DIR uses a private MPD on that folder (started and stopped
 // by the tool); --null-output gives that MPD a silent output, for machines without sound.
 
 #include "tools/CoversTool.h"
 #include "tools/LibraryTool.h"
+#include "tools/LyricsTool.h"
 #include "tools/PlayTool.h"
 
 #include "cadra/MpdPlayer.h"
@@ -36,7 +40,9 @@ int usage()
                  "       quiven-library bench [--runs N] [--mpd-pid PID] [--json]\n"
                  "       quiven-library [--music-dir DIR [--null-output]] covers [--text-art]\n"
                  "           [--cache-dir DIR | --no-disk-cache] [--budget-mb N] [--long-edge N]\n"
-                 "           [--screen N]\n");
+                 "           [--screen N]\n"
+                 "       quiven-library [--music-dir DIR] lyrics HEX16 [--lrclib-url URL |\n"
+                 "           --no-lrclib] [--page-host HOST] [--timeout-ms N]\n");
     return 2;
 }
 
@@ -164,5 +170,7 @@ int main(int argc, char **argv)
     }
     if (args[0] == u"covers")
         return tools::runCovers(args.mid(1), settings);
+    if (args[0] == u"lyrics")
+        return tools::runLyrics(args.mid(1), settings);
     return usage();
 }

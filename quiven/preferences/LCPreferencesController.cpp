@@ -7,6 +7,9 @@
 #include "cadra/MpdServerSettings.h"
 #include "cadra/PrivateMpd.h"
 
+#include <cadra/LBLyricsFetch.h>
+#include <cadra/LyricsText.h>
+
 #include <platform/NotificationCenter.h>
 #include <platform/UserDefaults.h>
 
@@ -77,6 +80,7 @@ LCPreferencesController::LCPreferencesController(QObject *parent)
     layout->addWidget(m_scrollPaging);
     layout->addLayout(form);
     layout->addWidget(buildMusicServerGroup());
+    addLyricsControls(layout);
 
     // Only what the user does acts: loading the settings into the controls stores nothing.
     connect(m_scrollPaging, &QCheckBox::clicked, this,
@@ -119,6 +123,7 @@ void LCPreferencesController::load()
     const qint64 quality = defaults.integerForKey(QVTUNINGQUALITY_K);
     if (quality >= 0 && quality < m_tuningQuality->count())
         m_tuningQuality->setCurrentIndex(int(quality));
+    loadLyricsControls();
 }
 
 void LCPreferencesController::changeScrollPaging()
@@ -329,4 +334,82 @@ bool LCPreferencesController::applyMusicServer()
     loadMusicServer();
     platform::NotificationCenter::defaultCenter().post(LCMusicServerChanged_NotificationName);
     return true;
+}
+
+void LCPreferencesController::addLyricsControls(QVBoxLayout *layout)
+{
+    m_lyricsFeature = new QCheckBox(QStringLiteral("Show lyrics"));
+    m_lyricsFeature->setObjectName(QStringLiteral("lyricsFeature"));
+    m_lyricsLrclib = new QCheckBox(QStringLiteral("Look up lyrics on LRCLIB"));
+    m_lyricsLrclib->setObjectName(QStringLiteral("lyricsLrclib"));
+    m_lyricsPageHost = new QLineEdit;
+    m_lyricsPageHost->setObjectName(QStringLiteral("lyricsPageHost"));
+    m_lyricsPageHost->setPlaceholderText(QStringLiteral("none"));
+    m_lyricsPageHost->setClearButtonEnabled(true);
+    m_lyricsPageHostNote = new QLabel;
+    m_lyricsPageHostNote->setWordWrap(true);
+    m_lyricsPageHostNote->hide();
+
+    auto *lyrics = new QFormLayout;
+    lyrics->addRow(QStringLiteral("Lyrics page host:"), m_lyricsPageHost);
+    auto *box = new QVBoxLayout;
+    box->setSpacing(6);
+    box->addWidget(m_lyricsFeature);
+    box->addWidget(m_lyricsLrclib);
+    box->addLayout(lyrics);
+    box->addWidget(m_lyricsPageHostNote);
+    layout->addLayout(box);
+
+    connect(m_lyricsFeature, &QCheckBox::clicked, this,
+            &LCPreferencesController::changeLyricsFeature);
+    connect(m_lyricsLrclib, &QCheckBox::clicked, this,
+            &LCPreferencesController::changeLyricsLrclib);
+    connect(m_lyricsPageHost, &QLineEdit::editingFinished, this,
+            &LCPreferencesController::changeLyricsPageHost);
+}
+
+void LCPreferencesController::loadLyricsControls()
+{
+    const auto &defaults = platform::UserDefaults::standardUserDefaults();
+    m_lyricsFeature->setChecked(defaults.boolForKey(LYRICS_DOSPROMPTFEATURE_K));
+    // LRCLIB is asked unless switched off.
+    m_lyricsLrclib->setChecked(!defaults.objectForKey(LYRICS_LRCLIB_K).isValid()
+                               || defaults.boolForKey(LYRICS_LRCLIB_K));
+    m_lyricsLrclib->setEnabled(m_lyricsFeature->isChecked());
+    m_lyricsPageHost->setText(defaults.stringForKey(LYRICS_PAGEHOST_K));
+    m_lyricsPageHost->setEnabled(m_lyricsFeature->isChecked());
+    m_lyricsPageHostNote->hide();
+}
+
+void LCPreferencesController::changeLyricsFeature()
+{
+    platform::UserDefaults::standardUserDefaults().setBool(m_lyricsFeature->isChecked(),
+                                                           LYRICS_DOSPROMPTFEATURE_K);
+    m_lyricsLrclib->setEnabled(m_lyricsFeature->isChecked());
+    m_lyricsPageHost->setEnabled(m_lyricsFeature->isChecked());
+}
+
+void LCPreferencesController::changeLyricsLrclib()
+{
+    platform::UserDefaults::standardUserDefaults().setBool(m_lyricsLrclib->isChecked(),
+                                                           LYRICS_LRCLIB_K);
+}
+
+void LCPreferencesController::changeLyricsPageHost()
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    const QString host = m_lyricsPageHost->text().trimmed();
+    if (host.isEmpty()) {
+        defaults.removeObjectForKey(LYRICS_PAGEHOST_K);
+        m_lyricsPageHostNote->hide();
+        return;
+    }
+    QString error;
+    if (!cadra::lyrics::webSourceBase(host, &error).isValid()) {
+        m_lyricsPageHostNote->setText(QStringLiteral("Not used: ") + error);
+        m_lyricsPageHostNote->show();
+        return;
+    }
+    m_lyricsPageHostNote->hide();
+    defaults.setObject(host, LYRICS_PAGEHOST_K);
 }

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 class QWidget;
 
 inline const QString VIEWCHANGER_DEFAULT = QStringLiteral("VIEWCHANGER_DEFAULT");
@@ -81,10 +82,23 @@ public:
     // reason shown under the fields) when a field is wrong; nothing is stored then.
     bool applyMusicServer();
 
+    // Lyrics: the feature's switch, LRCLIB's, and the lyrics page site's host.
+    [[nodiscard]] QCheckBox *lyricsFeature_button() const { return m_lyricsFeature; }
+    [[nodiscard]] QCheckBox *lyricsLrclib_button() const { return m_lyricsLrclib; }
+    [[nodiscard]] QLineEdit *lyricsPageHost_field() const { return m_lyricsPageHost; }
+    void changeLyricsFeature();
+    void changeLyricsLrclib();
+    // Stores the host when it is empty or an address the page source can use; says why not
+    // otherwise and keeps the stored one.
+    void changeLyricsPageHost();
+
 private:
     QGroupBox *buildMusicServerGroup();
     void loadMusicServer();
     void musicServerEdited();
+    void addLyricsControls(QVBoxLayout *layout);
+    void loadLyricsControls();
+
     QPointer<QWidget> m_window;
     QCheckBox *m_scrollPaging = nullptr;
     QComboBox *m_theme = nullptr;
@@ -102,4 +116,8 @@ private:
     QPushButton *m_applyServer = nullptr;
     QLabel *m_serverMessage = nullptr;
     QList<QWidget *> m_ownFields, m_otherFields;
+    QCheckBox *m_lyricsFeature = nullptr;
+    QCheckBox *m_lyricsLrclib = nullptr;
+    QLineEdit *m_lyricsPageHost = nullptr;
+    QLabel *m_lyricsPageHostNote = nullptr;
 };

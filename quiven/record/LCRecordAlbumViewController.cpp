@@ -5,8 +5,9 @@
 #include "RecordPaneGeometry.h"
 #include "app/LCAppDelegate.h"
 #include "art/LCAlbumArtView.h"
-#include "views/LCView.h"
+#include "controls/LCPictureTextButton.h"
 #include "views/LCScrollView.h"
+#include "views/LCView.h"
 #include "views/ListNumberWidth.h"
 
 #include <cadra/LCiTunesAlbum.h>
@@ -55,31 +56,37 @@ void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
 {
     // For screenshots and bug reports: QUIVEN_DIAGNOSTIC_OPEN_RECORD names an album (by its
     // title, or its artist's name for the artist's first album) to open once the library is
-    // shown; QUIVEN_DIAGNOSTIC_PLAY_TRACK=n then clicks its track n.
+    // shown; QUIVEN_DIAGNOSTIC_PLAY_TRACK=n then clicks its track n, and
+    // QUIVEN_DIAGNOSTIC_LYRICS_MODE=1 presses its Lyrics button (when lyrics are switched on).
     const QString wanted = qEnvironmentVariable("QUIVEN_DIAGNOSTIC_OPEN_RECORD");
     if (wanted.isEmpty())
         return;
     const int trackNumber = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_PLAY_TRACK");
-    QObject::connect(app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber] {
-        const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
-        if (!library)
-            return;
-        std::shared_ptr<LCiTunesAlbum> found;
-        for (const auto &artist : library->artists()) {
-            for (const auto &album : artist->albums()) {
-                if (!found && (album->title() == wanted || artist->name() == wanted))
-                    found = album;
+    const bool lyricsMode = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_LYRICS_MODE") == 1;
+    QObject::connect(
+        app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber, lyricsMode] {
+            const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
+            if (!library)
+                return;
+            std::shared_ptr<LCiTunesAlbum> found;
+            for (const auto &artist : library->artists()) {
+                for (const auto &album : artist->albums()) {
+                    if (!found && (album->title() == wanted || artist->name() == wanted))
+                        found = album;
+                }
             }
-        }
-        if (!found) {
-            qWarning("diagnostics: no album or artist named \"%s\"", qUtf8Printable(wanted));
-            return;
-        }
-        app->selectRecordAlbum(found, nullptr);
-        auto *pane = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
-        if (pane && pane->recordTrackList() && trackNumber > 0)
-            pane->recordTrackList()->clickRow(trackNumber - 1);
-    });
+            if (!found) {
+                qWarning("diagnostics: no album or artist named \"%s\"", qUtf8Printable(wanted));
+                return;
+            }
+            app->selectRecordAlbum(found, nullptr);
+            auto *pane
+                = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+            if (pane && pane->recordTrackList() && trackNumber > 0)
+                pane->recordTrackList()->clickRow(trackNumber - 1);
+            if (pane && lyricsMode && pane->lyricsMode_Button())
+                pane->lyricsMode_Button()->click();
+        });
 }
 
 std::shared_ptr<LCiTunesTrack> LCRecordAlbumViewController::nowPlayingTrack() const
@@ -103,6 +110,8 @@ LCRecordAlbumViewController::~LCRecordAlbumViewController()
     // The rows point back at this controller as their data source.
     if (m_recordTrackList)
         m_recordTrackList->setDataSource(nullptr);
+    // The lyrics button lives in the toolbar, not in this pane.
+    delete m_lyricsModeButton;
 }
 
 QString LCRecordAlbumViewController::playTrackSoundResource()
@@ -141,8 +150,8 @@ void LCRecordAlbumViewController::playClickSound()
 
 bool LCRecordAlbumViewController::usesLegacyScrollers() const
 {
-    QWidget *probe = m_scrollView ? static_cast<QWidget *>(m_scrollView->verticalScrollBar())
-                                  : contentView();
+    QWidget *probe
+        = m_scrollView ? static_cast<QWidget *>(m_scrollView->verticalScrollBar()) : contentView();
     const QStyle *style = probe ? probe->style() : nullptr;
     return !style || !style->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, probe);
 }
@@ -190,16 +199,16 @@ void LCRecordAlbumViewController::buildRecordView()
     m_recordLPSleeve->setAlbumArtView(m_recordImageView);
     m_recordLPSleeve->load();
     {
-        const std::shared_ptr<PFDataImage> data =
-            m_recordAlbum ? m_recordAlbum->dataImage() : nullptr;
+        const std::shared_ptr<PFDataImage> data
+            = m_recordAlbum ? m_recordAlbum->dataImage() : nullptr;
         m_sleeveHasAlbumColor = data && (data->averagePixel() != 0 || !data->image().isNull());
     }
 
     m_trackListTextColor = whiteOrBlackOnBackgroundColor(m_recordLPSleeve->albumCoverColor());
     const qsizetype trackCount = m_recordAlbum ? m_recordAlbum->tracks().size() : 0;
     const std::optional<QFont> font = tracklistFont()->fontObj();
-    m_listNumbersWidth =
-        font ? maxWidthForListWithMaxOf(*font, static_cast<unsigned long>(trackCount)) : 0;
+    m_listNumbersWidth
+        = font ? maxWidthForListWithMaxOf(*font, static_cast<unsigned long>(trackCount)) : 0;
 
     m_scrollView->setParent(m_recordLPSleeve);
     m_scrollView->setGeometry(qtRect(g.scrollView, g.sleeve.height()));
@@ -236,6 +245,8 @@ void LCRecordAlbumViewController::buildRecordView()
     m_recordView->show();
     loadImage();
     requestFullSizeImage();
+    if (lyricsFeatureOn())
+        addLyricsButton();
     _updateForNowPlayingTrackAndScrollTrackList(false);
 }
 
@@ -273,6 +284,7 @@ void LCRecordAlbumViewController::fullSizeImageDidLoad(const QImage &image)
     m_sleeveHasAlbumColor = true;
     m_recordLPSleeve->takeColorOfLateArtwork(image);
     m_trackListTextColor = whiteOrBlackOnBackgroundColor(m_recordLPSleeve->albumCoverColor());
+    applyLyricsColors();
     // Rows take their colours once, when they are made.
     m_recordTrackList->discardViews();
     m_recordTrackList->reloadData();
@@ -302,11 +314,12 @@ void LCRecordAlbumViewController::_updateForNowPlayingTrackAndScrollTrackList(bo
         return;
     if (reload)
         m_recordTrackList->reloadData();
-    if (!m_recordAlbum)
-        return;
-    const qsizetype row = indexOfObject(m_recordAlbum->tracks(), *playing);
+    const qsizetype row = m_recordAlbum ? indexOfObject(m_recordAlbum->tracks(), *playing) : -1;
     if (row >= 0)
         m_recordTrackList->scrollRowToVisible(static_cast<int>(row));
+    // The words are the playing track's, whichever album this record shows.
+    if (lyricsFeatureOn())
+        fetchLyrics_forCurrentTrack();
 }
 
 std::shared_ptr<LCiTunesTrack> LCRecordAlbumViewController::trackAtRow(int row) const
@@ -331,8 +344,7 @@ LCTrackListItemView *LCRecordAlbumViewController::trackListCellView()
             m_recordTrackList->makeViewWithIdentifier(kTrackListItem)))
         return reused;
     auto *cell = new LCTrackListItemView(
-        QRect(0, 0, m_recordTrackList->width(),
-              static_cast<int>(m_recordTrackList->rowHeight())),
+        QRect(0, 0, m_recordTrackList->width(), static_cast<int>(m_recordTrackList->rowHeight())),
         m_recordTrackList);
     LCTrackTableView::setViewIdentifier(cell, kTrackListItem);
     return cell;
@@ -360,7 +372,7 @@ QWidget *LCRecordAlbumViewController::tableView_viewForRow(LCTrackTableView *tab
 }
 
 HVCustomColorRowView *LCRecordAlbumViewController::tableView_rowViewForRow(LCTrackTableView *table,
-                                                                          int row)
+                                                                           int row)
 {
     Q_UNUSED(row)
     HVCustomColorRowView *rowView = table->makeRowViewWithIdentifier(kRowView);
@@ -395,8 +407,8 @@ void LCRecordAlbumViewController::tableViewSelectionDidChange(LCTrackTableView *
     if (table != m_recordTrackList)
         return;
     LCAppDelegate *app = appDelegate();
-    const bool selecting = m_playback.selectingTrack ? m_playback.selectingTrack()
-                                                     : app && app->selectingTrack();
+    const bool selecting
+        = m_playback.selectingTrack ? m_playback.selectingTrack() : app && app->selectingTrack();
     if (selecting)
         return;
     const std::shared_ptr<LCiTunesTrack> track = trackAtRow(table->selectedRow());
@@ -430,6 +442,10 @@ void LCRecordAlbumViewController::backTo_closeRecord__thisRecord()
 
 void LCRecordAlbumViewController::close()
 {
-    // The lyrics button would leave the toolbar here; this pane has no lyrics mode yet.
     LCSelectedWindowViewController::close();
+    // The button belongs to the toolbar's pane bar, which outlives this record.
+    // Nothing of the button's own is on the stack here: its click only toggles the mode.
+    delete m_lyricsModeButton;
+    if (m_positionTimer)
+        m_positionTimer->stop();
 }

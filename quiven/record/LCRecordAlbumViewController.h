@@ -1,11 +1,13 @@
 #pragma once
 
+#include "LCLyricsTextView.h"
 #include "LCRecordLPSleeveView.h"
 #include "LCTrackTableView.h"
+#include "controls/LCPictureTextButton.h"
 #include "panes/LCSelectedWindowViewController.h"
 #include "panes/TBSheetWindow.h"
-#include "views/LCView.h"
 #include "views/LCScrollView.h"
+#include "views/LCView.h"
 
 #include <QColor>
 #include <QImage>
@@ -13,8 +15,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <cadra/LBLyricsFetch.h>
+#include <cadra/MpdPlaybackPosition.h>
+#include <hollin/PFBackgroundColorView.h>
+
+#include <QTimer>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LCAlbumArtView;
 class LCAppDelegate;
@@ -22,6 +31,13 @@ class LCiTunesAlbum;
 class LCiTunesTrack;
 class LCTrackListItemView;
 class QSoundEffect;
+
+// What the lyrics sources before the web and LRCLIB use besides title and artist.
+struct LyricsTrackDetails {
+    QString album;
+    QString fileLocation; // empty when the file is out of reach
+    double duration = 0; // seconds; 0 when unknown
+};
 
 // An opened record, in an item pane over the main window: the large cover on the left, the
 // sleeve in the cover's colour on the right with the album's track list. Clicking a track
@@ -100,14 +116,39 @@ public:
     [[nodiscard]] LCScrollView *trackListScrollView() const { return m_scrollView; }
     [[nodiscard]] QColor trackListTextColor() const { return m_trackListTextColor; }
     [[nodiscard]] double listNumbersWidth() const { return m_listNumbersWidth; }
-    // The lyrics mode's fields, unused until that mode exists.
-    [[nodiscard]] QString lyrics_Text() const { return m_lyricsText; }
-    [[nodiscard]] QWidget *lyricsView() const { return m_lyricsView; }
-    [[nodiscard]] std::shared_ptr<LCiTunesTrack> currentTrack_lyricsFetch() const
+    // The lyrics mode's fields: the words' view, the tinted panel over the cover, the latest
+    // fetcher and the toolbar's "Lyrics" button (absent while the feature is off).
+    [[nodiscard]] LCLyricsTextView *lyrics_Text() const { return m_lyricsText; }
+    [[nodiscard]] PFBackgroundColorView *lyricsView() const { return m_lyricsView; }
+    [[nodiscard]] LBLyricsFetch *currentTrack_lyricsFetch() const
     {
         return m_currentTrackLyricsFetch;
     }
-    [[nodiscard]] QWidget *lyricsMode_Button() const { return m_lyricsModeButton; }
+    [[nodiscard]] LCPictureTextButton *lyricsMode_Button() const { return m_lyricsModeButton; }
+    [[nodiscard]] LCScrollView *lyricsScrollView() const { return m_lyricsScrollView; }
+
+    // Lyrics mode.
+    // The feature's switch, "LYRICS_DOSPROMPTFEATURE_K" (off when absent).
+    [[nodiscard]] static bool lyricsFeatureOn();
+    // Shows or hides the words over the cover; builds their views the first time.
+    void toggle_lyricsMode();
+    // Looks up the words of the playing track (nothing when its title is empty).
+    void fetchLyrics_forCurrentTrack();
+    void fetchLyrics_forCurrentTrack_(const QString &title, const QString &artist,
+                                      const LyricsTrackDetails &details = {});
+    // A fetcher has its answer: the latest fetcher's words are shown.
+    void lyricsDidFetch();
+    void lyrics_ontoComposition();
+    void lyricsFetch_loadProgress() { }
+    // The time into the playing track, for timed words: marks the line being sung.
+    void setLyricsElapsed(double seconds);
+    // Where the lookups go; unset, the settings say (tests point them at their own server).
+    void setLyricsFetchOptions(std::optional<cadra::lyrics::FetchOptions> options)
+    {
+        m_lyricsFetchOptions = std::move(options);
+    }
+    // The line under the words for a finished lookup: its source, or "No lyrics found".
+    [[nodiscard]] static QString lyricsSourceLine(const LBLyricsFetch &fetch);
 
     // Whether the list gives room to a scroller of its own (scrollers that do not float).
     [[nodiscard]] bool usesLegacyScrollers() const;
@@ -120,6 +161,11 @@ private:
 
     [[nodiscard]] std::shared_ptr<LCiTunesTrack> nowPlayingTrack() const;
     [[nodiscard]] std::shared_ptr<LCiTunesAlbum> nowPlayingAlbum() const;
+    void addLyricsButton();
+    void buildLyricsViews();
+    void applyLyricsColors();
+    void updateLyricsPositionPolling();
+    void lyricsPositionRead(const cadra::mpd::PlaybackPosition &position);
     static void openRecordForDiagnostics(LCAppDelegate *app);
 
     Playback m_playback;
@@ -135,8 +181,13 @@ private:
     QPointer<LCScrollView> m_scrollView;
     QColor m_trackListTextColor;
     double m_listNumbersWidth = 0;
-    QString m_lyricsText;
-    QPointer<QWidget> m_lyricsView;
-    std::shared_ptr<LCiTunesTrack> m_currentTrackLyricsFetch;
-    QPointer<QWidget> m_lyricsModeButton;
+    QPointer<LCLyricsTextView> m_lyricsText;
+    QPointer<PFBackgroundColorView> m_lyricsView;
+    QPointer<LCScrollView> m_lyricsScrollView;
+    QPointer<LBLyricsFetch> m_currentTrackLyricsFetch;
+    QPointer<LCPictureTextButton> m_lyricsModeButton;
+    std::optional<cadra::lyrics::FetchOptions> m_lyricsFetchOptions;
+    // MPD's position in the song, asked for while timed words are shown.
+    QPointer<cadra::mpd::PlaybackPositionReader> m_positionReader;
+    QPointer<QTimer> m_positionTimer;
 };

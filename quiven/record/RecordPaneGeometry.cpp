@@ -21,3 +21,15 @@ double centredTextOriginY(double rowHeight, double offsetH, double textHeight)
 {
     return R((rowHeight + offsetH) * 0.5 - textHeight * 0.5);
 }
+
+LyricsGeometry lyricsGeometry(const QRectF &coverBounds, bool legacyScrollers)
+{
+    LyricsGeometry g;
+    const double w = coverBounds.width();
+    const double h = coverBounds.height();
+    g.panel = coverBounds;
+    g.scrollView = QRectF(R(w * 0.5 - 0.76 * w * 0.5), coverBounds.y(), 0.76 * w, h);
+    const double s = legacyScrollers ? kLegacyScrollerWidth : 0.0;
+    g.textView = QRectF(0, 0, g.scrollView.width() - s, g.scrollView.height());
+    return g;
+}

@@ -23,3 +23,13 @@ inline constexpr double kLegacyScrollerWidth = 15.0;
 // The y origin (y-up) that centres a rendered row of textHeight in a row of rowHeight, with
 // offsetH added to the row: round((rowHeight + offsetH) * 0.5 - textHeight * 0.5).
 [[nodiscard]] double centredTextOriginY(double rowHeight, double offsetH, double textHeight);
+
+// The lyrics mode's frames over a cover of bounds (x, y, w, h), y-up: the tinted panel on the
+// cover's bounds, the scroll view 0.76 of the cover wide, centred, and the text view filling
+// the scroll view less a legacy scroller's width.
+struct LyricsGeometry {
+    QRectF panel;
+    QRectF scrollView;
+    QRectF textView; // in the scroll view's coordinates
+};
+[[nodiscard]] LyricsGeometry lyricsGeometry(const QRectF &coverBounds, bool legacyScrollers);
