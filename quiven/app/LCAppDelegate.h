@@ -36,6 +36,7 @@ class LCToolbarButton;
 class PFBackgroundColorView;
 class QAction;
 class QMessageBox;
+class QVAddItem_toCollection_MenuButton;
 class QVToolbarViewController;
 class QVWindowTitlebarView;
 class QWidget;
@@ -247,6 +248,10 @@ public:
         return m_auxControls;
     }
     [[nodiscard]] LCBackButton *backButton() const { return m_backButton; }
+    [[nodiscard]] QVAddItem_toCollection_MenuButton *addItemToCollection_Button() const
+    {
+        return m_addItemToCollectionButton;
+    }
     [[nodiscard]] LCRecordsViewController *recordsViewController() const
     {
         return m_recordsViewController;
@@ -305,6 +310,7 @@ private:
     HVSegmentedControl *m_tracksViewType = nullptr;
     PFBackgroundColorView *m_auxControls = nullptr;
     LCBackButton *m_backButton = nullptr;
+    QVAddItem_toCollection_MenuButton *m_addItemToCollectionButton = nullptr;
     QPointer<LCSpinningProgressIndicator> m_progressIndicator;
     QPointer<LCPreferencesController> m_preferencesController;
     QPointer<QMessageBox> m_alert;
