@@ -12,6 +12,7 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "tools/FixtureLibrary.h"
 
 #include <platform/UserDefaults.h>
 
@@ -144,9 +145,21 @@ TEST_F(CollectionsMpd, AnAlbumAddedWithThePullDownOpensFromTheCollectionsGrid)
     vc->addButton()->click();
     ASSERT_EQ(vc->collections().size(), 1);
 
-    const auto library = app->musicLibrary();
-    const auto album = library->artists().value(1)->albums().value(0);
-    ASSERT_TRUE(album);
+    // An album the fixture library gives a cover.
+    // (A title that another album without a cover shares is left out.)
+    QStringList withCovers, without;
+    for (const auto &planned : fixtures::planFixtureLibrary({}))
+        if (!planned.tracks.isEmpty() && planned.tracks.first().album)
+            (planned.cover != fixtures::Cover::None ? withCovers : without)
+                << QString::fromUtf8(*planned.tracks.first().album);
+    for (const QString &title : std::as_const(without))
+        withCovers.removeAll(title);
+    std::shared_ptr<LCiTunesAlbum> album;
+    for (const auto &artist : app->musicLibrary()->artists())
+        for (const auto &a : artist->albums())
+            if (!album && withCovers.contains(a->title()))
+                album = a;
+    ASSERT_TRUE(album) << withCovers.join(u", ").toStdString();
     app->updateSelection(album, QRectF(), nullptr);
     auto *button = app->addItemToCollection_Button();
     ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }));
