@@ -38,12 +38,13 @@ QVCollectionIndex::QVCollectionIndex(const LCiTunesPlaylist &library)
     // The first record in library order wins, as a walk from the start would find it.
     for (const auto &artist : artists) {
         for (const auto &item : artist->tracks())
-            if (item)
-                m_artists.try_emplace(item->persistentID(), artist);
+            if (item && !m_artists.contains(item->persistentID()))
+                m_artists.insert(item->persistentID(), artist);
         for (const auto &album : artist->albums())
             for (const auto &track : album->tracks())
-                if (track && track->itTrack())
-                    m_albums.try_emplace(track->itTrack()->persistentID(), album);
+                if (track && track->itTrack()
+                    && !m_albums.contains(track->itTrack()->persistentID()))
+                    m_albums.insert(track->itTrack()->persistentID(), album);
     }
 }
 

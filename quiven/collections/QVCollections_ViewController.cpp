@@ -551,15 +551,15 @@ void QVBezelButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor background = windowBackground();
-    const QColor text = windowText();
+    const QColor textColor = windowText();
     const bool down = isDown();
     const QRectF bezel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(mixed(background, text, hasFocus() ? 0.55 : 0.3));
-    painter.setBrush(mixed(background, text, down ? 0.16 : 0.05));
+    painter.setPen(mixed(background, textColor, hasFocus() ? 0.55 : 0.3));
+    painter.setBrush(mixed(background, textColor, down ? 0.16 : 0.05));
     painter.drawRoundedRect(bezel, 4, 4);
     const QColor ink = isChecked() && m_checkedText.isValid()
         ? m_checkedText
-        : (isEnabled() ? text : mixed(background, text, 0.35));
+        : (isEnabled() ? textColor : mixed(background, textColor, 0.35));
     if (m_plus) {
         // A plus of 10 points with 1.5-point strokes, as the platform's add image draws it.
         const QPointF c = QRectF(rect()).center();

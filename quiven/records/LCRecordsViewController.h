@@ -299,7 +299,7 @@ private:
     bool m_artistsScrollRestored = false;
     QPointer<QWidget> m_modeViews[kModeCount];
     QWidget *m_emptyViews[kModeCount] = {};
-    QPointer<QVCollections_ViewController> m_collectionsViewController;
+    QVCollections_ViewController *m_collectionsViewController = nullptr; // a child of this
 
     QPointer<HVSegmentedControl> m_viewChanger;
     QPointer<QWidget> m_recordSizingSlider;

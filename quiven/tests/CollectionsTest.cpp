@@ -231,12 +231,13 @@ TEST(Collection, EntriesResolveThroughTheirReferenceAndUnresolvedOnesKeepTheirPl
 
     // The next launch finds a library without Ann One's first track (a file renamed) and
     // without Bob's first item; the other items of both are still there. Artists need six
-    // items to count, so Bob gets a third album.
+    // items to count, so both get a third album.
     ITLibMediaItemList later;
     for (const auto &item : all)
         if (item->persistentID() != idOf(saved.value(kCollectionItemsKey).toList()[0])
             && item->persistentID() != idOf(saved.value(kCollectionItemsKey).toList()[1]))
             later.append(item);
+    later.append(items.album(QStringLiteral("Ann"), QStringLiteral("Ann Three"), 3));
     later.append(items.album(QStringLiteral("Bob"), QStringLiteral("Bob Three"), 3));
     Library after(later);
     ASSERT_TRUE(after.album(QStringLiteral("Ann One")));
@@ -480,9 +481,9 @@ TEST(CollectionsView, FramesKeepTheListWidthAndTheButtonsInTheBottomStrip)
         EXPECT_EQ(frames.addButton, c.add);
         EXPECT_EQ(frames.editButton, c.edit);
     }
-    // 150-point items, 30 apart and 30 in: three to a row in 630 points, not in 629.
-    EXPECT_EQ(GridLayout::columns(630), 3);
-    EXPECT_EQ(GridLayout::columns(629), 2);
+    // 150-point items, 30 apart and 30 in: four to a row from 750 points on.
+    EXPECT_EQ(GridLayout::columns(750), 4);
+    EXPECT_EQ(GridLayout::columns(749), 3);
     EXPECT_EQ(GridLayout::columns(100), 1);
     EXPECT_EQ(GridLayout::itemFrame(0, 630), QRect(30, 30, 150, 150));
     EXPECT_EQ(GridLayout::itemFrame(2, 630), QRect(390, 30, 150, 150));
