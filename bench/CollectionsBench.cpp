@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +32,15 @@ double median(std::vector<double> values)
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// This thread's processor time in milliseconds: on a machine busy with other work the wall
+// time says more about the others than about this code.
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -80,13 +90,15 @@ int main(int argc, char **argv)
         made.push_back(std::move(collection));
     }
 
-    std::vector<double> index, lookup, resolve, snapshot, write, save;
+    std::vector<double> index, lookup, resolve, snapshot, write, save, writeEmpty, resolveCpu,
+        saveCpu;
     qsizetype resolved = 0;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("quiven.conf"));
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        double cpu = cpuMs();
         const QVCollectionIndex built(*library);
         const double indexMs = ms(timer);
         QElapsedTimer lookupTimer;
@@ -97,8 +109,10 @@ int main(int argc, char **argv)
         index.push_back(indexMs);
         lookup.push_back(ms(lookupTimer));
         resolve.push_back(ms(timer));
+        resolveCpu.push_back(cpuMs() - cpu);
 
         timer.restart();
+        cpu = cpuMs();
         QVariantList form;
         for (const auto &collection : made)
             form.append(collection->savedCollection());
@@ -109,9 +123,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the settings file could not be written\n");
             return 1;
         }
+        // The same write with nothing in it: what replacing the file costs by itself (the
+        // lock file, the temporary file, syncing it to the disk and renaming it).
+        QElapsedTimer emptyTimer;
+        emptyTimer.start();
+        QVCollectionsSaver::writeCollections(dir.filePath(QStringLiteral("empty.conf")), {});
+        writeEmpty.push_back(ms(emptyTimer));
         snapshot.push_back(snapshotMs);
         write.push_back(ms(writeTimer));
         save.push_back(ms(timer));
+        saveCpu.push_back(cpuMs() - cpu);
     }
 
     std::printf("collections: %d x %d entries against %lld tracks, %lld artists, %lld albums; "
@@ -121,8 +142,11 @@ int main(int argc, char **argv)
     std::printf("index_ms: %.2f\n", median(index));
     std::printf("lookup_ms: %.2f\n", median(lookup));
     std::printf("resolve_ms: %.2f\n", median(resolve));
+    std::printf("resolve_cpu_ms: %.2f\n", median(resolveCpu));
     std::printf("snapshot_ms: %.2f\n", median(snapshot));
     std::printf("write_ms: %.2f\n", median(write));
+    std::printf("write_empty_ms: %.2f\n", median(writeEmpty));
     std::printf("save_ms: %.2f\n", median(save));
+    std::printf("save_cpu_ms: %.2f\n", median(saveCpu));
     return resolved == qsizetype(collections) * entries ? 0 : 1;
 }

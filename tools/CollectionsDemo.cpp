@@ -9,7 +9,6 @@
 
 #include "collections/QVCollection.h"
 #include "collections/QVCollectionsSaver.h"
-#include "preferences/LCPreferencesController.h"
 
 #include "cadra/LCiTunesPlaylist.h"
 
@@ -58,7 +57,8 @@ int main(int argc, char **argv)
     }
     if (args.contains(QStringLiteral("--mode"))) {
         QSettings settings(args.at(1), QSettings::IniFormat);
-        settings.setValue(VIEWCHANGER_DEFAULT, 3);
+        // The stored view mode: 3 is Collections.
+        settings.setValue(QStringLiteral("VIEWCHANGER_DEFAULT"), 3);
     }
     std::printf("%s: %lld albums, %lld items\n", qPrintable(args.at(1)),
                 qlonglong(albums.itemCount()), qlonglong(mixed.itemCount()));

@@ -28,24 +28,48 @@ CachedIndex &cachedIndex()
 // QVCollectionIndex
 
 QVCollectionIndex::QVCollectionIndex(const LCiTunesPlaylist &library)
+    : m_artistRecords(library.artists())
 {
-    const LCiTunesArtistList artists = library.artists();
     qsizetype items = 0;
-    for (const auto &artist : artists)
+    for (const auto &artist : std::as_const(m_artistRecords))
         items += artist->tracks().size();
-    m_artists.reserve(items);
-    m_albums.reserve(items);
-    // The first record in library order wins, as a walk from the start would find it.
-    for (const auto &artist : artists) {
+    m_artists.reserve(std::size_t(items));
+    m_albums.reserve(std::size_t(items));
+    for (qsizetype a = 0; a < m_artistRecords.size(); ++a) {
+        const auto &artist = m_artistRecords.at(a);
         for (const auto &item : artist->tracks())
-            if (item && !m_artists.contains(item->persistentID()))
-                m_artists.insert(item->persistentID(), artist);
-        for (const auto &album : artist->albums())
+            if (item)
+                m_artists.emplace_back(item->persistentID(), std::uint32_t(a));
+        for (const auto &album : artist->albums()) {
+            const auto position = std::uint32_t(m_albumRecords.size());
+            m_albumRecords.append(album);
             for (const auto &track : album->tracks())
-                if (track && track->itTrack()
-                    && !m_albums.contains(track->itTrack()->persistentID()))
-                    m_albums.insert(track->itTrack()->persistentID(), album);
+                if (track && track->itTrack())
+                    m_albums.emplace_back(track->itTrack()->persistentID(), position);
+        }
     }
+    sortKeepingFirst(m_artists);
+    sortKeepingFirst(m_albums);
+}
+
+void QVCollectionIndex::sortKeepingFirst(Postings &postings)
+{
+    // Equal identifiers sort by position, so the first of each is the record a walk of the
+    // library from its start would have found.
+    std::sort(postings.begin(), postings.end());
+    postings.erase(std::unique(postings.begin(), postings.end(),
+                               [](const auto &a, const auto &b) { return a.first == b.first; }),
+                   postings.end());
+}
+
+std::optional<std::uint32_t> QVCollectionIndex::find(const Postings &postings,
+                                                     std::uint64_t persistentID)
+{
+    const auto it = std::lower_bound(postings.begin(), postings.end(),
+                                     std::make_pair(persistentID, std::uint32_t(0)));
+    if (it == postings.end() || it->first != persistentID)
+        return std::nullopt;
+    return it->second;
 }
 
 std::shared_ptr<const QVCollectionIndex>
@@ -63,12 +87,14 @@ QVCollectionIndex::forLibrary(const std::shared_ptr<LCiTunesPlaylist> &library)
 
 std::shared_ptr<LCiTunesArtist> QVCollectionIndex::artist(std::uint64_t persistentID) const
 {
-    return m_artists.value(persistentID);
+    const auto position = find(m_artists, persistentID);
+    return position ? m_artistRecords.value(*position) : nullptr;
 }
 
 std::shared_ptr<LCiTunesAlbum> QVCollectionIndex::album(std::uint64_t persistentID) const
 {
-    return m_albums.value(persistentID);
+    const auto position = find(m_albums, persistentID);
+    return position ? m_albumRecords.value(*position) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

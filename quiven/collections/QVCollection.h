@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class LCiTunesPlaylist;
 
@@ -49,8 +50,18 @@ public:
     [[nodiscard]] std::shared_ptr<LCiTunesAlbum> album(std::uint64_t persistentID) const;
 
 private:
-    QHash<std::uint64_t, std::shared_ptr<LCiTunesArtist>> m_artists;
-    QHash<std::uint64_t, std::shared_ptr<LCiTunesAlbum>> m_albums;
+    // Identifier and the record's position, sorted by identifier (the first record in library
+    // order kept for each): two flat arrays are built and searched faster than hash tables of
+    // a hundred thousand entries each.
+    using Postings = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    static void sortKeepingFirst(Postings &postings);
+    [[nodiscard]] static std::optional<std::uint32_t> find(const Postings &postings,
+                                                           std::uint64_t persistentID);
+
+    LCiTunesArtistList m_artistRecords;
+    LCiTunesAlbumList m_albumRecords;
+    Postings m_artists;
+    Postings m_albums;
 };
 
 // A user-made, named list of albums and artists.

@@ -247,7 +247,7 @@ TEST_F(CollectionsMpd, ChangesSurviveAKillAndComeBackAtTheNextLaunch)
                 items << describe(item);
             found << collection->name() + u": " + items.join(u", ");
         }
-        EXPECT_EQ(found, expected);
+        EXPECT_EQ(found.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     }
     platform::UserDefaults::setStandardUserDefaults(nullptr);
 }
