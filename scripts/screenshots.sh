@@ -312,3 +312,49 @@ for theme in ${THEMES:-white black}; do
     record_shot "record-lyrics-plain-small-$theme" 700 480 "$theme" "Copper Lane" \
         XDG_CONFIG_HOME="$lyrics_config" QUIVEN_DIAGNOSTIC_LYRICS_MODE=1
 done
+# Collections: two collections (albums; artists and albums) written into settings of their
+# own by quiven-collections-demo from the script's MPD, shown in Collections mode with the
+# first collection clicked; in Edit mode with two items selected; and the add-to-collection
+# pull-down open over a record (the whole screen: the menu is a window of its own).
+collections_tool=$build/tools/quiven-collections-demo
+# name width height theme [xdotool commands]
+collections_shot() {
+    local name=$1 w=$2 h=$3 theme=$4 xdo=${5:-}
+    shift 5 || shift $#
+    local config=$work/config-$name
+    rm -rf "$config"
+    mkdir -p "$config/quiven"
+    rm -f "$record_mpd/socket"
+    mpd --no-daemon "$record_mpd/mpd.conf" >/dev/null 2>&1 &
+    local mpd_pid=$!
+    pids+=("$mpd_pid")
+    for _ in $(seq 50); do [ -S "$record_mpd/socket" ] && break; sleep 0.2; done
+    sleep 2
+    MPD_HOST="$record_mpd/socket" "$collections_tool" "$config/quiven/quiven.conf" --mode \
+        >/dev/null || echo "quiven-collections-demo failed" >&2
+    # The first collection's row, at the top of the list below the toolbar (unless a pane
+    # covers the list).
+    local first_row="mousemove --window %1 80 94 click 1 sleep 1"
+    [ -n "${NO_FIRST_ROW:-}" ] && first_row=
+    SHOT_XDO="$first_row $xdo" QUIVEN_SHOT_DELAY=${QUIVEN_SHOT_DELAY:-5} \
+        shoot "$name" "$w" "$h" "$theme" MPD_HOST="$record_mpd/socket" \
+        XDG_CONFIG_HOME="$config" "$@"
+    kill "$mpd_pid" 2>/dev/null || true
+    wait "$mpd_pid" 2>/dev/null || true
+}
+if [ -x "$collections_tool" ]; then
+    for theme in ${THEMES:-white black}; do
+        collections_shot "collections-large-$theme" 1600 1000 "$theme"
+        collections_shot "collections-small-$theme" 700 480 "$theme"
+        # Edit (bottom right), then the second and fourth covers of the first row.
+        edit="mousemove --window %1 1572 980 click 1 sleep 0.5"
+        edit="$edit mousemove --window %1 476 163 click 1 mousemove --window %1 836 163 click 1"
+        collections_shot "collections-edit-$theme" 1600 1000 "$theme" "$edit sleep 1"
+        # The pull-down at the item-pane bar's right end, over the opened record.
+        NO_FIRST_ROW=1 SHOT_SCREEN=1 collections_shot "collections-menu-$theme" 1600 1000 "$theme" \
+            "mousemove --window %1 1570 56 click 1 sleep 1" \
+            QUIVEN_DIAGNOSTIC_OPEN_RECORD="Aurora Vale"
+    done
+else
+    echo "no $collections_tool: the Collections shots are left out" >&2
+fi

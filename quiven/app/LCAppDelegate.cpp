@@ -3,6 +3,8 @@
 #include "AppInfo.h"
 #include "ApplicationResources.h"
 #include "LCMainWindow.h"
+#include "collections/QVAddItem_toCollection_MenuButton.h"
+#include "collections/QVCollections_ViewController.h"
 #include "controls/BrightnessEffect.h"
 #include "controls/ControlDrawing.h"
 #include "controls/HVSegmentedControl.h"
@@ -569,8 +571,7 @@ void LCAppDelegate::loadCompleted()
     }
     m_recordsViewController->setupFromMusicLibrary(m_musicLibrary);
     m_libraryShown = true;
-    // COLLECTIONS: restore the saved collections here
-    // (collections_loadCollectionsFromSaved of the collections view controller).
+    QVCollections_ViewController::shared()->collections_loadCollectionsFromSaved();
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
     // 6: what the player already plays, unless a track is marked as playing already; asked
@@ -730,8 +731,8 @@ void LCAppDelegate::applicationWillTerminate()
     if (m_willTerminateRan)
         return;
     m_willTerminateRan = true;
-    // COLLECTIONS: save the collections here (saveCollections of the collections view
-    // controller).
+    if (QVCollections_ViewController *collections = QVCollections_ViewController::sharedIfMade())
+        collections->saveCollections();
     if (m_recordsViewController)
         m_recordsViewController->applicationWillTerminate();
     platform::UserDefaults::standardUserDefaults().synchronize();
@@ -874,7 +875,8 @@ void LCAppDelegate::_setupToolbar()
     m_backButton->setGeometry(0, 0, int(frameWidth - toolbarFrame.x()), LCToolbarView::kHeight);
     connect(m_backButton, &QPushButton::clicked, this,
             &LCAppDelegate::tappedBack__closeFrontSelectedItemWindPane);
-    // COLLECTIONS: the add-to-collection button goes in here (placeAddItemToCollectionButton).
+    m_addItemToCollectionButton = new QVAddItem_toCollection_MenuButton;
+    placeAddItemToCollectionButton(m_addItemToCollectionButton);
 
     // 10
     m_toolbarVC->hideOnAuxilary_views = { m_viewModeTabs, m_typeToSelect, m_shuffleButton };

@@ -42,6 +42,7 @@ class QAction;
 class QMessageBox;
 class QTimer;
 class QVPlayerMessageView;
+class QVAddItem_toCollection_MenuButton;
 class QVToolbarViewController;
 class QVWindowTitlebarView;
 class QWidget;
@@ -278,6 +279,10 @@ public:
         return m_auxControls;
     }
     [[nodiscard]] LCBackButton *backButton() const { return m_backButton; }
+    [[nodiscard]] QVAddItem_toCollection_MenuButton *addItemToCollection_Button() const
+    {
+        return m_addItemToCollectionButton;
+    }
     [[nodiscard]] LCRecordsViewController *recordsViewController() const
     {
         return m_recordsViewController;
@@ -345,6 +350,7 @@ private:
     HVSegmentedControl *m_tracksViewType = nullptr;
     PFBackgroundColorView *m_auxControls = nullptr;
     LCBackButton *m_backButton = nullptr;
+    QVAddItem_toCollection_MenuButton *m_addItemToCollectionButton = nullptr;
     QPointer<LCSpinningProgressIndicator> m_progressIndicator;
     QPointer<LCPreferencesController> m_preferencesController;
     QPointer<QMessageBox> m_alert;

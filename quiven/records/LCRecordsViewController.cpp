@@ -1,5 +1,7 @@
 #include "LCRecordsViewController.h"
 
+#include "collections/QVCollections_ViewController.h"
+
 #include "QVEmptyModeView.h"
 #include "app/LCAppDelegate.h"
 #include "artists/LCColumnTableView.h"
@@ -163,6 +165,9 @@ void LCRecordsViewController::load(const QRect &bounds)
     m_modeViews[Artists] = m_artistsScrollView;
     m_modeViews[Tracks] = m_emptyViews[Tracks];
     m_modeViews[Collections] = m_emptyViews[Collections];
+    // The Collections mode's browser, reachable process-wide as its controller's shared().
+    m_collectionsViewController = new QVCollections_ViewController(this);
+    m_modeViews[Collections] = m_collectionsViewController->view();
     for (const auto &view : m_modeViews)
         HVAutoresizing::setMask(
             view, platform::Autoresize::FlexibleWidth | platform::Autoresize::FlexibleHeight);

@@ -23,6 +23,7 @@ class QAbstractScrollArea;
 class QAbstractSlider;
 class QScrollArea;
 class QScrollBar;
+class QVCollections_ViewController;
 class QVToolbarViewController;
 class QWidget;
 
@@ -183,6 +184,10 @@ public:
 
     // Accessors.
     [[nodiscard]] LCView *view() const { return m_view; }
+    [[nodiscard]] QVCollections_ViewController *collectionsViewController() const
+    {
+        return m_collectionsViewController;
+    }
     [[nodiscard]] LCRecordsImageBrowserView *recordsImageBrowserView() const
     {
         return m_recordsImageBrowserView;
@@ -294,6 +299,7 @@ private:
     bool m_artistsScrollRestored = false;
     QPointer<QWidget> m_modeViews[kModeCount];
     QWidget *m_emptyViews[kModeCount] = {};
+    QVCollections_ViewController *m_collectionsViewController = nullptr; // a child of this
 
     QPointer<HVSegmentedControl> m_viewChanger;
     QPointer<QWidget> m_recordSizingSlider;

@@ -1,0 +1,152 @@
+// Reading and writing the collections: 50 collections of 40 entries against a library of
+// 100,000 tracks. Prints the time to resolve every stored entry (building the index from
+// persistent identifier to artist and album once, then one look-up per entry) and the time
+// to write the stored form to a settings file, each the median of several runs.
+//
+// Run build/bench/quiven-bench-collections [tracks] [collections] [entries] [runs].
+
+#include "collections/QVCollection.h"
+#include "collections/QVCollectionsSaver.h"
+
+#include "cadra/LCiTunesPlaylist.h"
+#include "cadra/tests/TestItems.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// This thread's processor time in milliseconds: on a machine busy with other work the wall
+// time says more about the others than about this code.
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int tracks = args.value(1, QStringLiteral("100000")).toInt();
+    const int collections = args.value(2, QStringLiteral("50")).toInt();
+    const int entries = args.value(3, QStringLiteral("40")).toInt();
+    const int runs = std::max(1, args.value(4, QStringLiteral("9")).toInt());
+
+    // Artists of ten albums of ten tracks, as the library load groups them.
+    testitems::Factory items;
+    ITLibMediaItemList list;
+    list.reserve(tracks);
+    for (int artist = 0; list.size() < tracks; ++artist)
+        for (int album = 0; album < 10 && list.size() < tracks; ++album)
+            list.append(
+                items.album(QStringLiteral("Artist %1").arg(artist, 5, 10, QLatin1Char('0')),
+                            QStringLiteral("Album %1-%2").arg(artist).arg(album),
+                            std::min(10, tracks - int(list.size()))));
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+    library->setTracks(list);
+    library->sortTracksByArtist();
+    library->sortTracksIntoArtistsAndAlbums();
+    LCiTunesAlbumList albums;
+    for (const auto &artist : library->artists())
+        albums.append(artist->albums());
+    const LCiTunesArtistList artists = library->artists();
+
+    // The stored collections: albums and artists picked at random, half each.
+    QRandomGenerator random(7);
+    std::vector<std::shared_ptr<QVCollection>> made;
+    QVariantList stored;
+    for (int c = 0; c < collections; ++c) {
+        auto collection = std::make_shared<QVCollection>();
+        collection->setName(QStringLiteral("Collection %1").arg(c));
+        for (int e = 0; e < entries; ++e) {
+            if (e % 2)
+                collection->addItem(artists.at(random.bounded(int(artists.size()))));
+            else
+                collection->addItem(albums.at(random.bounded(int(albums.size()))));
+        }
+        stored.append(collection->savedCollection());
+        made.push_back(std::move(collection));
+    }
+
+    std::vector<double> index, lookup, resolve, snapshot, write, save, writeEmpty, resolveCpu,
+        saveCpu;
+    qsizetype resolved = 0;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quiven.conf"));
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        double cpu = cpuMs();
+        const QVCollectionIndex built(*library);
+        const double indexMs = ms(timer);
+        QElapsedTimer lookupTimer;
+        lookupTimer.start();
+        resolved = 0;
+        for (const QVariant &saved : std::as_const(stored))
+            resolved += QVCollection::collectionFromSaved(saved.toMap(), built)->itemCount();
+        index.push_back(indexMs);
+        lookup.push_back(ms(lookupTimer));
+        resolve.push_back(ms(timer));
+        resolveCpu.push_back(cpuMs() - cpu);
+
+        timer.restart();
+        cpu = cpuMs();
+        QVariantList form;
+        for (const auto &collection : made)
+            form.append(collection->savedCollection());
+        const double snapshotMs = ms(timer);
+        QElapsedTimer writeTimer;
+        writeTimer.start();
+        if (!QVCollectionsSaver::writeCollections(file, form)) {
+            std::fprintf(stderr, "the settings file could not be written\n");
+            return 1;
+        }
+        // The same write with nothing in it: what replacing the file costs by itself (the
+        // lock file, the temporary file, syncing it to the disk and renaming it).
+        QElapsedTimer emptyTimer;
+        emptyTimer.start();
+        QVCollectionsSaver::writeCollections(dir.filePath(QStringLiteral("empty.conf")), {});
+        writeEmpty.push_back(ms(emptyTimer));
+        snapshot.push_back(snapshotMs);
+        write.push_back(ms(writeTimer));
+        save.push_back(ms(timer));
+        saveCpu.push_back(cpuMs() - cpu);
+    }
+
+    std::printf("collections: %d x %d entries against %lld tracks, %lld artists, %lld albums; "
+                "%lld entries resolved; median of %d runs\n",
+                collections, entries, qlonglong(list.size()), qlonglong(artists.size()),
+                qlonglong(albums.size()), qlonglong(resolved), runs);
+    std::printf("index_ms: %.2f\n", median(index));
+    std::printf("lookup_ms: %.2f\n", median(lookup));
+    std::printf("resolve_ms: %.2f\n", median(resolve));
+    std::printf("resolve_cpu_ms: %.2f\n", median(resolveCpu));
+    std::printf("snapshot_ms: %.2f\n", median(snapshot));
+    std::printf("write_ms: %.2f\n", median(write));
+    std::printf("write_empty_ms: %.2f\n", median(writeEmpty));
+    std::printf("save_ms: %.2f\n", median(save));
+    std::printf("save_cpu_ms: %.2f\n", median(saveCpu));
+    return resolved == qsizetype(collections) * entries ? 0 : 1;
+}
