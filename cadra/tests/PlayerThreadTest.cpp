@@ -237,6 +237,12 @@ TEST_F(SharedMpdTest, AVolumeAnotherClientSetsIsToldWithoutAPlayerStateChange)
 {
     NotificationRecorder volume(kPlayerVolumeNotification, m_player.get());
     NotificationRecorder info(kPlayerInfoNotification, m_player.get());
+    // The answer to a stop shows the listener follows MPD; what comes after is news.
+    ASSERT_TRUE(m_player->stop());
+    ASSERT_TRUE(waitUntil([&] { return info.count() > 0; }, 5000));
+    spinFor(200);
+    info.clear();
+    volume.clear();
     ASSERT_TRUE(command(*m_mpd, { "setvol", "42" }));
     ASSERT_TRUE(waitUntil(
         [&] {

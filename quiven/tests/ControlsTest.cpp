@@ -179,15 +179,15 @@ TEST(SliderScrollWheel, EverySliderOfTheApplicationButNotScrollBars)
     dial.setWrapping(true);
     dial.setValue(100);
     EXPECT_TRUE(quiven::isCircularSlider(&dial));
-    sendWheel(&dial, -120);
+    sendWheel(&dial, 120); // rolled up
     EXPECT_EQ(dial.value(), 1); // 101 wraps to minimum + 1
-    sendWheel(&dial, 240);
+    sendWheel(&dial, -240);
     EXPECT_EQ(dial.value(), 98); // -1 wraps to maximum - 2
 
     QSlider plain(Qt::Horizontal);
     plain.setRange(0, 200);
     plain.setValue(100);
-    sendWheel(&plain, -120);
+    sendWheel(&plain, 120);
     EXPECT_EQ(plain.value(), 102);
 
     QScrollBar bar(Qt::Vertical);

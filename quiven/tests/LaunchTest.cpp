@@ -162,6 +162,8 @@ TEST_F(LaunchTest, BeginningTheLoadTwiceLoadsOnce)
     QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
                      [&] { ++shown; });
     launch(app, s_mpd->settings());
+    // The load begins once MPD answered.
+    ASSERT_TRUE(waitUntil([&] { return app->setup(); }));
     const auto library = app->musicLibrary();
     // A second library registered now would be taken by a second start.
     LCiTunesPlaylist::initWithITunesPlaylist(nullptr, s_mpd->settings());
