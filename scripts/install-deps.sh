@@ -24,6 +24,8 @@ packages=(
     qt6-qpa-plugins
     # fixture library: real FLAC files with tags and embedded pictures
     flac libflac-dev libflac++-dev
+    # checks of the installed desktop file, AppStream metadata and icons
+    desktop-file-utils appstream file
     # screenshots
     xvfb x11-apps imagemagick xdotool
 )

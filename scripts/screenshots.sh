@@ -46,7 +46,7 @@ export HOME=$work/home
 mkdir -p "$HOME"
 unset MPD_HOST MPD_PORT MUSIC_DIR
 # Generated here rather than by the first shot, so that every shot waits the same.
-"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 >/dev/null
+"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --demo >/dev/null
 
 # name width height theme [extra environment...] -- [quiven arguments]
 # SHOT_KEYS (keys to type) and SHOT_XDO (xdotool commands on the window) act before the shot.

@@ -1,19 +1,25 @@
 // quiven-make-fixture-library --out DIR [--seed N] [--long-album] [--cover-albums N]
 //                             [--cover-size N] [--plain]
+// quiven-make-fixture-library --out DIR --demo [--cover-size N]
 // Writes the test music library: real FLAC files with tags and covers, the same for the
-// same seed.
+// same seed. With --demo, the demo collection instead (covers 600 pixels unless given).
 
+#include "tools/DemoLibrary.h"
 #include "tools/FixtureLibrary.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quiven-make-fixture-library"));
+    // The demo covers set type, which needs fonts and so a GUI application; no display is
+    // needed for drawing into images.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quiven-make-fixture-library"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes Quiven's fixture music library."));
     parser.addHelpOption();
@@ -31,7 +37,9 @@ int main(int argc, char **argv)
                                        QStringLiteral("n"), QStringLiteral("64"));
     const QCommandLineOption plain(QStringLiteral("plain"),
                                    QStringLiteral("Leave out the awkward names and tags."));
-    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain });
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Write the demo collection instead."));
+    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain, demo });
     parser.process(app);
     if (!parser.isSet(out)) {
         std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");
@@ -43,7 +51,9 @@ int main(int argc, char **argv)
     bool coversOk = true;
     options.coverAlbums = parser.value(covers).toInt(&coversOk);
     bool sizeOk = true;
-    const int size = parser.value(coverSize).toInt(&sizeOk);
+    const int size = parser.isSet(demo) && !parser.isSet(coverSize)
+        ? 600
+        : parser.value(coverSize).toInt(&sizeOk);
     if (!ok || !coversOk || !sizeOk || options.coverAlbums < 0 || size < 1 || size > 4096) {
         std::fprintf(stderr, "quiven-make-fixture-library: bad number\n");
         return 2;
@@ -51,7 +61,8 @@ int main(int argc, char **argv)
     options.longAlbum = parser.isSet(longAlbum);
     options.awkwardCases = !parser.isSet(plain);
     QString error;
-    const auto albums = fixtures::planFixtureLibrary(options);
+    const auto albums = parser.isSet(demo) ? fixtures::planDemoLibrary(size)
+                                           : fixtures::planFixtureLibrary(options);
     if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error, size)) {
         std::fprintf(stderr, "quiven-make-fixture-library: %s\n", qPrintable(error));
         return 1;
