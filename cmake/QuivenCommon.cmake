@@ -21,13 +21,15 @@ elseif(QUIVEN_SANITIZE STREQUAL "thread")
     target_link_options(quiven_common INTERFACE -fsanitize=thread)
 endif()
 
-# quiven_add_test(NAME name SOURCES ... LIBS ... [GUI] [WIDGETS] [HVAPP] [TIMEOUT s] [LABELS ...])
+# quiven_add_test(NAME name SOURCES ... LIBS ... [GUI] [WIDGETS] [HVAPP] [TIMEOUT s] [LABELS ...]
+#                 [WRAPPER command ...])
+# WRAPPER runs the test binary through a command (a private session bus, say).
 # One gtest executable per area. GUI tests get a QGuiApplication, WIDGETS tests a
 # QApplication, HVAPP tests the toolkit's HVApplication (its key routing included), the rest a
 # QCoreApplication; all run on the offscreen platform and in
 # Qt's test mode for standard paths, so no test touches the user's real settings.
 function(quiven_add_test)
-    cmake_parse_arguments(T "GUI;WIDGETS;HVAPP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;WIDGETS;HVAPP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_HVAPP)
         set(main quiven_test_main_hvapp)
@@ -40,7 +42,7 @@ function(quiven_add_test)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${main} ${T_LIBS} GTest::gtest GTest::gmock
         quiven_common)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${T_WRAPPER} $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()

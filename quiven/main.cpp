@@ -111,7 +111,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quiven"));
     QApplication::setOrganizationName(QStringLiteral("Quiven"));
     QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quiven"));
+    // The identifier the desktop file, the AppStream metadata and the icon are installed
+    // under; on Wayland it is the window's application id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quiven.Quiven"));
     quiven::ensureApplicationResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quiven.svg")));
 

@@ -26,6 +26,10 @@ packages=(
     qt6-qpa-plugins
     # fixture library: real FLAC files with tags and embedded pictures
     flac libflac-dev libflac++-dev
+    # checks of the installed desktop file, AppStream metadata and icons
+    desktop-file-utils appstream file
+    # the media-player service's tests: a private session bus, and playerctl as a client
+    dbus-daemon playerctl
     # screenshots
     xvfb x11-apps imagemagick xdotool
 )

@@ -2,8 +2,9 @@
 # Starts Quiven.
 #   MUSIC_DIR   the music folder for Quiven's own MPD (default: your XDG music folder)
 #   MPD_HOST    an MPD of your own; then no folder is handed over.
-# When the music folder holds no music, Quiven opens a demo collection instead: a few artists
-# of full albums with covers, generated once into the XDG cache folder.
+# When the music folder holds no music, Quiven opens a demo collection instead: a dozen
+# artists of full albums with covers, generated once into the XDG cache folder (and again when
+# the generator's collection has changed since).
 set -euo pipefail
 binary=${1:?usage: run-quiven.sh path/to/quiven [quiven options]}
 shift
@@ -33,15 +34,20 @@ elif [ -z "${MPD_HOST:-}" ]; then
     if ! has_music "$music"; then
         # The program recognises this folder and says so in its window title.
         demo=${XDG_CACHE_HOME:-$HOME/.cache}/quiven/demo-music
-        if ! has_music "$demo"; then
+        # The stamp names the collection's edition; an older one is replaced.
+        stamp=$demo/.quiven-demo-edition
+        edition=2
+        if ! has_music "$demo" || [ "$(cat "$stamp" 2>/dev/null)" != "$edition" ]; then
             generator=$tools/quiven-make-fixture-library
             if [ ! -x "$generator" ]; then
                 echo "run-quiven.sh: $music holds no music, and $generator is missing" >&2
                 exit 1
             fi
             echo "No music in $music: generating a demo collection in $demo" >&2
+            rm -rf "$demo"
             mkdir -p "$demo"
-            "$generator" --out "$demo" --plain --cover-albums 20 >&2
+            "$generator" --out "$demo" --demo >&2
+            echo "$edition" >"$stamp"
         fi
         music=$demo
     fi

@@ -48,10 +48,12 @@ export HOME=$work/home
 mkdir -p "$HOME"
 unset MPD_HOST MPD_PORT MUSIC_DIR
 # Generated here rather than by the first shot, so that every shot waits the same.
-# Two of its tracks carry words (timed ones in a tag, plain ones in a file beside the track)
-# for the lyrics shots.
-"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --plain --cover-albums 20 --lyrics \
-    >/dev/null
+# The demo collection, as `make run` makes it, for the main window's shots; and the fixture
+# library (its artists are named in the shots of records, lyrics and messages), two of whose
+# tracks carry words (timed ones in a tag, plain ones in a file beside the track).
+"$generator" --out "$XDG_CACHE_HOME/quiven/demo-music" --demo >/dev/null
+fixture_music=$work/fixture-music
+"$generator" --out "$fixture_music" --plain --cover-albums 20 --lyrics >/dev/null
 
 # name width height theme [extra environment...] -- [quiven arguments]
 # SHOT_KEYS (keys to type), SHOT_XDO (xdotool commands on the window) and SHOT_AFTER (xdotool
@@ -195,7 +197,7 @@ done
 record_mpd=$work/record-mpd
 mkdir -p "$record_mpd"
 cat >"$record_mpd/mpd.conf" <<CONF
-music_directory "$XDG_CACHE_HOME/quiven/demo-music"
+music_directory "$fixture_music"
 db_file "$record_mpd/database"
 log_file "$record_mpd/log"
 bind_to_address "$record_mpd/socket"
@@ -248,7 +250,7 @@ message_shot() {
     mixer_type "software"'
     fi
     cat >"$message_mpd/mpd.conf" <<CONF
-music_directory "$XDG_CACHE_HOME/quiven/demo-music"
+music_directory "$fixture_music"
 db_file "$message_mpd/database"
 log_file "$message_mpd/log"
 bind_to_address "$message_mpd/socket"

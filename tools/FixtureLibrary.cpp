@@ -420,15 +420,31 @@ bool writeFlacFile(const QString &path, const FixtureTrack &track, const QByteAr
         != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         return setError(error, QStringLiteral("cannot create %1").arg(path));
 
-    // A quiet tone whose pitch follows the seed, so files differ in content too.
+    // A quiet tone whose pitch follows the seed, so files differ in content too; or a tune:
+    // quarter-second notes of a pentatonic scale, each fading out, in an order the seed picks.
     const double frequency = 220.0 + double(toneSeed % 440);
+    static constexpr double kPentatonic[] = { 1.0, 9.0 / 8, 5.0 / 4, 3.0 / 2, 5.0 / 3, 2.0 };
+    const double root = 196.0 + double(toneSeed % 5) * 22.0;
     std::vector<FLAC__int32> buffer(kRate);
     unsigned written = 0;
     while (written < samples) {
         const unsigned n = qMin<unsigned>(kRate, samples - written);
         for (unsigned i = 0; i < n; ++i) {
-            const double t = double(written + i) / kRate;
-            buffer[i] = FLAC__int32(std::lround(2000.0 * std::sin(2.0 * M_PI * frequency * t)));
+            const unsigned sample = written + i;
+            const double t = double(sample) / kRate;
+            if (!track.melody) {
+                buffer[i] = FLAC__int32(std::lround(2000.0 * std::sin(2.0 * M_PI * frequency * t)));
+                continue;
+            }
+            constexpr unsigned kNote = kRate / 4;
+            const unsigned note = sample / kNote;
+            const quint32 pick = (note * 2654435761u + toneSeed * 40503u) >> 13;
+            const double f = root * kPentatonic[pick % 6] * ((note / 16) % 2 ? 1.0 : 0.5);
+            const double inNote = double(sample % kNote) / kNote;
+            const double envelope = std::exp(-4.0 * inNote) * qMin(1.0, inNote * 50.0);
+            buffer[i] = FLAC__int32(
+                std::lround(3000.0 * envelope
+                            * (std::sin(2.0 * M_PI * f * t) + 0.3 * std::sin(4.0 * M_PI * f * t))));
         }
         if (!FLAC__stream_encoder_process_interleaved(encoder.get(), buffer.data(), n))
             return setError(error, QStringLiteral("cannot encode %1").arg(path));
@@ -489,17 +505,20 @@ bool writeFixtureLibrary(const QString &root, const QList<FixtureAlbum> &albums,
         const QString folder = root + u'/' + album.folder;
         if (!QDir().mkpath(folder))
             return setError(error, QStringLiteral("cannot create %1").arg(folder));
+        const auto drawn = [&](const char *format) {
+            return album.picture.isEmpty() ? coverImage(album.coverColour, edge, format)
+                                           : album.picture;
+        };
         QByteArray picture, mime;
         if (album.cover == Cover::EmbeddedJpeg) {
-            picture = coverImage(album.coverColour, edge, "jpg");
+            picture = drawn("jpg");
             mime = "image/jpeg";
         } else if (album.cover == Cover::EmbeddedPng) {
-            picture = coverImage(album.coverColour, edge, "png");
+            picture = drawn("png");
             mime = "image/png";
         } else if (album.cover == Cover::FolderJpeg) {
             QFile cover(folder + QStringLiteral("/cover.jpg"));
-            if (!cover.open(QIODevice::WriteOnly)
-                || cover.write(coverImage(album.coverColour, edge, "jpg")) < 0)
+            if (!cover.open(QIODevice::WriteOnly) || cover.write(drawn("jpg")) < 0)
                 return setError(error, QStringLiteral("cannot write %1").arg(cover.fileName()));
         }
         for (const FixtureTrack &track : album.tracks) {

@@ -31,12 +31,17 @@ struct FixtureTrack {
     QString sidecarSuffix;
     QByteArray sidecar;
     double seconds = 1.0;
+    // A tune of short notes instead of one steady tone.
+    bool melody = false;
 };
 
 struct FixtureAlbum {
     QString folder; // relative to the library root
     Cover cover = Cover::None;
     quint32 coverColour = 0; // RGB of the cover picture
+    // The cover's encoded bytes, used instead of the drawn colour when set (JPEG for the
+    // JPEG kinds, PNG for EmbeddedPng).
+    QByteArray picture;
     QList<FixtureTrack> tracks;
 };
 

@@ -1,19 +1,25 @@
 // quiven-make-fixture-library --out DIR [--seed N] [--long-album] [--cover-albums N]
 //                             [--cover-size N] [--plain] [--lyrics]
+// quiven-make-fixture-library --out DIR --demo [--cover-size N]
 // Writes the test music library: real FLAC files with tags and covers, the same for the
-// same seed.
+// same seed. With --demo, the demo collection instead (covers 600 pixels unless given).
 
+#include "tools/DemoLibrary.h"
 #include "tools/FixtureLibrary.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quiven-make-fixture-library"));
+    // The demo covers set type, which needs fonts and so a GUI application; no display is
+    // needed for drawing into images.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quiven-make-fixture-library"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes Quiven's fixture music library."));
     parser.addHelpOption();
@@ -33,7 +39,9 @@ int main(int argc, char **argv)
                                    QStringLiteral("Leave out the awkward names and tags."));
     const QCommandLineOption lyrics(QStringLiteral("lyrics"),
                                     QStringLiteral("Give two tracks words (tags and a file)."));
-    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain, lyrics });
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Write the demo collection instead."));
+    parser.addOptions({ out, seed, longAlbum, covers, coverSize, plain, lyrics, demo });
     parser.process(app);
     if (!parser.isSet(out)) {
         std::fprintf(stderr, "quiven-make-fixture-library: --out is required\n");
@@ -45,7 +53,9 @@ int main(int argc, char **argv)
     bool coversOk = true;
     options.coverAlbums = parser.value(covers).toInt(&coversOk);
     bool sizeOk = true;
-    const int size = parser.value(coverSize).toInt(&sizeOk);
+    const int size = parser.isSet(demo) && !parser.isSet(coverSize)
+        ? 600
+        : parser.value(coverSize).toInt(&sizeOk);
     if (!ok || !coversOk || !sizeOk || options.coverAlbums < 0 || size < 1 || size > 4096) {
         std::fprintf(stderr, "quiven-make-fixture-library: bad number\n");
         return 2;
@@ -54,7 +64,8 @@ int main(int argc, char **argv)
     options.awkwardCases = !parser.isSet(plain);
     options.lyrics = parser.isSet(lyrics);
     QString error;
-    const auto albums = fixtures::planFixtureLibrary(options);
+    const auto albums = parser.isSet(demo) ? fixtures::planDemoLibrary(size)
+                                           : fixtures::planFixtureLibrary(options);
     if (!fixtures::writeFixtureLibrary(parser.value(out), albums, &error, size)) {
         std::fprintf(stderr, "quiven-make-fixture-library: %s\n", qPrintable(error));
         return 1;
