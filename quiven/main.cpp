@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
@@ -23,6 +24,7 @@
 #include "app/ProgramOptions.h"
 #include "app/SingleInstance.h"
 #include "controls/SliderScrollWheel.h"
+#include "mpris/AppMpris.h"
 #include "preferences/LCPreferencesController.h"
 #include "theme/TBThemeFile.h"
 
@@ -167,6 +169,12 @@ int main(int argc, char **argv)
     launch.windowSize = options.windowSize;
     LCAppDelegate delegate(launch);
     delegate.awakeFromNib();
+    // The desktop's media controls, media keys and playerctl reach the player through MPRIS;
+    // without a session bus Quiven runs on as before (one line says so).
+    quiven::AppMpris mpris(delegate,
+                           QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                               + QStringLiteral("/mpris-art"));
+    mpris.start();
     instance.setShowWindowHandler([&delegate] {
         if (QWidget *window = delegate.mainWindow(); window && window->isMinimized())
             window->showNormal();

@@ -15,8 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -64,14 +64,12 @@ AppMpris::AppMpris(LCAppDelegate &app, QString artDirectory, QObject *parent)
     auto &centre = platform::NotificationCenter::defaultCenter();
     // Observed after the application controller (which observes first, at its launch), so
     // what plays has been taken in when this looks.
-    m_playerInfoObserver = centre.addObserver(cadra::mpd::kPlayerInfoNotification, nullptr, this,
-                                              [this](const platform::Notification &) {
-                                                  playerChanged();
-                                              });
-    m_volumeObserver = centre.addObserver(cadra::mpd::kPlayerVolumeNotification, nullptr, this,
-                                          [this](const platform::Notification &) {
-                                              m_service->refresh();
-                                          });
+    m_playerInfoObserver
+        = centre.addObserver(cadra::mpd::kPlayerInfoNotification, nullptr, this,
+                             [this](const platform::Notification &) { playerChanged(); });
+    m_volumeObserver
+        = centre.addObserver(cadra::mpd::kPlayerVolumeNotification, nullptr, this,
+                             [this](const platform::Notification &) { m_service->refresh(); });
     if (LCMonochromeSlider *slider = m_app.volumeSlider()) {
         connect(slider, &QAbstractSlider::valueChanged, this, [this] { m_service->refresh(); });
     }
@@ -103,8 +101,8 @@ MprisState AppMpris::mprisState() const
     const int playing = m_app.playingState();
     const std::shared_ptr<LCiTunesTrack> &track = m_app.nowPlayingTrack();
     state.playbackStatus = playing == 1 ? QStringLiteral("Playing")
-        : playing == 2 && track          ? QStringLiteral("Paused")
-                                         : QStringLiteral("Stopped");
+        : playing == 2 && track         ? QStringLiteral("Paused")
+                                        : QStringLiteral("Stopped");
     if (track && state.playbackStatus != QStringLiteral("Stopped")) {
         MprisState::Track t;
         const auto &item = track->itTrack();
@@ -220,9 +218,13 @@ void AppMpris::mprisSetVolume(double volume)
 
 void AppMpris::playerChanged()
 {
-    readPosition();
-    updateArt();
-    m_service->refresh();
+    // After every other observer of the notification, the application controller among
+    // them, has taken the new state in.
+    QTimer::singleShot(0, this, [this] {
+        readPosition();
+        updateArt();
+        m_service->refresh();
+    });
 }
 
 void AppMpris::readPosition()
@@ -275,15 +277,15 @@ void AppMpris::updateArt()
     const QImage image = data ? data->image() : QImage();
     if (image.isNull())
         return; // not loaded (yet): asked again with the next notification
-    const QString path = m_artDirectory + u'/'
-        + QStringLiteral("%1.jpg").arg(id, 16, 16, QChar(u'0')).toUpper();
+    const QString path
+        = m_artDirectory + u'/' + QStringLiteral("%1.jpg").arg(id, 16, 16, QChar(u'0')).toUpper();
     QPointer<AppMpris> self(this);
     QThreadPool::globalInstance()->start([self, image, path, id] {
         bool written = QFileInfo::exists(path);
         if (!written && QDir().mkpath(QFileInfo(path).absolutePath())) {
             QSaveFile file(path);
-            written = file.open(QIODevice::WriteOnly) && image.save(&file, "JPEG", 90)
-                && file.commit();
+            written
+                = file.open(QIODevice::WriteOnly) && image.save(&file, "JPEG", 90) && file.commit();
         }
         if (!written)
             return;

@@ -119,7 +119,10 @@ public:
     void setRate(double) { } // one speed only; MPRIS asks that other rates be ignored
     [[nodiscard]] QVariantMap metadata() const { return mprisMetadata(state().track); }
     [[nodiscard]] double volume() const { return state().volume; }
-    void setVolume(double volume) { m_service->control().mprisSetVolume(std::clamp(volume, 0.0, 1.0)); }
+    void setVolume(double volume)
+    {
+        m_service->control().mprisSetVolume(std::clamp(volume, 0.0, 1.0));
+    }
     [[nodiscard]] qlonglong position() const { return m_service->control().mprisPositionUs(); }
     [[nodiscard]] bool canGoNext() const { return state().canGoNext; }
     [[nodiscard]] bool canGoPrevious() const { return state().canGoPrevious; }
@@ -203,7 +206,8 @@ bool MprisService::start(QDBusConnection bus)
     // finds the interfaces at once.
     QString name = kMprisServiceName;
     if (!bus.registerService(name)) {
-        name = kMprisServiceName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+        name = kMprisServiceName
+            + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
         if (!bus.registerService(name)) {
             qCWarning(lcMpris, "Cannot claim a media-player name on the session bus: %s",
                       qPrintable(bus.lastError().message()));

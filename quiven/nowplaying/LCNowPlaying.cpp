@@ -322,6 +322,15 @@ void LCNowPlaying::playPause()
     m_panes._updatePlayPauseButton();
 }
 
+void LCNowPlaying::stopPlaying()
+{
+    if (m_playingState == Stopped && !m_nowPlayingTrack)
+        return;
+    // With no album to go on with, the "Stopped" that follows ends what plays.
+    m_nowPlayingAlbum.reset();
+    m_player.stop();
+}
+
 void LCNowPlaying::updateVolume(double value)
 {
     m_player.setSoundVolume(int(std::trunc(value)));

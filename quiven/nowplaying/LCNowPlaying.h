@@ -153,6 +153,9 @@ public:
     void readPlayerAfresh();
     // Nothing while stopped; otherwise flips between playing and paused and tells the player.
     void playPause();
+    // Stops the player for good: the album ends here instead of going on with its next
+    // track (a stop asked for from outside the window, such as the desktop's media controls).
+    void stopPlaying();
     // The volume slider's value (0 to 100), truncated toward zero.
     void updateVolume(double value);
 

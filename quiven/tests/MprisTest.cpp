@@ -266,11 +266,11 @@ TEST_F(MprisTest, ClientsSeeAndDriveWhatPlays)
     EXPECT_LT(position, 12'000'000);
 
     // Volume, both ways.
-    QDBusMessage setVolume = QDBusMessage::createMethodCall(
-        m_mpris->service().serviceName(), quiven::kMprisObjectPath, kProperties,
-        QStringLiteral("Set"));
-    setVolume.setArguments({ kPlayerInterface, QStringLiteral("Volume"),
-                             QVariant::fromValue(QDBusVariant(0.3)) });
+    QDBusMessage setVolume
+        = QDBusMessage::createMethodCall(m_mpris->service().serviceName(), quiven::kMprisObjectPath,
+                                         kProperties, QStringLiteral("Set"));
+    setVolume.setArguments(
+        { kPlayerInterface, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.3)) });
     QDBusPendingCall pendingVolume = client().asyncCall(setVolume);
     ASSERT_TRUE(waitUntil([&] { return pendingVolume.isFinished(); }));
     EXPECT_TRUE(mpdSays("status", "volume", "30"));
@@ -290,18 +290,19 @@ TEST_F(MprisTest, ClientsSeeAndDriveWhatPlays)
     }));
 
     // A wrong argument type is the caller's error; the service answers on.
-    const QDBusMessage wrong = call(kPlayerInterface, QStringLiteral("Seek"),
-                                    { QStringLiteral("ten seconds") });
+    const QDBusMessage wrong
+        = call(kPlayerInterface, QStringLiteral("Seek"), { QStringLiteral("ten seconds") });
     EXPECT_EQ(wrong.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(property(kPlayerInterface, QStringLiteral("PlaybackStatus")).toString(),
               QStringLiteral("Playing"));
 
     // playerctl, a client of its own, sees the same.
     EXPECT_TRUE(playerctl({ QStringLiteral("-l") }).split('\n').contains("quiven"));
-    EXPECT_EQ(playerctl({ QStringLiteral("-p"), QStringLiteral("quiven"), QStringLiteral("status") }),
-              "Playing");
-    EXPECT_EQ(playerctl({ QStringLiteral("-p"), QStringLiteral("quiven"), QStringLiteral("metadata"),
-                          QStringLiteral("xesam:title") }),
+    EXPECT_EQ(
+        playerctl({ QStringLiteral("-p"), QStringLiteral("quiven"), QStringLiteral("status") }),
+        "Playing");
+    EXPECT_EQ(playerctl({ QStringLiteral("-p"), QStringLiteral("quiven"),
+                          QStringLiteral("metadata"), QStringLiteral("xesam:title") }),
               "Trio song 2");
 
     // Stop ends the album: MPD stops and nothing starts after it.
