@@ -6,6 +6,7 @@
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
+#include "tracks/LCTracksViewController.h"
 #include "theme/TBThemeFile.h"
 #include "views/LCScrollView.h"
 #include "views/LCView.h"
@@ -161,7 +162,8 @@ void LCRecordsViewController::load(const QRect &bounds)
     m_artistsScrollView->setObjectName(QStringLiteral("artistsScrollView"));
     m_modeViews[Albums] = m_recordsImageBrowserView;
     m_modeViews[Artists] = m_artistsScrollView;
-    m_modeViews[Tracks] = m_emptyViews[Tracks];
+    m_tracksViewController = new LCTracksViewController(this);
+    m_modeViews[Tracks] = m_tracksViewController->view();
     m_modeViews[Collections] = m_emptyViews[Collections];
     for (const auto &view : m_modeViews)
         HVAutoresizing::setMask(
@@ -574,6 +576,11 @@ void LCRecordsViewController::reloadViewsWithNewData()
         reloadArtistsView();
         break;
     case Tracks:
+        if (m_tracksViewController) {
+            m_tracksViewController->setLibrary(m_library);
+            m_tracksViewController->reload();
+        }
+        break;
     case Collections:
         break;
     }

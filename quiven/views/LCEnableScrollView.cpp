@@ -11,6 +11,16 @@ LCEnableScrollView::LCEnableScrollView(QWidget *parent)
     horizontalScrollBar()->installEventFilter(this);
 }
 
+void LCEnableScrollView::watchWheelEventsOf(QWidget *widget)
+{
+    if (!widget || m_watched.contains(widget))
+        return;
+    m_watched.append(widget);
+    connect(widget, &QObject::destroyed, this,
+            [this](QObject *gone) { m_watched.removeAll(gone); });
+    widget->installEventFilter(this);
+}
+
 void LCEnableScrollView::wheelEvent(QWheelEvent *event)
 {
     if (m_scrollEnabled) {
@@ -23,7 +33,8 @@ void LCEnableScrollView::wheelEvent(QWheelEvent *event)
 bool LCEnableScrollView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel && !m_scrollEnabled
-        && (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
+        && (watched == verticalScrollBar() || watched == horizontalScrollBar()
+            || m_watched.contains(watched))) {
         event->accept();
         return true;
     }

@@ -14,6 +14,9 @@ public:
 
     [[nodiscard]] bool scrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    // A view inside that scrolls itself (a table is its own scroll view): its wheel events
+    // obey scrollEnabled too.
+    void watchWheelEventsOf(QWidget *widget);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -21,4 +24,5 @@ protected:
 
 private:
     bool m_scrollEnabled = true;
+    QList<QObject *> m_watched;
 };
