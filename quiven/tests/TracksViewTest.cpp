@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "art/LCAlbumArtView.h"
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "tracks/LCTracksListModel.h"
@@ -8,7 +9,6 @@
 #include "tracks/TracksGeometry.h"
 #include "views/HVInterfaceTableView.h"
 #include "views/LCEnableScrollView.h"
-#include "art/LCAlbumArtView.h"
 
 #include "cadra/ArtworkNotifications.h"
 #include "cadra/LCiTunesPlaylist.h"
@@ -213,9 +213,8 @@ protected:
     {
         tvc = std::make_unique<LCTracksViewController>();
         tvc->setTracksView_ViewType_SegmentedControl(&control);
-        tvc->setPlayTrack([this](const std::shared_ptr<LCiTunesTrack> &track) {
-            played.append(track);
-        });
+        tvc->setPlayTrack(
+            [this](const std::shared_ptr<LCiTunesTrack> &track) { played.append(track); });
         tvc->view()->setParent(&window);
         tvc->view()->setGeometry(window.rect());
         window.show();
@@ -305,7 +304,8 @@ TEST_F(TracksView, LayoutOfColumnsRowsAndCoverSquareInAThousandPointView)
     // A wider window: the square keeps to the bottom right, the columns share the growth.
     window.resize(1300, 700);
     tvc->view()->setGeometry(window.rect());
-    EXPECT_EQ(tvc->albumArt_PictureInPictureView()->geometry(), QRect(1300 - 312 - 15, 388, 312, 312));
+    EXPECT_EQ(tvc->albumArt_PictureInPictureView()->geometry(),
+              QRect(1300 - 312 - 15, 388, 312, 312));
     EXPECT_EQ(plain->columnWidth(0) + plain->columnWidth(1) + plain->columnWidth(2), 764 + 300);
     EXPECT_EQ(plain->columnWidth(1), 291);
 }

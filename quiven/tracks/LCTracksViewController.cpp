@@ -150,7 +150,8 @@ void LCTracksViewController::build()
     m_tracksTableView->viewport()->installEventFilter(this);
     m_gestureEnd = new QTimer(this);
     m_gestureEnd->setSingleShot(true);
-    connect(m_gestureEnd, &QTimer::timeout, this, &LCTracksViewController::scrollViewDidEndLiveScroll);
+    connect(m_gestureEnd, &QTimer::timeout, this,
+            &LCTracksViewController::scrollViewDidEndLiveScroll);
     connect(m_tracksTableView->verticalScrollBar(), &QScrollBar::sliderReleased, this,
             &LCTracksViewController::scrollViewDidEndLiveScroll);
 
@@ -182,8 +183,7 @@ void LCTracksViewController::applyTheme()
     const QColor background = themeColor("WINDOW_BACKGROUNDCOLOR");
     if (auto *view = qobject_cast<PFBackgroundColorView *>(m_view))
         view->setBackgroundColor(background);
-    m_model->setCellFont(
-        HVFont::makeFont(QStringLiteral("HelveticaNeue"), 13).value_or(QFont()));
+    m_model->setCellFont(HVFont::makeFont(QStringLiteral("HelveticaNeue"), 13).value_or(QFont()));
     m_model->setTextColor(themeColor("WINDOW_TEXTCOLOR"));
     const QColor alternate = themeColor("WINDOWVIEW_ALTERNATEITEM_COLOR");
     for (HVInterfaceTableView *table : { m_tracksTableView, m_xpodTableView }) {

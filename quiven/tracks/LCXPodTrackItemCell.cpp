@@ -43,8 +43,7 @@ ClassState &classState()
 
 LCXPodTrackItemCell::Attributes makeAttributes()
 {
-    const QFont font
-        = HVFont::makeFont(QStringLiteral("HelveticaNeue"), 14).value_or(QFont());
+    const QFont font = HVFont::makeFont(QStringLiteral("HelveticaNeue"), 14).value_or(QFont());
     LCXPodTrackItemCell::Attributes a;
     a.title = { font, TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")) };
     a.subtitle = { font, TBThemeFile::colorNamed(QStringLiteral("WINDOW_SUBTEXT_TEXTCOLOR")) };

@@ -34,7 +34,7 @@ double pageSnapTarget(double y, double pageHeight, double lastTarget)
     const double threshold = 0.14 * pageHeight;
     double offset = 0;
     if (lastTarget <= y) {
-        offset = (lastTarget < y && double(d) > threshold) ? double(H - r) : double(-r);
+        offset = (lastTarget<y &&double(d)> threshold) ? double(H - r) : double(-r);
     } else if (double(-d) > threshold) {
         // Far enough up: the page the list has reached.
         offset = double(-r);
