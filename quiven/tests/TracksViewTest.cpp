@@ -16,6 +16,7 @@
 #include <hollin/PFBackgroundColorView.h>
 #include <platform/NotificationCenter.h>
 #include <platform/OperationQueue.h>
+#include <varnel/HVFont.h>
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -113,6 +114,10 @@ TestLibrary makeLibrary(int albums, int perAlbum, int withCovers, int strays = 0
 {
     TestLibrary t;
     t.library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+    // No disk cache: a cover another test left there for the same identifier would stand in.
+    cadra::ArtworkOptions artwork;
+    artwork.cacheDirectory.clear();
+    t.library->setArtworkOptions(artwork);
     ITLibMediaItemList items;
     LCiTunesArtistList artists;
     std::uint64_t id = 1;
@@ -206,6 +211,8 @@ protected:
     void SetUp() override
     {
         LCPreferencesController::registerDefaults();
+        // The rows' cover cache is class-wide: each test starts with it empty.
+        LCXPodTrackItemCell::rebuildAttributes();
         window.resize(1000, 600);
         makeController();
     }
@@ -269,7 +276,8 @@ TEST_F(TracksView, ReloadListsEveryItemOnceInANewOrder)
     EXPECT_EQ(title.data().toString(), item->title());
     EXPECT_EQ(tvc->model()->index(0, 1).data().toString(), item->artistName());
     EXPECT_EQ(tvc->model()->index(0, 2).data().toString(), item->albumTitle());
-    EXPECT_EQ(title.data(Qt::FontRole).value<QFont>().pointSizeF(), 13);
+    EXPECT_EQ(title.data(Qt::FontRole).value<QFont>(),
+              HVFont::makeFont(QStringLiteral("HelveticaNeue"), 13).value_or(QFont()));
     QStringList headers;
     for (int column = 0; column < 3; ++column)
         headers << tvc->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -447,16 +455,16 @@ TEST_F(TracksView, LargeRowsDrawTheirAlbumsCoverAndARowDrawsAgainWhenItsCoverArr
         large->scrollTo(large->model()->index(row, 0), QAbstractItemView::PositionAtTop);
         const QRect r = large->visualRect(large->model()->index(row, 0));
         const QImage shot = large->viewport()->grab().toImage();
-        return shot.pixelColor(r.x() + 42, r.y() + 42);
+        return shot.pixelColor(r.x() + 42, r.y() + 42).rgb();
     };
     for (int a = 0; a < 3; ++a) {
         SCOPED_TRACE(a);
         const int row = rowOf(*tvc, *lib.albums.at(a)->tracks().at(1)->itTrack());
-        EXPECT_EQ(coverPixel(row), coverColor(a));
+        EXPECT_EQ(coverPixel(row), coverColor(a).rgb());
     }
     const auto artless = lib.albums.at(3);
     const int row = rowOf(*tvc, *artless->tracks().at(4)->itTrack());
-    EXPECT_NE(coverPixel(row), coverColor(3));
+    EXPECT_NE(coverPixel(row), coverColor(3).rgb());
     QImage cover(200, 200, QImage::Format_RGB32);
     cover.fill(coverColor(3));
     artless->dataImage()->setImage(cover);
@@ -464,7 +472,7 @@ TEST_F(TracksView, LargeRowsDrawTheirAlbumsCoverAndARowDrawsAgainWhenItsCoverArr
     platform::NotificationCenter::defaultCenter().post(
         LCNewImageForArtistNotificationName, nullptr,
         { { LCNewImageAlbum, QVariant::fromValue(artless) } });
-    EXPECT_EQ(coverPixel(row), coverColor(3));
+    EXPECT_EQ(coverPixel(row), coverColor(3).rgb());
     // Covers are kept one per album, at row size.
     EXPECT_LE(LCXPodTrackItemCell::cachedCoverCount(), 4);
 }
@@ -478,7 +486,8 @@ TEST_F(TracksView, AThemeChangeRebuildsTheRowAttributesWithAnEmptyCoverCache)
     EXPECT_GT(LCXPodTrackItemCell::cachedCoverCount(), 0);
     const QColor whiteText = LCXPodTrackItemCell::attributes().title.color;
     EXPECT_EQ(LCXPodTrackItemCell::attributes().titleHighlighted.color, QColor(Qt::white));
-    EXPECT_EQ(LCXPodTrackItemCell::attributes().title.font.pointSizeF(), 14);
+    EXPECT_EQ(LCXPodTrackItemCell::attributes().title.font,
+              HVFont::makeFont(QStringLiteral("HelveticaNeue"), 14).value_or(QFont()));
 
     TBThemeFile::setAppearanceIsDarkProvider([] { return true; });
     TBThemeFile::setThemePref(TBNEXTBlackTheme2);
@@ -502,7 +511,8 @@ TEST_F(TracksView, PagingSnapsThePlainListAfterAGestureWithScrollingBlockedMeanw
 
     QScrollBar *bar = tvc->tracksTableView()->verticalScrollBar();
     const int H = tvc->tracksTableView()->viewport()->height();
-    ASSERT_GT(bar->maximum(), 3 * H);
+    // The table lays itself out on the next pass of the event loop.
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 3 * H; }, 2000));
     const int y = int(0.2 * H);
     bar->setValue(y);
     tvc->scrollViewDidEndLiveScroll();

@@ -612,6 +612,9 @@ void LCTracksViewController::window_didResize()
 {
     const QRect bounds = m_view->rect();
     m_sv->setGeometry(bounds);
+    // The scroll view gives the table its whole size; set here too, so that a view not shown
+    // yet already has its table's width for the columns.
+    m_tracksTableView->resize(bounds.size());
     m_xpodTableView->setGeometry(bounds);
     albumArt_size();
     scheduleOnScreenReport();

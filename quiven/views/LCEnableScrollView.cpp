@@ -1,7 +1,9 @@
 #include "LCEnableScrollView.h"
 
 #include <QScrollBar>
+
 #include <QWheelEvent>
+#include <algorithm>
 
 LCEnableScrollView::LCEnableScrollView(QWidget *parent)
     : QScrollArea(parent)
@@ -13,11 +15,9 @@ LCEnableScrollView::LCEnableScrollView(QWidget *parent)
 
 void LCEnableScrollView::watchWheelEventsOf(QWidget *widget)
 {
-    if (!widget || m_watched.contains(widget))
+    if (!widget)
         return;
     m_watched.append(widget);
-    connect(widget, &QObject::destroyed, this,
-            [this](QObject *gone) { m_watched.removeAll(gone); });
     widget->installEventFilter(this);
 }
 
@@ -34,7 +34,7 @@ bool LCEnableScrollView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel && !m_scrollEnabled
         && (watched == verticalScrollBar() || watched == horizontalScrollBar()
-            || m_watched.contains(watched))) {
+            || std::find(m_watched.cbegin(), m_watched.cend(), watched) != m_watched.cend())) {
         event->accept();
         return true;
     }

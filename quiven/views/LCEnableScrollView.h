@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
 // A scroll view whose wheel scrolling can be switched off (the tracks list turns it off while
@@ -24,5 +25,6 @@ protected:
 
 private:
     bool m_scrollEnabled = true;
-    QList<QObject *> m_watched;
+    // Held weakly: they may go before this view does.
+    QList<QPointer<QObject>> m_watched;
 };
