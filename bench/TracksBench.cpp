@@ -158,12 +158,15 @@ int main(int argc, char **argv)
         = double(std::int64_t(heapAfter) - std::int64_t(heapBefore)) / double(count - 1000);
 
     QElapsedTimer timer;
-    std::vector<double> show;
+    std::vector<double> show, showReload, showPaint;
     for (int i = 0; i < runs; ++i) {
         timer.start();
         tvc.reload();
+        const double reloaded = timer.nsecsElapsed() / 1e6;
         window.render(&target);
         show.push_back(timer.nsecsElapsed() / 1e6);
+        showReload.push_back(reloaded);
+        showPaint.push_back(show.back() - reloaded);
     }
 
     const auto scrollSteps = [&](QTableView *table, int rowHeight) {
@@ -201,6 +204,8 @@ int main(int argc, char **argv)
 
     std::printf("tracks: %d, window 1920x1080 offscreen, %d runs (medians)\n", count, runs);
     std::printf("show_ms: %.3f\n", median(show));
+    std::printf("  of which the reload (copy, shuffle, model reset) %.3f ms, the paint %.3f ms\n",
+                median(showReload), median(showPaint));
     std::printf("scroll_step_plain_ms: %.3f\n", plainStep);
     std::printf("scroll_step_large_ms: %.3f\n", largeStep);
     std::printf("switch_form_ms: %.3f\n", median(switching));

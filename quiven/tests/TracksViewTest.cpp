@@ -267,6 +267,10 @@ TEST_F(TracksView, ReloadListsEveryItemOnceInANewOrder)
     EXPECT_NE(first, libraryOrder);
     tvc->reload();
     EXPECT_NE(ids(tvc->tracks()), first);
+    // The large rows stay one column wide across reloads.
+    EXPECT_FALSE(tvc->XPod_TableView()->isColumnHidden(0));
+    EXPECT_TRUE(tvc->XPod_TableView()->isColumnHidden(1));
+    EXPECT_TRUE(tvc->XPod_TableView()->isColumnHidden(2));
     // The library's own list is left as it was.
     EXPECT_EQ(ids(lib.library->tracks()), libraryOrder);
 

@@ -1,6 +1,7 @@
 #include "LCTracksViewController.h"
 
 #include "LCTracksListModel.h"
+#include "LCTracksTextCell.h"
 #include "LCXPodTrackItemCell.h"
 #include "TracksGeometry.h"
 #include "app/LCAppDelegate.h"
@@ -111,7 +112,7 @@ void LCTracksViewController::build()
     m_tracksTableView->setHorizontalHeader(new LCDarkTableHeaderView(m_tracksTableView));
     setUpTable(m_tracksTableView, kPlainRowHeight);
     m_tracksTableView->setModel(m_model);
-    m_textCell = new HVVerticallyCenteredTextFieldCell(this);
+    m_textCell = new LCTracksTextCell(this);
     m_tracksTableView->setItemDelegate(m_textCell);
     QHeaderView *header = m_tracksTableView->horizontalHeader();
     header->setSectionsMovable(false);
