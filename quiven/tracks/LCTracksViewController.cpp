@@ -207,6 +207,10 @@ void LCTracksViewController::setTracksView_ViewType_SegmentedControl(HVSegmented
         disconnect(m_segmentedControl, nullptr, this, nullptr);
     m_segmentedControl = control;
     if (m_loaded && control) {
+        // Segments not sized yet share the control's width, so that their titles stand apart.
+        for (int segment = 0; segment < control->segmentCount(); ++segment)
+            if (control->widthForSegment(segment) <= 0)
+                control->setWidth(double(control->width()) / control->segmentCount(), segment);
         control->setSelectedSegment(m_tracksViewType);
         connect(control, &HVSegmentedControl::segmentClicked, this,
                 &LCTracksViewController::change_tracksView__tracksViewType);
