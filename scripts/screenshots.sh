@@ -3,7 +3,7 @@
 #   scripts/screenshots.sh [build-dir] [out-dir]
 # Shots: the main window small and large in both themes (white and black) on the demo
 # collection, as `make run` shows it (Quiven's own MPD), the type-to-select capsule with typed
-# text in both themes, the window with an MPD_HOST where no
+# text in both themes, the Tracks view in both forms with a track selected, the window with an MPD_HOST where no
 # MPD answers (the failed-load alert), the preferences window in both themes (with Quiven's
 # own MPD and with another MPD), and the player's messages (no sound, the connection to MPD
 # lost) in both themes. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
@@ -37,7 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=${SHOT_DISPLAY:-:$((90 + RANDOM % 100))}
+# SHOT_DISPLAY (or SHOTS_DISPLAY) picks the display (on a machine where others run Xvfb too).
+display=${SHOT_DISPLAY:-${SHOTS_DISPLAY:-:$((90 + RANDOM % 100))}}
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
@@ -177,6 +178,27 @@ largest="$largest mousemove --window %1 1450 56 mouseup 1 sleep 1"
 for theme in ${THEMES:-white black}; do
     SHOT_XDO="$albums_tab" shoot "albums-smallest-$theme" 1600 1000 "$theme"
     SHOT_XDO="$albums_tab $largest" shoot "albums-largest-$theme" 1600 1000 "$theme"
+done
+
+# Tracks: the plain list and the large rows, with a track selected by a click on a row (the
+# third plain row, the second large one) and its album's cover in the square at the bottom
+# right. Settings of their own that start in Tracks mode with the form chosen.
+# name width height theme form row-y
+tracks_shot() {
+    local config="$work/config-$1"
+    mkdir -p "$config/quiven"
+    printf '[General]\nVIEWCHANGER_DEFAULT=2\nQUIVENPREF_TRACKSVIEW__VIEWTYPE_K=%s\n' "$5" \
+        >"$config/quiven/quiven.conf"
+    SHOT_XDO="mousemove --window %1 200 $6 click 1 sleep 1" shoot "$1" "$2" "$3" "$4" \
+        XDG_CONFIG_HOME="$config"
+}
+# The content starts under the 28-point title bar and the 53-point toolbar; the plain list
+# has a 24-point header and 36-point rows, the large rows are 84 points high.
+for theme in ${THEMES:-white black}; do
+    for size in 849x582 1600x1000; do
+        tracks_shot "tracks-plain-$size-$theme" "${size%x*}" "${size#*x}" "$theme" 0 195
+        tracks_shot "tracks-large-$size-$theme" "${size%x*}" "${size#*x}" "$theme" 1 207
+    done
 done
 
 # Type-to-select in Albums mode: the toolbar's capsule shows the typed text and the grid

@@ -9,6 +9,7 @@
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
 #include "theme/TBThemeFile.h"
+#include "tracks/LCTracksViewController.h"
 #include "views/LCScrollView.h"
 #include "views/LCView.h"
 #include "window/QVToolbarViewController.h"
@@ -163,7 +164,8 @@ void LCRecordsViewController::load(const QRect &bounds)
     m_artistsScrollView->setObjectName(QStringLiteral("artistsScrollView"));
     m_modeViews[Albums] = m_recordsImageBrowserView;
     m_modeViews[Artists] = m_artistsScrollView;
-    m_modeViews[Tracks] = m_emptyViews[Tracks];
+    m_tracksViewController = new LCTracksViewController(this);
+    m_modeViews[Tracks] = m_tracksViewController->view();
     m_modeViews[Collections] = m_emptyViews[Collections];
     // The Collections mode's browser, reachable process-wide as its controller's shared().
     m_collectionsViewController = new QVCollections_ViewController(this);
@@ -579,6 +581,11 @@ void LCRecordsViewController::reloadViewsWithNewData()
         reloadArtistsView();
         break;
     case Tracks:
+        if (m_tracksViewController) {
+            m_tracksViewController->setLibrary(m_library);
+            m_tracksViewController->reload();
+        }
+        break;
     case Collections:
         break;
     }

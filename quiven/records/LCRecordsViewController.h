@@ -18,6 +18,7 @@
 class HVSegmentedControl;
 class LCColumnTableView;
 class LCQuivenScroller;
+class LCTracksViewController;
 class LCView;
 class QAbstractScrollArea;
 class QAbstractSlider;
@@ -198,6 +199,10 @@ public:
         return m_recordsImageBrowserView;
     }
     [[nodiscard]] QScrollArea *artistsScrollView() const { return m_artistsScrollView; }
+    [[nodiscard]] LCTracksViewController *tracksViewController() const
+    {
+        return m_tracksViewController;
+    }
     [[nodiscard]] int recordsViewMode() const { return m_recordsViewMode; }
     [[nodiscard]] const LCiTunesArtistList &artistsContent() const { return m_artistsContent; }
     [[nodiscard]] const LCiTunesArtistList &sortedArtistsContent() const
@@ -296,6 +301,7 @@ private:
     QPointer<LCQuivenScroller> m_recordsScroller;
     QScrollArea *m_artistsScrollView = nullptr;
     LCColumnTableView *m_artistsTableView = nullptr;
+    LCTracksViewController *m_tracksViewController = nullptr;
     bool m_artistsScrollRestored = false;
     QPointer<QWidget> m_modeViews[kModeCount];
     QWidget *m_emptyViews[kModeCount] = {};

@@ -149,7 +149,11 @@ TEST_F(LaunchTest, ReachesTheBrowsingStateWithTheLibraryShown)
     EXPECT_EQ(rvc->sortedRecordsContent().size(), library->albums().size());
     EXPECT_TRUE(library->loadAlbumsMode_());
     EXPECT_TRUE(rvc->albumsView_init_firstReload());
+    // The Tracks list's covers come through the album queue too; Collections want none.
     rvc->viewSegmentedControl()->setSelectedSegment(LCRecordsViewController::Tracks);
+    rvc->changeView(rvc->viewSegmentedControl());
+    EXPECT_TRUE(library->loadAlbumsMode_());
+    rvc->viewSegmentedControl()->setSelectedSegment(LCRecordsViewController::Collections);
     rvc->changeView(rvc->viewSegmentedControl());
     EXPECT_FALSE(library->loadAlbumsMode_());
 }

@@ -47,14 +47,22 @@ LCDarkTableHeaderView::LCDarkTableHeaderView(QWidget *parent)
 
 void LCDarkTableHeaderView::paintEvent(QPaintEvent *event)
 {
-    // The empty part past the last section gets the header colour too.
+    // The empty part past the last section gets the header colour too. The style draws its
+    // own empty area there, so the part is filled again after the sections.
+    const QColor fill = TBThemeFile::colorNamed(QStringLiteral("WINDOW_TABLEHEADERCOLOR"));
     {
         QPainter painter(viewport());
-        const QColor fill = TBThemeFile::colorNamed(QStringLiteral("WINDOW_TABLEHEADERCOLOR"));
         if (fill.isValid())
             painter.fillRect(event->rect(), fill);
     }
     QHeaderView::paintEvent(event);
+    const int end = length() - offset();
+    if (fill.isValid() && orientation() == Qt::Horizontal && end < viewport()->width()) {
+        QPainter painter(viewport());
+        painter.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height())
+                             .intersected(event->rect()),
+                         fill);
+    }
 }
 
 void LCDarkTableHeaderView::paintSection(QPainter *painter, const QRect &rect,

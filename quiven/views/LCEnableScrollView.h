@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
 // A scroll view whose wheel scrolling can be switched off (the tracks list turns it off while
@@ -14,6 +15,9 @@ public:
 
     [[nodiscard]] bool scrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    // A view inside that scrolls itself (a table is its own scroll view): its wheel events
+    // obey scrollEnabled too.
+    void watchWheelEventsOf(QWidget *widget);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -21,4 +25,6 @@ protected:
 
 private:
     bool m_scrollEnabled = true;
+    // Held weakly: they may go before this view does.
+    QList<QPointer<QObject>> m_watched;
 };
