@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QTimer>
 #include <QWindow>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/AppInfo.h"
@@ -44,20 +46,31 @@ private:
     std::function<void()> m_exposed;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// True when the command line asks only for a text (the help or the version). Those are printed
+// without a window system: a QApplication aborts when there is no display, and `quiven --help`
+// over ssh or in a script must still answer.
+bool asksForTextOnly(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quiven"));
-    QApplication::setOrganizationName(QStringLiteral("Quiven"));
-    QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quiven"));
-    quiven::ensureApplicationResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quiven.svg")));
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v"
+            || arg == "--version")
+            return true;
+    }
+    return false;
+}
 
-    const quiven::ProgramOptions options = quiven::parseProgramOptions(
-        QApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quiven"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quiven"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
+}
+
+// Prints what the options ask for when that is a text or an error; returns the exit code, or
+// nothing when the program should run.
+std::optional<int> answerWithText(const quiven::ProgramOptions &options)
+{
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "quiven: %s\n\n%s", qPrintable(options.error),
                      qPrintable(options.helpText));
@@ -71,6 +84,31 @@ int main(int argc, char **argv)
         std::printf("%s %s\n", qPrintable(quiven::applicationDisplayName()), QUIVEN_VERSION);
         return 0;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        nameApplication();
+        const quiven::ProgramOptions options = quiven::parseProgramOptions(
+            QCoreApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+        return answerWithText(options).value_or(0);
+    }
+
+    QApplication app(argc, argv);
+    nameApplication();
+    QGuiApplication::setDesktopFileName(QStringLiteral("quiven"));
+    quiven::ensureApplicationResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quiven.svg")));
+
+    const quiven::ProgramOptions options = quiven::parseProgramOptions(
+        QApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+    if (const std::optional<int> exitCode = answerWithText(options))
+        return *exitCode;
     // Every slider of the program scrolls by the program's wheel rule.
     quiven::installSliderScrollWheel(&app);
     if (!options.theme.isEmpty())

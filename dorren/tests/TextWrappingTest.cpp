@@ -111,3 +111,24 @@ TEST(TextWrapping, AWordWiderThanTheLineIsBrokenNotLost)
         EXPECT_EQ(joined, expected);
     }
 }
+
+// A title of 10,000 characters is wrapped in one pass: every word is kept, in order, and no line
+// is wider than the line. Taking words off one at a time took minutes here.
+TEST(TextWrapping, AVeryLongTitleKeepsEveryWordWithinTheWidth)
+{
+    const auto f = font();
+    QString title;
+    for (int i = 0; title.size() < 10000; ++i)
+        title += QStringLiteral("word%1 ").arg(i % 97);
+    title.truncate(10000);
+    const double width = 600;
+    const auto lines = textIntoMultipleLinesWithFont(title, *f, width);
+    ASSERT_GT(lines.size(), 50u);
+    QStringList words;
+    for (const auto &l : lines) {
+        EXPECT_LE(l.width, width - 20 + 0.5) << l.txt.toStdString();
+        EXPECT_LE(l.lineHeight, f->fullLineHeight());
+        words += l.txt.split(QLatin1Char(' '));
+    }
+    EXPECT_EQ(words, title.trimmed().split(QLatin1Char(' ')));
+}

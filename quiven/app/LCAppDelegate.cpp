@@ -383,6 +383,7 @@ void LCAppDelegate::loadCompleted()
     // (collections_loadCollectionsFromSaved of the collections view controller).
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
+    _warnWhenSettingsCannotBeSaved();
     // 6: what the player already plays, unless a track is marked as playing already.
     if (!m_nowPlaying->nowPlayingTrack()) {
         _updatePlayingStateFromiTunes();
@@ -425,6 +426,27 @@ void LCAppDelegate::showAlert(QMessageBox *alert)
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert = alert;
     alert->open();
+}
+
+void LCAppDelegate::_warnWhenSettingsCannotBeSaved()
+{
+    if (m_settingsWarned || platform::UserDefaults::standardUserDefaults().synchronize())
+        return;
+    // Once a run: the window, the mode and the preferences still work, they are only not kept.
+    m_settingsWarned = true;
+    const QString path = platform::UserDefaults::standardUserDefaults().filePath();
+    qWarning("settings cannot be saved to %s", qPrintable(path));
+    auto *alert = new QMessageBox(m_mainWindow);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(quiven::applicationDisplayName());
+    alert->setText(QStringLiteral("Your settings cannot be saved."));
+    alert->setInformativeText(
+        QStringLiteral("%1 cannot be written. The window, the view mode and the preferences "
+                       "you choose will be forgotten when Quiven quits.")
+            .arg(path));
+    alert->addButton(QMessageBox::Ok);
+    showAlert(alert);
 }
 
 void LCAppDelegate::_noArtistsError()
@@ -854,7 +876,11 @@ void LCAppDelegate::_setWindowFrame()
     }
     const QRectF saved = platform::UserDefaults::rectFromString(
         platform::UserDefaults::standardUserDefaults().stringForKey(mainWindow_savedFrame_k));
-    m_mainWindow->setFrame(saved.isNull() ? _defaultWindowFrame() : saved);
+    // A frame kept from another screen (a monitor unplugged, a smaller one) is brought onto
+    // this one, else the window would open, and be saved again, where nobody can see it.
+    m_mainWindow->setFrame(saved.width() <= 0 || saved.height() <= 0
+                               ? _defaultWindowFrame()
+                               : WindowFrame::fittedIntoVisibleFrame(saved, m_screenVisibleFrame));
     connect(m_mainWindow, &LCMainWindow::didResize, this, &LCAppDelegate::mainWindow_didResize);
     // The frame's origin is part of what is kept: a moved window comes back where it was left.
     connect(m_mainWindow, &LCMainWindow::didMove, this, &LCAppDelegate::mainWindow_didResize);

@@ -79,8 +79,8 @@ void LCBlankAlbumLayer::update(const QRectF &superlayerBounds, double mainWindow
     m_titleText->setFrame(QRectF(0, 0, b.width(), titleHeight));
 
     if (m_showArtist) {
-        const auto artist = m_album ? m_album->artist() : nullptr;
-        const QString name = artist ? artist->name() : QString();
+        // The artist's name, or "Tracks" under a record of an artist's album-less tracks.
+        const QString name = m_album ? m_album->subtitle() : QString();
         m_artistText->setString(name);
         const double artistHeight = hollin::heightOfTextForWidth(name, measuringFont, b.width());
         m_artistText->setFrame(QRectF(0, titleHeight, b.width(), artistHeight));

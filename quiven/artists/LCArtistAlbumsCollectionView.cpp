@@ -233,6 +233,12 @@ int LCArtistAlbumsCollectionView::indexAt(const QPoint &point) const
     return -1;
 }
 
+void LCArtistAlbumsCollectionView::setItemEdge(double edge)
+{
+    m_layout.edge = edge;
+    placeItems();
+}
+
 void LCArtistAlbumsCollectionView::placeItems()
 {
     for (int i = 0; i < m_items.size(); ++i)

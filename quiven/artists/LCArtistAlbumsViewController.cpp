@@ -12,6 +12,7 @@
 #include <platform/MainThread.h>
 #include <platform/NotificationCenter.h>
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -72,6 +73,7 @@ void LCArtistAlbumsViewController::buildGrid()
     const int scrollerWidth
         = legacyScroller ? scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
                          : 0;
+    m_scrollerWidth = scrollerWidth;
     grid->setItemEdge(quiven::artists::artistAlbumItemEdge(bounds.width() - scrollerWidth));
     scrollView->setWidget(grid);
     grid->setGeometry(scrollView->viewport()->rect());
@@ -83,6 +85,26 @@ void LCArtistAlbumsViewController::buildGrid()
         m_artist ? m_artist->albums() : LCiTunesAlbumList());
     grid->reloadData();
     load_fullDiscography_images();
+    scrollView->installEventFilter(this);
+}
+
+bool LCArtistAlbumsViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollView && event->type() == QEvent::Resize)
+        layOutItemsForWidth();
+    return LCSelectedWindowViewController::eventFilter(watched, event);
+}
+
+void LCArtistAlbumsViewController::layOutItemsForWidth()
+{
+    LCArtistAlbumsCollectionView *grid = m_albumsCollectionView;
+    if (!grid || !m_scrollView)
+        return;
+    const double edge
+        = quiven::artists::artistAlbumItemEdge(m_scrollView->width() - m_scrollerWidth);
+    if (edge == grid->layout().edge)
+        return;
+    grid->setItemEdge(edge);
 }
 
 void LCArtistAlbumsViewController::removeObserver()

@@ -515,7 +515,8 @@ void LCColumnTableView::arrowKeyIncrementCol(int column, int row)
         return;
     const auto step = quiven::artists::arrowKeyStep(
         m_selectedCol, m_selectedRow, column, row, std::int64_t(m_numberOfColumns),
-        m_tableViews.first()->numberOfRows());
+        m_tableViews.first()->numberOfRows(),
+        m_hooks.artists ? std::int64_t(m_hooks.artists().size()) : -1);
     m_selectedCol = step.column;
     m_selectedRow = step.row;
     if (m_hooks.clearKeyDownBuffer)
@@ -594,6 +595,20 @@ void LCColumnTableView::window_didResize()
 {
     if (m_numberOfColumns == 0 || !m_containerView)
         return;
+    // The width each cell shares out among its album images follows the window, as at a
+    // launch at this size: kept from the first layout, a narrowed window crammed the cells.
+    if (m_scrollView) {
+        const bool legacyScroller = !m_scrollView->style()->styleHint(
+            QStyle::SH_ScrollBar_Transient, nullptr, m_scrollView->verticalScrollBar());
+        const double columnWidth = quiven::artists::columnWidthForBounds(
+            m_scrollView->width(), legacyScroller, std::int64_t(m_numberOfColumns));
+        if (columnWidth != m_columnWidth) {
+            m_columnWidth = columnWidth;
+            for (auto *table : std::as_const(m_tableViews))
+                for (QWidget *w : table->findChildren<QWidget *>())
+                    w->QWidget::update();
+        }
+    }
     const auto frames = quiven::artists::relaidColumns(m_containerView->width(),
                                                       std::int64_t(m_numberOfColumns));
     for (qsizetype k = 0; k < m_tableViews.size() && k < frames.size(); ++k) {

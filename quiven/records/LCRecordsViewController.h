@@ -141,6 +141,8 @@ public:
     // slider's value (sender: the slider, or null for the stored one).
     void recordSliderSizes();
     void changeRecordSizing(QObject *sender = nullptr);
+    // Lays the grid out again when its width changed since the last layout.
+    void layOutGridForNewWidth();
     [[nodiscard]] static QSizeF recordItemSize() { return QSizeF(120, 120); }
 
     // The albums that count as on screen: those of the visible part of the grid and of one
@@ -285,6 +287,9 @@ private:
     void followScrolling(QAbstractScrollArea *area);
     quiven::TypeToSelectTimer &typeToSelectTimer();
     const quiven::TypeToSelectKeys &typeToSelectKeys();
+    // In Albums mode with no title matching: the first album, in display order, whose artist's
+    // name matches the typed text; -1 when none.
+    qsizetype firstAlbumOfMatchingArtist();
 
     LCView *m_view = nullptr;
     QPointer<LCRecordsImageBrowserView> m_recordsImageBrowserView;
@@ -297,6 +302,10 @@ private:
 
     QPointer<HVSegmentedControl> m_viewChanger;
     QPointer<QWidget> m_recordSizingSlider;
+    // The record size the user picked with the slider; 0 until one is picked. A resize lays
+    // the grid out for it (within the new range) instead of the launch size.
+    int m_chosenRecordSize = 0;
+    int m_laidOutGridWidth = -1;
     ItemPaneHooks m_itemPaneHooks;
     QPointer<QWidget> m_tracksViewTypeControl;
     QPointer<QVToolbarViewController> m_toolbar;

@@ -228,6 +228,45 @@ TEST(LCAppDelegate, WindowFrameDefaultSavedAndKeptOnResize)
     }
 }
 
+// A frame saved on a screen that is gone (or larger) opens on this one: moved, and shrunk
+// where it is larger than the screen's visible part. A frame already on the screen is kept.
+TEST(LCAppDelegate, ASavedFrameOffTheScreenIsBroughtBack)
+{
+    ScopedSettings settings;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRectF visible = LCMainWindow::toUpward(QRectF(screen->availableGeometry()));
+    const double vw = visible.width(), vh = visible.height();
+    struct Case {
+        const char *what;
+        QRectF saved, expected;
+    };
+    const Case cases[] = {
+        { "inside", QRectF(40, 50, 500, 400), QRectF(40, 50, 500, 400) },
+        { "far right and above", QRectF(vw + 2000, vh + 900, 500, 400),
+          QRectF(vw - 500, vh - 400, 500, 400) },
+        { "left of and below the screen", QRectF(-3000, -800, 500, 400),
+          QRectF(0, 0, 500, 400) },
+        { "half off the right edge", QRectF(vw - 200, 30, 500, 400),
+          QRectF(vw - 500, 30, 500, 400) },
+        { "larger than the screen", QRectF(-10, -10, vw + 900, vh + 700), QRectF(0, 0, vw, vh) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.defaults().setObject(platform::UserDefaults::stringFromRect(c.saved),
+                                      mainWindow_savedFrame_k);
+        TestDelegate app;
+        app->awakeFromNib();
+        const QRectF expected = c.expected.translated(visible.topLeft());
+        EXPECT_EQ(app->mainWindow()->frame(), expected);
+        EXPECT_TRUE(visible.contains(app->mainWindow()->frame()));
+    }
+    // The pure rule, on a screen whose visible part does not start at 0 (a panel at the left).
+    EXPECT_EQ(WindowFrame::fittedIntoVisibleFrame(QRectF(-400, 900, 300, 200),
+                                                  QRectF(48, 0, 1000, 700)),
+              QRectF(48, 500, 300, 200));
+}
+
 TEST(LCAppDelegate, GrowWindowTogglesBetweenTheScreenAndTheOriginalFrame)
 {
     ScopedSettings settings;

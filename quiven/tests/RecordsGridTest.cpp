@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "art/TextCover.h"
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
@@ -654,4 +655,44 @@ TEST_F(RecordsGrid, TheScrollerLearnsOfTheMouseAfterTheKnobMovedUnderIt)
     click(scroller, knob);
     EXPECT_NE(rvc.sortedRecordsContent(), order);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// An album whose artwork load found no cover shows its text cover, sized for the cell: the
+// text-cover colour over the square with the title in it, in place of an empty square; an
+// album whose cover is still on its way shows nothing yet.
+TEST_F(RecordsGrid, AnAlbumWithoutArtworkShowsItsTextCover)
+{
+    const auto library = makeLibrary(30, { 3, 4 });
+    fill(library);
+    LCRecordsImageBrowserView *g = grid();
+    const QColor background = g->backgroundColor();
+    const QColor coverColour = quiven::textCoverBackground();
+    ASSERT_NE(coverColour, background);
+    const auto missing = library->albums().at(3);
+    const auto waiting = library->albums().at(4);
+    missing->setArtworkMissing(true);
+    missing->markImageVersionChanged();
+    platform::NotificationCenter::defaultCenter().post(
+        LCAlbumArtworkMissingNotificationName, missing->artist().get(),
+        { { LCNewImageAlbum, QVariant::fromValue(missing) } });
+    const QImage shot = screen();
+    const auto squareOf = [&](const std::shared_ptr<LCiTunesAlbum> &album) {
+        const QRectF frame = g->itemFrameAtIndex(int(rvc.sortedRecordsContent().indexOf(album)));
+        return QRect(int(frame.left()), int(frame.top()), 120, 120);
+    };
+    const QRect square = squareOf(missing);
+    // The lower right of the square is free of text: the cover's own colour.
+    EXPECT_EQ(shot.pixelColor(square.right() - 4, square.bottom() - 4), coverColour);
+    // The title's lines at the top of the square: pixels of the text colour's side.
+    int textPixels = 0;
+    for (int y = square.top(); y < square.top() + square.height() / 3; ++y)
+        for (int x = square.left(); x < square.right(); ++x)
+            if (shot.pixelColor(x, y) != coverColour)
+                ++textPixels;
+    EXPECT_GT(textPixels, 20);
+    // The cover stays inside its square: the spacing beside it is the grid's background.
+    EXPECT_EQ(shot.pixelColor(square.left() - 1, square.center().y()), background);
+    // Still loading: no placeholder.
+    const QRect loading = squareOf(waiting);
+    EXPECT_EQ(shot.pixelColor(loading.center()), background);
 }

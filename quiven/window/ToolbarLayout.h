@@ -37,6 +37,11 @@ namespace WindowFrame {
 // centre. Y grows upwards from the screen's bottom edge, as the stored frame text has it.
 [[nodiscard]] QRectF defaultWindowFrame(const QSizeF &screen);
 
+// A saved frame moved (and if need be shrunk) into the screen's visible part, so that a frame
+// kept from a monitor that is gone, or a larger screen, opens where it can be seen. A frame
+// already inside is returned as it is. Both in the same coordinates.
+[[nodiscard]] QRectF fittedIntoVisibleFrame(const QRectF &frame, const QRectF &visible);
+
 // The same frame in Qt's screen coordinates (y down from the top of the screen).
 [[nodiscard]] QRectF toScreenCoordinates(const QRectF &upwardFrame, const QRectF &screen);
 [[nodiscard]] QRectF fromScreenCoordinates(const QRectF &qtFrame, const QRectF &screen);
