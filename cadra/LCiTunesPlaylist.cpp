@@ -15,6 +15,13 @@
 #include <mutex>
 #include <numeric>
 #include <vector>
+#include <QLoggingCategory>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.library.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcLibrary, "quiven.library", QtInfoMsg)
+} // namespace
 
 using cadra::detail::fieldLock;
 
@@ -140,7 +147,7 @@ bool LCiTunesPlaylist::loadFromITunes(Completion completion)
     step.start();
     sortTracksByArtist();
     const double sortSeconds = secondsSince(step);
-    qInfo("%s time %s proxy: %f", "sort", "without", sortSeconds);
+    qCDebug(lcLibrary, "%s time %s proxy: %f", "sort", "without", sortSeconds);
 
     step.start();
     setArtists({});
@@ -149,7 +156,7 @@ bool LCiTunesPlaylist::loadFromITunes(Completion completion)
     const double groupSeconds = secondsSince(step);
 
     const double totalSeconds = secondsSince(total);
-    qInfo("%s time %s proxy: %f", "total load", "without", totalSeconds);
+    qCDebug(lcLibrary, "%s time %s proxy: %f", "total load", "without", totalSeconds);
     {
         std::lock_guard lock(fieldLock(this));
         m_timings.read = library->timings();

@@ -8,6 +8,13 @@
 #include "cadra/LCiTunesPlaylist.h"
 
 #include <QtDebug>
+#include <QLoggingCategory>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.player.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcTrackPlayer, "quiven.player", QtInfoMsg)
+} // namespace
 
 namespace {
 
@@ -37,12 +44,12 @@ bool LCiTunesTrack::iTunesPlay()
 {
     const auto library = libraryOf(*this);
     library->setPlaybackInitiated_webPlayStreaming___start_time(library->now());
-    qInfo("playTrack: %s", qUtf8Printable(title()));
+    qCDebug(lcTrackPlayer, "playTrack: %s", qUtf8Printable(title()));
 
     std::optional<cadra::mpd::PlayerTrack> track;
     if (m_itTrack)
         track = library->scriptingBridgeTrackForITLibMediaItem(*m_itTrack, true);
-    qInfo("iTunesTrack: %s", track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
+    qCDebug(lcTrackPlayer, "iTunesTrack: %s", track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
     if (!track)
         return false;
 

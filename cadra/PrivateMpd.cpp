@@ -31,6 +31,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <QLoggingCategory>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.mpd.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcPrivateMpd, "quiven.mpd", QtInfoMsg)
+} // namespace
 
 namespace cadra::mpd {
 
@@ -331,7 +338,7 @@ bool PrivateMpd::start(QString *error)
             return fail(error, QStringLiteral("mpd exited at start: %1").arg(errorTail()));
         }
         m_started = true;
-        qInfo("private MPD: pid %lld, music folder %s", static_cast<long long>(processId()),
+        qCDebug(lcPrivateMpd, "private MPD: pid %lld, music folder %s", static_cast<long long>(processId()),
               qUtf8Printable(m_musicDirectory));
     }
 
@@ -339,7 +346,7 @@ bool PrivateMpd::start(QString *error)
         if (probe.command({ "update" })) {
             m_updateRequested = true;
             m_updateReported = false;
-            qInfo("private MPD: the database is older than the music folder; updating");
+            qCDebug(lcPrivateMpd, "private MPD: the database is older than the music folder; updating");
         } else {
             qWarning("private MPD: update refused: %s", qUtf8Printable(probe.errorString()));
         }
@@ -505,7 +512,7 @@ bool PrivateMpd::waitForDatabase(int pollMs)
         // reported, once.
         if (reported || (m_updateRequested.load() && !m_updateReported.exchange(true))) {
             m_updateReported = true;
-            qInfo("private MPD: database ready, %lld songs", static_cast<long long>(songs));
+            qCDebug(lcPrivateMpd, "private MPD: database ready, %lld songs", static_cast<long long>(songs));
             post(songs, true);
         }
         return true;

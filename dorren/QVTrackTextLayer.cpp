@@ -8,6 +8,13 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtDebug>
+#include <QLoggingCategory>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.tracklist.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcTrackText, "quiven.tracklist", QtInfoMsg)
+} // namespace
 
 using platform::R;
 
@@ -40,7 +47,7 @@ void QVTrackTextLayer::load()
         H += line.lineHeight;
 
     if (H == 0 || W == 0 || !qfont) {
-        qInfo("zero size:  %f,  %f ", W, H);
+        qCDebug(lcTrackText, "zero size:  %f,  %f ", W, H);
         return;
     }
 

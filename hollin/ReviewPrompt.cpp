@@ -10,7 +10,7 @@
 
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcHollinReview, "hollin.review")
+Q_LOGGING_CATEGORY(lcHollinReview, "quiven.review", QtInfoMsg)
 
 namespace hollin {
 

@@ -5,6 +5,8 @@
 #include "platform/Geometry.h"
 
 #include <QFontMetricsF>
+#include <QList>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +174,44 @@ TEST(Dorren, FontAndVersion)
     EXPECT_EQ(DorrenVersionNumber, 1.0);
     EXPECT_STREQ(reinterpret_cast<const char *>(DorrenVersionString),
                  "@(#)PROGRAM:Dorren  PROJECT:QuivenApp-1\n");
+}
+
+namespace {
+
+struct LoggedLine {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+QList<LoggedLine> g_logged;
+void collectLogged(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_logged.append({ type, QString::fromUtf8(context.category), text });
+}
+
+} // namespace
+
+// The layer's step-by-step line (an empty title's "zero size") is a debug line of a quiven.*
+// category: silent on a normal run, shown once QT_LOGGING_RULES turns the category on.
+TEST(TrackTextLayer, ItsLogLineIsOffUntilItsCategoryIsTurnedOn)
+{
+    for (const bool turnedOn : { false, true }) {
+        SCOPED_TRACE(turnedOn ? "quiven.*.debug=true" : "default rules");
+        QLoggingCategory::setFilterRules(turnedOn ? QStringLiteral("quiven.*.debug=true")
+                                                  : QString());
+        g_logged.clear();
+        const auto previous = qInstallMessageHandler(collectLogged);
+        makeLayer(QString(), 300);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        if (!turnedOn) {
+            EXPECT_TRUE(g_logged.isEmpty()) << g_logged.value(0).text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(g_logged.size(), 1);
+        EXPECT_EQ(g_logged[0].type, QtDebugMsg);
+        EXPECT_TRUE(g_logged[0].category.startsWith(QLatin1String("quiven.")))
+            << g_logged[0].category.toStdString();
+        EXPECT_TRUE(g_logged[0].text.startsWith(QLatin1String("zero size")));
+    }
 }

@@ -48,6 +48,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <cmath>
+#include <QLoggingCategory>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.app.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcApp, "quiven.app", QtInfoMsg)
+} // namespace
 
 using platform::Autoresize;
 using platform::R;
@@ -206,24 +213,24 @@ void LCAppDelegate::awakeFromNib()
     m_tracksViewType->setSelectedSegment(0);
     m_tracksViewType->resize(92, 24);
 
-    // 2: the window moves by its title bar and the toolbar's background; its content view
+    // The window moves by its title bar and the toolbar's background; its content view
     // follows its size; it reports to this controller.
     QWidget *content = m_mainWindow->contentView();
     connect(m_mainWindow, &LCMainWindow::willClose, this, &LCAppDelegate::windowWillClose);
 
-    // 3
+    // The player's state changes reach the now-playing rules.
     m_playerInfoObserver = platform::NotificationCenter::defaultCenter().addObserver(
         cadra::mpd::kPlayerInfoNotification, nullptr, this,
         [this](const platform::Notification &n) { iTunesPlayerChanged(n); });
 
-    // 4, 5
+    // The theme's colours on the window and toolbar; the sizing slider keeps to the right.
     _set_windowColors_toolbarColors();
     HVAutoresizing::setMask(m_recordSizingSlider, Autoresize::FlexibleLeftMargin);
 
-    // 6
+    // The full-screen state the window starts in.
     enterExitFullScreenMode();
 
-    // 7
+    // The records view under the toolbar, which is built around it.
     m_recordsViewController = new LCRecordsViewController;
     m_recordsViewController->load(appContentViewBounds());
     _setupToolbar();
@@ -232,10 +239,10 @@ void LCAppDelegate::awakeFromNib()
     m_recordsViewController->view()->show();
     m_recordsViewController->view()->lower();
 
-    // 8
+    // The spinning indicator while the library loads, and the window's frame.
     setupProgressIndicator();
 
-    // 9
+    // The title bar and toolbar redraw as the window becomes active or inactive.
     connect(m_mainWindow, &LCMainWindow::didBecomeKey, this,
             &LCAppDelegate::mainWindow_activeInactive);
     connect(m_mainWindow, &LCMainWindow::didResignKey, this,
@@ -243,10 +250,10 @@ void LCAppDelegate::awakeFromNib()
 
     buildWindowMenu();
 
-    // 10
+    // The window on screen.
     showAddon();
 
-    // 11
+    // A theme change recolours the window and toolbar.
     m_themeObserver = platform::NotificationCenter::defaultCenter().addObserver(
         QVThemeChanged_NotificationNameK, nullptr, this,
         [this](const platform::Notification &) { _set_windowColors_toolbarColors(); });
@@ -295,8 +302,8 @@ void LCAppDelegate::buildWindowMenu()
 
 void LCAppDelegate::applicationDidFinishLaunching()
 {
-    // 1: nothing to ask on this desktop; MPD's password is its access control.
-    // 2: the program ends with the player, and saves on the way out.
+    // Nothing to ask permission for on this desktop: MPD's password is its access control.
+    // The program ends with the player, and saves on the way out.
     m_playerTerminatedObserver = platform::NotificationCenter::defaultCenter().addObserver(
         cadra::mpd::kPlayerTerminatedNotification, nullptr, this,
         [this](const platform::Notification &n) {
@@ -305,7 +312,7 @@ void LCAppDelegate::applicationDidFinishLaunching()
             didTerminateApplication();
         });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LCAppDelegate::applicationWillTerminate);
-    // 3
+    // Reach (or launch) the player, and take its volume as it is.
     _iTunes();
     if (m_iTunes) {
         // Taken as it is: no need to tell the player its own volume.
@@ -314,7 +321,7 @@ void LCAppDelegate::applicationDidFinishLaunching()
     }
     _mirrorDetailModeMenuItemCheckmarks();
     _beginMusicLibraryLoad();
-    // 6: the custom menubar takes the view-mode control here once there is one.
+    // The custom menubar takes the view-mode control here once there is one.
     m_recordsViewController->setTypeToSelect(m_typeToSelect);
     showAddon();
 }
@@ -324,7 +331,7 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     if (m_setup)
         return;
     m_setup = true;
-    qInfo("_beginMusicLibraryLoad");
+    qCDebug(lcApp, "_beginMusicLibraryLoad");
     m_musicLibrary = LCiTunesPlaylist::sharediTunes();
     if (!m_musicLibrary) {
         _noArtistsError();
@@ -335,7 +342,7 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     m_musicLibrary->setCreateTextArt(false);
     const double side = m_recordsViewController->bigHeightForArtistImages();
     m_musicLibrary->setRecordImageSize(QSizeF(side, side));
-    qInfo("artistRowHeight %f", side);
+    qCDebug(lcApp, "artistRowHeight %f", side);
     startLoad();
 }
 
@@ -384,7 +391,7 @@ void LCAppDelegate::loadCompleted()
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
     _warnWhenSettingsCannotBeSaved();
-    // 6: what the player already plays, unless a track is marked as playing already.
+    // Mark what the player already plays, unless a track is marked as playing already.
     if (!m_nowPlaying->nowPlayingTrack()) {
         _updatePlayingStateFromiTunes();
         if (m_iTunes && m_nowPlaying->playingState() == quiven::LCNowPlaying::Playing) {
@@ -510,7 +517,7 @@ void LCAppDelegate::_loadFailedError(const QString &reason)
 
 void LCAppDelegate::applicationWillBecomeActive()
 {
-    qInfo("applicationWillBecomeActive");
+    qCDebug(lcApp, "applicationWillBecomeActive");
     showAddon();
     if (m_recordsViewController)
         m_recordsViewController->focus();
@@ -526,14 +533,14 @@ void LCAppDelegate::applicationWillBecomeActive()
 
 bool LCAppDelegate::applicationShouldHandleReopen()
 {
-    qInfo("applicationShouldHandleReopen");
+    qCDebug(lcApp, "applicationShouldHandleReopen");
     showAddon();
     return true;
 }
 
 void LCAppDelegate::applicationWillResignActive()
 {
-    qInfo("applicationWillResignActive");
+    qCDebug(lcApp, "applicationWillResignActive");
 }
 
 void LCAppDelegate::applicationWillTerminate()
@@ -602,13 +609,13 @@ void LCAppDelegate::_setupToolbar()
     const double W = content->width();
     const double H = content->height();
 
-    // 1
+    // The title bar, and the toolbar's controller, whose background moves the window.
     m_mainWindow->titlebarView()->load();
     m_toolbarVC = new QVToolbarViewController;
     LCToolbarView *bar = m_toolbarVC->view();
     m_mainWindow->addMovableBackground(bar);
 
-    // 2: the toolbar across the top of the content view, the records view below it.
+    // The toolbar across the top of the content view, the records view below it.
     bar->setParent(content);
     bar->setGeometry(qtFrame(QRectF(0, H - LCToolbarView::kHeight, W, LCToolbarView::kHeight), H));
     HVAutoresizing::setMask(bar, Autoresize::FlexibleWidth | Autoresize::FlexibleBottomMargin);
@@ -617,12 +624,12 @@ void LCAppDelegate::_setupToolbar()
     HVAutoresizing::setMask(records, Autoresize::FlexibleWidth | Autoresize::FlexibleHeight);
     bar->show();
 
-    // 3
+    // The left-hand views: volume, transport and the view-mode tabs.
     _updatePlayPauseButton();
     createViewModeTabs();
     m_toolbarVC->leftViews = { m_volumeToolbarView, m_playbackToolbarView, m_viewModeTabs };
 
-    // 4
+    // The right-hand views: record sizing, type-to-select and the shuffle button.
     m_volumeToolbarView->resize(110, m_volumeToolbarView->height());
     m_typeToSelect = new LCTypeToSelectFauxSearchInterfaceView;
     m_typeToSelect->setObjectName(QStringLiteral("typeToSelect"));
@@ -640,17 +647,18 @@ void LCAppDelegate::_setupToolbar()
             &LCRecordsViewController::shuffle);
     m_toolbarVC->rightViews = { m_recordSizingSlider, m_typeToSelect, m_shuffleButton };
 
-    // 5
+    // Lay the toolbar out, with its extra gaps and the views it lowers.
     m_toolbarVC->extraSpacing_spacingAdjustments__views = { 2, 7 };
     m_toolbarVC->loweredAfterLayout_views = { m_volumeToolbarView, m_recordSizingSlider };
     m_toolbarVC->loadLayout();
 
-    // 6
+    // Vertical nudges that line the controls' artwork up with each other.
     moveUp(m_playbackToolbarView, 1);
     moveUp(m_shuffleButton, -2);
     moveUp(m_typeToSelect, -1);
 
-    // 7
+    // The tracks list's List/Large control, left of type-to-select, shown in Tracks mode only;
+    // it and the sizing slider are the first to go in a narrow window.
     const QRectF typeFrame = upwardFrame(m_typeToSelect);
     m_tracksViewType->resize(92, m_tracksViewType->height());
     m_tracksViewType->setParent(bar);
@@ -662,11 +670,11 @@ void LCAppDelegate::_setupToolbar()
     m_tracksViewType->hide();
     m_toolbarVC->rightViews_hideOn_tooSmall = { m_tracksViewType, m_recordSizingSlider };
 
-    // 8
+    // The transport buttons and the tabs a little further right than the layout puts them.
     m_playbackToolbarView->move(m_playbackToolbarView->x() + 7, m_playbackToolbarView->y());
     m_viewModeTabs->move(m_viewModeTabs->x() + 11, m_viewModeTabs->y());
 
-    // 9: the item-pane bar takes the tabs' place while a pane is open.
+    // The item-pane bar takes the tabs' place while a pane is open.
     const double frameWidth = m_mainWindow->width();
     const QRectF toolbarFrame = upwardFrame(bar);
     const double barX = R(m_viewModeTabs->x()) + 12;
@@ -687,7 +695,7 @@ void LCAppDelegate::_setupToolbar()
             &LCAppDelegate::tappedBack__closeFrontSelectedItemWindPane);
     // COLLECTIONS: the add-to-collection button goes in here (placeAddItemToCollectionButton).
 
-    // 10
+    // What an open item pane hides.
     m_toolbarVC->hideOnAuxilary_views = { m_viewModeTabs, m_typeToSelect, m_shuffleButton };
 
     m_recordsViewController->setViewSegmentedControl(m_viewModeTabs);
@@ -1057,7 +1065,7 @@ void LCAppDelegate::selectRecordAlbum(const std::shared_ptr<LCiTunesAlbum> &albu
 {
     m_selectedAlbum = album;
     m_selectingAlbum = true;
-    qInfo("selected %s", album ? qUtf8Printable(album->title()) : "(null)");
+    qCDebug(lcApp, "selected %s", album ? qUtf8Printable(album->title()) : "(null)");
     LCSelectedWindowViewController *pane
         = album && m_recordPaneFactory ? m_recordPaneFactory(album) : nullptr;
     if (!pane) {
@@ -1110,9 +1118,9 @@ bool LCAppDelegate::selectedShown() const
 void LCAppDelegate::updateSelection(const SelectedItem &item, const QRectF &, QWidget *fromView)
 {
     if (const auto *album = std::get_if<std::shared_ptr<LCiTunesAlbum>>(&item)) {
-        qInfo("selectedArtist %s", *album ? qUtf8Printable((*album)->title()) : "(null)");
+        qCDebug(lcApp, "selectedArtist %s", *album ? qUtf8Printable((*album)->title()) : "(null)");
     } else if (const auto *artist = std::get_if<std::shared_ptr<LCiTunesArtist>>(&item)) {
-        qInfo("selectedArtist %s", *artist ? qUtf8Printable((*artist)->name()) : "(null)");
+        qCDebug(lcApp, "selectedArtist %s", *artist ? qUtf8Printable((*artist)->name()) : "(null)");
     }
     closeSelected();
     if (selectedShown())
