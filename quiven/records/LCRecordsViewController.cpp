@@ -29,6 +29,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -185,7 +186,11 @@ void LCRecordsViewController::load(const QRect &bounds)
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observers[0] = center.addObserver(LCArtistImagesAllLoadedNotificationName, nullptr, this,
                                         [this](const platform::Notification &) {
-                                            m_artistImagesAllLoaded = true;
+                                            // The loader says this after every
+                                            // report that found nothing to load: only the
+                                            // first one asks for a report of its own.
+                                            if (std::exchange(m_artistImagesAllLoaded, true))
+                                                return;
                                             scrolled();
                                         });
     m_observers[1] = center.addObserver(QVThemeChanged_NotificationNameK, nullptr, this,

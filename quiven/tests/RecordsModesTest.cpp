@@ -418,3 +418,37 @@ TEST(RecordsResize, APickedRecordSizeIsKeptWithinTheNewRange)
     EXPECT_EQ(slider->value(), 180);
     EXPECT_EQ(rvc->recordsImageBrowserView()->cellSize().width(), 180);
 }
+
+// Once the library has said every artist image is in, the Artists view still reports what it
+// shows as it scrolls: a cover dropped since, to stay within the memory budget, comes back
+// only when the loader hears that its artist is on screen. The library says "all loaded"
+// again after such a report; that starts no report of its own.
+TEST_F(RecordsModes, ArtistsOnScreenAreStillReportedAfterAllImagesLoaded)
+{
+    rvc.setupFromMusicLibrary(makeLibrary(200, 10));
+    switchTo(LCRecordsViewController::Artists);
+    QScrollArea *area = rvc.artistsScrollView();
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 200; }));
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.post(LCArtistImagesAllLoadedNotificationName);
+    ASSERT_TRUE(rvc.artistImagesAllLoaded());
+    spin(400);
+
+    int reports = 0;
+    LCiTunesArtistList last;
+    const auto token = center.addObserver(
+        LCArtistsOnScreenChangedNotificationName, nullptr, [&](const platform::Notification &n) {
+            ++reports;
+            last = LCArtistsOnScreen(n.userInfo);
+            // What the library answers a report that finds nothing to load.
+            platform::NotificationCenter::defaultCenter().post(
+                LCArtistImagesAllLoadedNotificationName);
+        });
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    spin(100);
+    EXPECT_GE(reports, 1);
+    EXPECT_FALSE(last.isEmpty());
+    EXPECT_FALSE(last.contains(rvc.sortedArtistsContent().first()));
+    EXPECT_TRUE(last.contains(rvc.sortedArtistsContent().last()));
+    center.removeObserver(token);
+}
