@@ -4,7 +4,8 @@
 # Shots: the main window small and large in both themes (white and black) on the demo
 # collection, as `make run` shows it (Quiven's own MPD), the type-to-select capsule with typed
 # text in both themes, the window with an MPD_HOST where no
-# MPD answers (the failed-load alert), and the preferences window. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
+# MPD answers (the failed-load alert), the preferences window in both themes, and the Albums
+# and Artists modes on a library with albums and artists without artwork and a long name. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
 # Nothing of the user's is touched: home, settings, caches and Quiven's MPD live in a
@@ -108,8 +109,14 @@ done
 # No MPD where Quiven looks: the failed-load alert over the window.
 # Reaching no MPD takes a few seconds of retries before the alert.
 QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
-# The preferences window, opened by its shortcut.
-SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot preferences-black 849 582 black
+# The preferences window, opened by its shortcut, over the main window: in both themes, with
+# the main window small and large.
+for theme in white black; do
+    for size in "small 700 480" "large 1600 1000"; do
+        set -- $size
+        SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-$1-$theme" "$2" "$3" "$theme"
+    done
+done
 
 # Artists: the artist columns, then the albums pane of the artist in the first place, opened
 # by a click on its cell. Taken while the stored mode is still the first launch's (Artists):
@@ -181,4 +188,30 @@ for theme in ${THEMES:-white black}; do
     record_shot "record-artwork-small-$theme" 700 480 "$theme" "Aurora Vale"
     record_shot "record-text-large-$theme" 1600 1000 "$theme" "Copper Lane"
     record_shot "record-text-small-$theme" 700 480 "$theme" "Copper Lane"
+done
+
+# What a new user's library holds: albums without artwork and artists without any (most of
+# the fixture library's awkward cases have no cover) and an artist with a long name (Copper
+# Lane's album, without artwork, retagged). Quiven's own MPD on it, with data and settings of
+# its own per shot, so each starts in the first launch's mode (Artists) and Albums is clicked.
+newuser_music=$work/newuser-music
+"$generator" --out "$newuser_music" >/dev/null
+long_name="The Extraordinarily Long-Named Orchestra of the Northern Harbour Lights"
+mkdir -p "$newuser_music/99 Long Name"
+cp "$newuser_music/03 Copper Lane/Only/"*.flac "$newuser_music/99 Long Name/"
+metaflac --remove-tag=ARTIST --set-tag="ARTIST=$long_name" "$newuser_music/99 Long Name/"*.flac
+for theme in ${THEMES:-white black}; do
+    for size in "small 700 480" "large 1600 1000"; do
+        set -- $size
+        for mode in artists albums; do
+            own="$work/newuser-$mode-$1-$theme"
+            mkdir -p "$own/config" "$own/data"
+            xdo=""
+            [ "$mode" = albums ] && xdo="$albums_tab"
+            QUIVEN_SHOT_DELAY=${QUIVEN_SHOT_DELAY:-6} SHOT_XDO="$xdo" \
+                shoot "newuser-$mode-$1-$theme" "$2" "$3" "$theme" \
+                XDG_CONFIG_HOME="$own/config" XDG_DATA_HOME="$own/data" \
+                -- --music-dir "$newuser_music"
+        done
+    done
 done

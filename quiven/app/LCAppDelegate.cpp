@@ -825,17 +825,10 @@ void LCAppDelegate::_updatePlayPauseButton(bool reload)
 
 void LCAppDelegate::_set_windowColors_toolbarColors()
 {
-    const double W
-        = quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")));
-    const double brightness
-        = quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_ICON_COLOR")));
-    // On a black window the sliders are brightened to the icon colour.
+    // The sliders take the theme's colours themselves; brightened on top of that, as a black
+    // window once had them, they turned almost white.
     for (LCMonochromeSlider *slider : { m_volumeSlider, m_recordSizingSlider }) {
-        if (!slider)
-            continue;
-        if (W == 0)
-            slider->setGraphicsEffect(new BrightnessEffect(brightness));
-        else
+        if (slider)
             slider->setGraphicsEffect(nullptr);
     }
     if (m_mainWindow)

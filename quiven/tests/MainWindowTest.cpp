@@ -2,6 +2,7 @@
 
 #include "app/LCMainWindow.h"
 #include "controls/BrightnessEffect.h"
+#include "controls/HVHoverButton.h"
 #include "controls/HVSegmentedControl.h"
 #include "controls/LCBackButton.h"
 #include "controls/LCButton.h"
@@ -17,6 +18,7 @@
 #include "window/QVWindowTitlebarView.h"
 #include "window/ToolbarLayout.h"
 
+#include <hollin/HVFonts.h>
 #include <hollin/PFBackgroundColorView.h>
 #include <platform/Geometry.h>
 #include <platform/NotificationCenter.h>
@@ -24,6 +26,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -475,11 +479,22 @@ TEST(LCAppDelegate, ThemeSwitchRecolorsTheWindow)
     TBThemeFile::setThemePref(QStringLiteral("TBNEXTBlackTheme"));
     EXPECT_EQ(pixel(window, titleArea), QColor(0, 0, 0));
     EXPECT_EQ(pixel(window, contentPoint), QColor(0, 0, 0));
-    // On the black window the sliders are brightened by the icon colour's white.
-    auto *effect = qobject_cast<BrightnessEffect *>(app->volumeSlider()->graphicsEffect());
-    ASSERT_NE(effect, nullptr);
-    EXPECT_NEAR(effect->brightness(), 0.86, 1e-5);
-    EXPECT_NE(app->recordSizingSlider()->graphicsEffect(), nullptr);
+    // On the black window the sliders keep the theme's own colours: the groove dark, the
+    // filled part in the light icon colour. Brightened on top of that they turned almost white.
+    {
+        QWidget *slider = app->volumeSlider();
+        const QImage shot = window->grab().toImage();
+        const QRect area(slider->mapTo(window, QPoint(0, 0)) * window->devicePixelRatioF(),
+                         slider->size() * window->devicePixelRatioF());
+        int light = 0, total = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x, ++total)
+                if (shot.pixelColor(x, y).lightness() > 200)
+                    ++light;
+        ASSERT_GT(total, 0);
+        EXPECT_LT(light, total / 3) << light << " of " << total << " pixels near white";
+        EXPECT_GT(light, 0); // the filled part and the knob still show
+    }
     // The toolbar's icons are drawn again in the black theme's light icon colour.
     const QImage shuffle = app->shuffleButton()->image();
     ASSERT_FALSE(shuffle.isNull());
@@ -622,4 +637,77 @@ TEST(LCAppDelegate, ClosingTheMainWindowQuitsAfterSaving)
     // Quitting again (the application's own about-to-quit) runs nothing twice.
     app->terminate();
     EXPECT_EQ(app.terminations, 1);
+}
+
+namespace {
+
+// The mean lightness of a widget's pixels as it draws itself.
+double meanLightness(QWidget *widget)
+{
+    const QImage shot = widget->grab().toImage();
+    double sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            sum += shot.pixelColor(x, y).lightness();
+    return shot.isNull() ? -1 : sum / (double(shot.width()) * shot.height());
+}
+
+} // namespace
+
+// The preferences window wears the theme on screen: its background and text, its controls
+// (the ones it was built with and one added later) and the program's type, and it follows a
+// theme change while it is open. Qt's light defaults stayed on the black theme.
+TEST(LCPreferencesController, TheWindowWearsTheThemeAndFollowsAChangeWhileOpen)
+{
+    ScopedSettings settings(false);
+    LCPreferencesController::registerDefaults();
+    LCPreferencesController prefs;
+    QWidget *window = prefs.window();
+    window->show();
+    auto *added = new QLineEdit(window); // as another control would be added
+    window->layout()->addWidget(added);
+    added->show();
+    const QString family = hollin::fontNamed(QStringLiteral("HelveticaNeue"), 13)->family();
+    for (const char *theme : { "TBMacToolboxWhiteTheme", "TBNEXTBlackTheme",
+                               "TBMacToolboxWhiteTheme" }) {
+        SCOPED_TRACE(theme);
+        TBThemeFile::setThemePref(QString::fromLatin1(theme));
+        const QColor background = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
+        const bool dark = background.lightness() < 128;
+        EXPECT_EQ(window->grab().toImage().pixelColor(2, 2), background);
+        EXPECT_EQ(prefs.scrollPaging_button()->palette().color(QPalette::WindowText),
+                  TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")));
+        EXPECT_EQ(added->palette().color(QPalette::Base),
+                  TBThemeFile::colorNamed(QStringLiteral("SEARCHFIELD_COLOR")));
+        // The pop-ups as they are drawn: dark on the black theme, light on the white one.
+        for (QWidget *control : { static_cast<QWidget *>(prefs.themeSetting_PopUp()),
+                                  static_cast<QWidget *>(prefs.tuningQuality_Setting()),
+                                  static_cast<QWidget *>(added) }) {
+            const double lightness = meanLightness(control);
+            if (dark)
+                EXPECT_LT(lightness, 90) << control->metaObject()->className();
+            else
+                EXPECT_GT(lightness, 180) << control->metaObject()->className();
+        }
+        EXPECT_EQ(prefs.scrollPaging_button()->font().family(), family);
+        EXPECT_EQ(added->font().family(), family);
+    }
+}
+
+// A plain hover button takes the theme's colours, and changes with the theme.
+TEST(HVHoverButton, IsDrawnInTheThemesColours)
+{
+    ScopedSettings settings(false);
+    TBThemeFile::setThemePref(QStringLiteral("TBNEXTBlackTheme"));
+    QWidget window;
+    window.resize(200, 60);
+    auto *button = new HVHoverButton(&window);
+    button->setText(QStringLiteral("Back"));
+    button->setGeometry(10, 10, 120, 30);
+    window.show();
+    EXPECT_LT(meanLightness(button), 90);
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText),
+              TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")));
+    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
+    EXPECT_GT(meanLightness(button), 180);
 }
