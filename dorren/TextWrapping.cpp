@@ -77,10 +77,11 @@ void forEachLine(const QString &text, const QFont &font, double lineWidth, Visit
     layout.endLayout();
 }
 
-// Line breaks in a tag are not the title's lines: they wrap like spaces.
+// Line breaks in a tag are not the title's lines: they wrap like spaces. Spaces at the ends
+// never show and take no room on the first line.
 QString flattened(const QString &text)
 {
-    QString out = text;
+    QString out = text.trimmed();
     for (QChar &c : out) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
             || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
