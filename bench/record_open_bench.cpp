@@ -20,8 +20,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -131,7 +131,8 @@ int main(int argc, char **argv)
     const int rows = openRepeatedly(album, window, canvas, kRuns, ms, cpu);
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());
-    std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747 over a 1000 x 800 window, %d runs\n",
+    std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747 over a 1000 x "
+                "800 window, %d runs\n",
                 kTracks, rows, kRuns);
     std::printf("  median %.2f ms   min %.2f ms   max %.2f ms   (aim: under 50 ms)\n",
                 ms[ms.size() / 2], ms.front(), ms.back());

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QtDebug>
-#include <QLoggingCategory>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.player.debug" on (warnings always show).

@@ -102,7 +102,7 @@ private:
     LCiTunesTrackList m_tracks;
     std::shared_ptr<platform::Operation> m_loadOperation;
     QImage m_textArtImage;
-    std::atomic<std::uint64_t> m_imageVersion{0};
+    std::atomic<std::uint64_t> m_imageVersion { 0 };
     std::atomic<bool> m_looseTracks { false };
     std::atomic<bool> m_artworkMissing { false };
 };

@@ -9,8 +9,8 @@
 #include <QDateTime>
 #include <QtDebug>
 
-#include <mutex>
 #include <QLoggingCategory>
+#include <mutex>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.player.debug" on (warnings always show).
@@ -75,7 +75,8 @@ std::shared_ptr<PlayerPlaylist> LCiTunesPlaylist::applescriptITunesPlaylist()
     for (const auto &source : sources)
         described << QStringLiteral("%1 ('%2')")
                          .arg(source->name(), cadra::mpd::fourCharString(source->kind()));
-    qCDebug(lcLibraryPlayer, "_iTunes.sources %s", qUtf8Printable(u'(' + described.join(QStringLiteral(", ")) + u')'));
+    qCDebug(lcLibraryPlayer, "_iTunes.sources %s",
+            qUtf8Printable(u'(' + described.join(QStringLiteral(", ")) + u')'));
 
     std::shared_ptr<PlayerSource> library;
     for (const auto &source : sources) {
@@ -106,7 +107,8 @@ LCiTunesPlaylist::scriptingBridgeTrackForITLibMediaItem(const ITLibMediaItem &it
     // first; the player writes all 16 digits, so a miss is tried again padded.
     QString hexID = QString::number(qulonglong(item.persistentID()), 16).toUpper();
     if (debug)
-        qCDebug(lcLibraryPlayer, "%s  hexID %s", qUtf8Printable(item.title()), qUtf8Printable(hexID));
+        qCDebug(lcLibraryPlayer, "%s  hexID %s", qUtf8Printable(item.title()),
+                qUtf8Printable(hexID));
 
     std::shared_ptr<const PlayerTrackList> tracks;
     QStringList ids;

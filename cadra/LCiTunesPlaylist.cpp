@@ -11,11 +11,11 @@
 #include <QThreadPool>
 #include <QtDebug>
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <mutex>
 #include <numeric>
 #include <vector>
-#include <QLoggingCategory>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.library.debug" on (warnings always show).

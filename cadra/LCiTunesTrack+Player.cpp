@@ -7,8 +7,8 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 
-#include <QtDebug>
 #include <QLoggingCategory>
+#include <QtDebug>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.player.debug" on (warnings always show).
@@ -49,7 +49,8 @@ bool LCiTunesTrack::iTunesPlay()
     std::optional<cadra::mpd::PlayerTrack> track;
     if (m_itTrack)
         track = library->scriptingBridgeTrackForITLibMediaItem(*m_itTrack, true);
-    qCDebug(lcTrackPlayer, "iTunesTrack: %s", track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
+    qCDebug(lcTrackPlayer, "iTunesTrack: %s",
+            track ? qUtf8Printable(track->name().value_or(QString())) : "(null)");
     if (!track)
         return false;
 

@@ -9,9 +9,9 @@
 #include <QCoreApplication>
 #include <QtDebug>
 
+#include <QLoggingCategory>
 #include <chrono>
 #include <thread>
-#include <QLoggingCategory>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.player.debug" on (warnings always show).
@@ -572,7 +572,8 @@ void Player::setSoundVolume(int volume)
     if (requestLocked({ "setvol", QByteArray::number(qBound(0, volume, 100)) }, true))
         return;
     if (m_connection.errorKind() == ErrorKind::Server) {
-        qCDebug(lcPlayer, "player: the volume stays as it is (%s)", qUtf8Printable(m_connection.errorString()));
+        qCDebug(lcPlayer, "player: the volume stays as it is (%s)",
+                qUtf8Printable(m_connection.errorString()));
     }
 }
 

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -31,7 +32,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <QLoggingCategory>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.mpd.debug" on (warnings always show).
@@ -338,15 +338,16 @@ bool PrivateMpd::start(QString *error)
             return fail(error, QStringLiteral("mpd exited at start: %1").arg(errorTail()));
         }
         m_started = true;
-        qCDebug(lcPrivateMpd, "private MPD: pid %lld, music folder %s", static_cast<long long>(processId()),
-              qUtf8Printable(m_musicDirectory));
+        qCDebug(lcPrivateMpd, "private MPD: pid %lld, music folder %s",
+                static_cast<long long>(processId()), qUtf8Printable(m_musicDirectory));
     }
 
     if (stale) {
         if (probe.command({ "update" })) {
             m_updateRequested = true;
             m_updateReported = false;
-            qCDebug(lcPrivateMpd, "private MPD: the database is older than the music folder; updating");
+            qCDebug(lcPrivateMpd,
+                    "private MPD: the database is older than the music folder; updating");
         } else {
             qWarning("private MPD: update refused: %s", qUtf8Printable(probe.errorString()));
         }
@@ -512,7 +513,8 @@ bool PrivateMpd::waitForDatabase(int pollMs)
         // reported, once.
         if (reported || (m_updateRequested.load() && !m_updateReported.exchange(true))) {
             m_updateReported = true;
-            qCDebug(lcPrivateMpd, "private MPD: database ready, %lld songs", static_cast<long long>(songs));
+            qCDebug(lcPrivateMpd, "private MPD: database ready, %lld songs",
+                    static_cast<long long>(songs));
             post(songs, true);
         }
         return true;

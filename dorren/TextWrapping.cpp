@@ -71,7 +71,7 @@ void forEachLine(const QString &text, const QFont &font, double lineWidth, Visit
         const QString txt = text.mid(line.textStart(), line.textLength()).trimmed();
         if (txt.isEmpty())
             continue;
-        if (!visit(HVTextLine{txt, line.height(), line.naturalTextWidth()}))
+        if (!visit(HVTextLine { txt, line.height(), line.naturalTextWidth() }))
             break;
     }
     layout.endLayout();
@@ -107,7 +107,7 @@ std::optional<HVTextLine> firstFullLineWithFont(const QString &text, const HVFon
 }
 
 std::vector<HVTextLine> textIntoMultipleLinesWithFont(const QString &text, const HVFont &font,
-                                                     double width)
+                                                      double width)
 {
     std::vector<HVTextLine> lines;
     const std::optional<QFont> qfont = font.fontObj();

@@ -115,13 +115,16 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
     EXPECT_EQ(artists[1]->albums().size(), 2);
     EXPECT_EQ(artists[2]->tracks().size(), 6);
     EXPECT_EQ(artists[2]->albums().size(), 2);
-    EXPECT_TRUE(artists[4]->albums().isEmpty());
+    // Six items without an album title: one record of its tracks, titled with its name.
+    ASSERT_EQ(artists[4]->albums().size(), 1);
+    EXPECT_TRUE(artists[4]->albums()[0]->looseTracks());
 
     // The library's albums: artist by artist, each in album order; nothing of the dropped.
     QStringList albumTitles;
     for (const auto &album : library->albums())
         albumTitles << album->title();
-    EXPECT_EQ(albumTitles, QStringList({ "B", "Low", "High", "Harbour" }));
+    EXPECT_EQ(albumTitles,
+              QStringList({ "B", "A", "C", "Low", "High", "Harbour", "Six Untitled" }));
     qsizetype albumTracks = 0;
     for (const auto &album : library->albums())
         albumTracks += album->tracks().size();

@@ -31,18 +31,17 @@ double widthFitting(const QString &words)
 
 TEST(TextWrapping, SubtractingTheLastWord)
 {
-    struct Case
-    {
+    struct Case {
         const char *in;
         std::optional<QString> out;
     };
     const Case cases[] = {
-        {"one", std::nullopt},
-        {"one two", QStringLiteral("one ")},
-        {"  one two \n", QStringLiteral("one ")},
-        {"a b c", QStringLiteral("a b ")},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
+        { "one", std::nullopt },
+        { "one two", QStringLiteral("one ") },
+        { "  one two \n", QStringLiteral("one ") },
+        { "a b c", QStringLiteral("a b ") },
+        { "", std::nullopt },
+        { "   ", std::nullopt },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
@@ -53,13 +52,15 @@ TEST(TextWrapping, SubtractingTheLastWord)
 TEST(TextWrapping, BreaksBetweenWordsAtTheLineWidth)
 {
     const double w = widthFitting(QStringLiteral("The Long And Winding"));
-    EXPECT_EQ(texts(textIntoMultipleLinesWithFont(QStringLiteral("The Long And Winding Road Home"),
-                                                  *font(), w)),
-              (QStringList{QStringLiteral("The Long And Winding"), QStringLiteral("Road Home")}));
+    EXPECT_EQ(
+        texts(textIntoMultipleLinesWithFont(QStringLiteral("The Long And Winding Road Home"),
+                                            *font(), w)),
+        (QStringList { QStringLiteral("The Long And Winding"), QStringLiteral("Road Home") }));
     // Spaces at the ends and around the break never show.
-    EXPECT_EQ(texts(textIntoMultipleLinesWithFont(
-                  QStringLiteral("   The Long And Winding    Road Home  "), *font(), w)),
-              (QStringList{QStringLiteral("The Long And Winding"), QStringLiteral("Road Home")}));
+    EXPECT_EQ(
+        texts(textIntoMultipleLinesWithFont(
+            QStringLiteral("   The Long And Winding    Road Home  "), *font(), w)),
+        (QStringList { QStringLiteral("The Long And Winding"), QStringLiteral("Road Home") }));
 }
 
 TEST(TextWrapping, FirstLineMeasuresOneLineOfText)
@@ -82,17 +83,16 @@ TEST(TextWrapping, FirstLineMeasuresOneLineOfText)
 TEST(TextWrapping, AWordWiderThanTheLineIsBrokenNotLost)
 {
     const auto f = font();
-    struct Case
-    {
+    struct Case {
         const char *title;
         double width;
     };
     const Case cases[] = {
-        {"Supercalifragilisticexpialidocious and more", 150},
-        {"Ένα πολύ μεγάλο τραγούδι", 60},
-        {"東京の夜の長い長い物語の歌", 90},
-        {"𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞 clef", 50},
-        {"Tiny", 5}, // narrower than any letter: still one letter per line
+        { "Supercalifragilisticexpialidocious and more", 150 },
+        { "Ένα πολύ μεγάλο τραγούδι", 60 },
+        { "東京の夜の長い長い物語の歌", 90 },
+        { "𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞 clef", 50 },
+        { "Tiny", 5 }, // narrower than any letter: still one letter per line
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);

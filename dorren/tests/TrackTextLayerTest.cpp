@@ -80,7 +80,8 @@ TEST(QVTrackTextLayer, DrawsNumberBesideTheFirstLineAndWrapsTheRest)
     const auto probe = makeLayer(four, 600);
     const auto &p0 = probe->placement();
     // Width so that the line width fits exactly the first four words.
-    const double width = 40 + p0.smallGap + p0.numberMargin + 20 + dorren::widthOfText(four, f) + 0.5;
+    const double width
+        = 40 + p0.smallGap + p0.numberMargin + 20 + dorren::widthOfText(four, f) + 0.5;
     const auto layer = makeLayer(QStringLiteral("The Long And Winding Road Home"), width, 12);
     ASSERT_EQ(layer->lines().size(), 2u);
     EXPECT_EQ(layer->lines()[0].txt, four);
@@ -93,11 +94,12 @@ TEST(QVTrackTextLayer, DrawsNumberBesideTheFirstLineAndWrapsTheRest)
     EXPECT_EQ(img.pixelColor(1, img.height() - 1), kSleeve);
     // The number sits on the first line, left of the title; nothing beside the second line.
     EXPECT_TRUE(hasInk(img, QRect(int(p.numberX), 0, int(p.numberWidth), firstBottom), kSleeve));
-    EXPECT_FALSE(hasInk(img, QRect(0, firstBottom + 2, int(p.lineLeft) - 2, img.height()), kSleeve));
+    EXPECT_FALSE(
+        hasInk(img, QRect(0, firstBottom + 2, int(p.lineLeft) - 2, img.height()), kSleeve));
     // Both lines are drawn from the same left edge.
     EXPECT_TRUE(hasInk(img, QRect(int(p.lineLeft), 0, 30, firstBottom), kSleeve));
-    EXPECT_TRUE(hasInk(img, QRect(int(p.lineLeft), firstBottom, 30, img.height() - firstBottom),
-                       kSleeve));
+    EXPECT_TRUE(
+        hasInk(img, QRect(int(p.lineLeft), firstBottom, 30, img.height() - firstBottom), kSleeve));
 }
 
 TEST(QVTrackTextLayer, HighlightFillsTheRowWithARicherSleeveColour)
@@ -109,7 +111,8 @@ TEST(QVTrackTextLayer, HighlightFillsTheRowWithARicherSleeveColour)
     EXPECT_EQ(highlight.hsvHue(), kSleeve.hsvHue());
     layer->setNowPlaying(true);
     layer->load();
-    EXPECT_EQ(layer->contents().pixelColor(1, layer->contents().height() - 1).rgb(), highlight.rgb());
+    EXPECT_EQ(layer->contents().pixelColor(1, layer->contents().height() - 1).rgb(),
+              highlight.rgb());
 
     QVTrackTextLayer grey;
     grey.bgColor()->setObjRef(QColor(100, 100, 100));

@@ -154,8 +154,13 @@ TEST(ReviewPromptDueTest, Counters)
         bool due;
     };
     const Case cases[] = {
-        { 7, 0, 0, false }, { 8, 0, 0, true },    { 100, 0, 0, true }, { 18, 2, 8, false },
-        { 19, 2, 8, true }, { 50, 1, 19, false }, { 50, 3, 0, false },
+        { 7, 0, 0, false },
+        { 8, 0, 0, true },
+        { 100, 0, 0, true },
+        { 18, 2, 8, false },
+        { 19, 2, 8, true },
+        { 50, 1, 19, false },
+        { 50, 3, 0, false },
         // Counters at the ends of the range a settings file can hold.
         { std::numeric_limits<qint64>::max(), 2, std::numeric_limits<qint64>::min(), true },
         { std::numeric_limits<qint64>::max(), 2, std::numeric_limits<qint64>::max(), false },

@@ -43,12 +43,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <cmath>
-#include <QLoggingCategory>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.app.debug" on (warnings always show).

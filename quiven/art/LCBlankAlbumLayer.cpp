@@ -23,8 +23,7 @@ LCBlankAlbumLayer::~LCBlankAlbumLayer() = default;
 double LCBlankAlbumLayer::fontSizeForHeight(double layerHeight, double mainWindowHeight)
 {
     const float contentHeight = static_cast<float>(mainWindowHeight - 58.0);
-    const float scale
-        = contentHeight > 0 ? static_cast<float>(layerHeight) / contentHeight : 1.0f;
+    const float scale = contentHeight > 0 ? static_cast<float>(layerHeight) / contentHeight : 1.0f;
     return static_cast<double>(scale * 42.0f) + 25.956;
 }
 

@@ -90,8 +90,7 @@ void drawTextCover(QPainter &painter, const QRectF &square, const QString &title
     painter.fillRect(square, textCoverBackground());
     const double side = std::min(square.width(), square.height());
     const double size = textCoverFontSize(side);
-    const QFont font
-        = hollin::fontNamed(kCoverFont, size).value_or(hollin::systemFontOfSize(size));
+    const QFont font = hollin::fontNamed(kCoverFont, size).value_or(hollin::systemFontOfSize(size));
     const double margin = std::round(side * 0.07);
     const double left = square.x() + margin;
     const double width = std::max(1.0, square.width() - 2 * margin);

@@ -53,8 +53,8 @@ void LCArtistAlbumsViewController::buildGrid()
     scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollView->setWidgetResizable(true);
     HVAutoresizing::install(content);
-    HVAutoresizing::setMask(scrollView, platform::Autoresize::FlexibleWidth
-                                            | platform::Autoresize::FlexibleHeight);
+    HVAutoresizing::setMask(
+        scrollView, platform::Autoresize::FlexibleWidth | platform::Autoresize::FlexibleHeight);
 
     auto *grid = new LCArtistAlbumsCollectionView;
     grid->setObjectName(QStringLiteral("artistAlbumsCollectionView"));
@@ -70,9 +70,9 @@ void LCArtistAlbumsViewController::buildGrid()
     QScrollBar *scroller = scrollView->verticalScrollBar();
     const bool legacyScroller
         = !scroller->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, scroller);
-    const int scrollerWidth
-        = legacyScroller ? scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
-                         : 0;
+    const int scrollerWidth = legacyScroller
+        ? scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
+        : 0;
     m_scrollerWidth = scrollerWidth;
     grid->setItemEdge(quiven::artists::artistAlbumItemEdge(bounds.width() - scrollerWidth));
     scrollView->setWidget(grid);
@@ -81,8 +81,8 @@ void LCArtistAlbumsViewController::buildGrid()
     m_albumsCollectionView = grid;
     scrollView->show();
 
-    m_sortedAlbums = quiven::artists::albumsSortedByReleaseYear(
-        m_artist ? m_artist->albums() : LCiTunesAlbumList());
+    m_sortedAlbums = quiven::artists::albumsSortedByReleaseYear(m_artist ? m_artist->albums()
+                                                                         : LCiTunesAlbumList());
     grid->reloadData();
     load_fullDiscography_images();
     scrollView->installEventFilter(this);
@@ -132,7 +132,8 @@ int LCArtistAlbumsViewController::collectionView_numberOfItemsInSection() const
     return int(m_sortedAlbums.size());
 }
 
-LCArtistAlbum_CollectionViewItem *LCArtistAlbumsViewController::collectionView_itemForIndex(int index)
+LCArtistAlbum_CollectionViewItem *
+LCArtistAlbumsViewController::collectionView_itemForIndex(int index)
 {
     if (index < 0 || index >= m_sortedAlbums.size())
         return nullptr;
@@ -179,7 +180,8 @@ void LCArtistAlbumsViewController::load_fullDiscography_images()
     });
 }
 
-void LCArtistAlbumsViewController::loaded_albumArt_forAlbum(const platform::Notification &notification)
+void LCArtistAlbumsViewController::loaded_albumArt_forAlbum(
+    const platform::Notification &notification)
 {
     const auto album
         = notification.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>();

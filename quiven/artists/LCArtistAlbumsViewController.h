@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panes/LCSelectedWindowViewController.h"
 #include "artists/LCArtistAlbumsCollectionView.h"
+#include "panes/LCSelectedWindowViewController.h"
 #include "panes/TBSheetWindow.h"
 #include "views/LCView.h"
 

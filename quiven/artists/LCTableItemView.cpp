@@ -106,9 +106,9 @@ bool LCTableItemView::artworkMissingForEveryAlbum() const
     if (!m_item || !m_item->albumsLoaded())
         return false;
     const LCiTunesAlbumList albums = m_item->albums();
-    return !albums.isEmpty()
-        && std::all_of(albums.cbegin(), albums.cend(),
-                       [](const auto &album) { return album && album->artworkMissing(); });
+    return !albums.isEmpty() && std::all_of(albums.cbegin(), albums.cend(), [](const auto &album) {
+        return album && album->artworkMissing();
+    });
 }
 
 void LCTableItemView::update()
@@ -178,9 +178,8 @@ const QImage &LCTableItemView::scaledFirstImage(const QImage &image, double side
     if (image.cacheKey() != m_scaledKey || side != m_scaledSide) {
         m_scaledKey = image.cacheKey();
         m_scaledSide = side;
-        const auto placement = hollin::contentModePlacement(QRectF(0, 0, side, side),
-                                                            QSizeF(image.size()),
-                                                            hollin::ContentModeScaleAspectFill);
+        const auto placement = hollin::contentModePlacement(
+            QRectF(0, 0, side, side), QSizeF(image.size()), hollin::ContentModeScaleAspectFill);
         m_scaledRect = placement.rect;
         const qreal dpr = devicePixelRatioF();
         const QSize pixels(std::max(1, int(std::ceil(placement.rect.width() * dpr))),
@@ -240,14 +239,15 @@ void LCTableItemView::drawArtistLabel(QPainter &painter, const QRectF &dirty)
         return;
     // The band and text are laid out once per name, size, state and colours, and blitted
     // after that: laying text out is the dearest part of a cell's repaint.
-    const QColor band = selected ? selectionColor()
-                                 : themeColor("ARTISTDISCLABEL_BGCOLOR", Qt::white);
+    const QColor band
+        = selected ? selectionColor() : themeColor("ARTISTDISCLABEL_BGCOLOR", Qt::white);
     const QColor text = selected ? QColor(Qt::white) : themeColor("WINDOW_TEXTCOLOR", Qt::black);
     const QRectF bandRect = integral(
         QRectF(name.x(), name.y(), selected ? width() : name.width() + kBandExtra, name.height()));
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const LabelKey key { m_item ? m_item->name() : QString(), size(), selected, band.rgba(),
-                         text.rgba(), dpr };
+    const LabelKey key {
+        m_item ? m_item->name() : QString(), size(), selected, band.rgba(), text.rgba(), dpr
+    };
     if (!(key == m_labelKey) || m_label.isNull()) {
         m_labelKey = key;
         m_label = QImage((bandRect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -6,8 +6,8 @@
 
 #include <QtDebug>
 
-#include <cmath>
 #include <QLoggingCategory>
+#include <cmath>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.nowplaying.debug" on (warnings always show).
@@ -69,7 +69,7 @@ void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
     qCDebug(lcNowPlaying) << "playerInfo" << userInfo;
     const bool startedAnother = detectITunesStop_nextAlbumTrackWith(state);
     qCDebug(lcNowPlaying, "nowPlayingAlbum %s  %s", qUtf8Printable(albumTitleOf(m_nowPlayingAlbum)),
-          qUtf8Printable(state));
+            qUtf8Printable(state));
     // Otherwise the track the player reports becomes the now-playing track.
     if (!startedAnother)
         _updateNowPlayingTrack(nullptr, &userInfo, nullptr);
@@ -146,7 +146,7 @@ void LCNowPlaying::_updateNowPlayingTrack(const std::shared_ptr<LCiTunesTrack> &
             m_panes.selectRecordAlbum(album);
     }
     qCDebug(lcNowPlaying, "_nowPlayingTrack    %s - %s", qUtf8Printable(albumTitleOf(album)),
-          found ? qUtf8Printable(found->title()) : "(null)");
+            found ? qUtf8Printable(found->title()) : "(null)");
     m_panes._updateForCurrentTrackInTrackList(true);
 }
 

@@ -598,8 +598,8 @@ void LCRecordsImageBrowserView::prefetchTexts()
         return;
     const double rowHeight = cellHeight() + m_spacing.height();
     const QRectF visible = visibleRect();
-    const QRectF band = visible.adjusted(0, -kTextPrefetchRows * rowHeight, 0,
-                                         kTextPrefetchRows * rowHeight);
+    const QRectF band
+        = visible.adjusted(0, -kTextPrefetchRows * rowHeight, 0, kTextPrefetchRows * rowHeight);
     QElapsedTimer clock;
     clock.start();
     for (const int index : indexesOfItemsInRect(band)) {

@@ -4,8 +4,8 @@
 #include "LCRecordsViewController.h"
 
 #include "app/LCAppDelegate.h"
-#include "artists/LCArtistAlbumsViewController.h"
 #include "artists/LCArtistAlbumsCollectionView.h"
+#include "artists/LCArtistAlbumsViewController.h"
 #include "artists/LCColumnTableView.h"
 #include "artists/LCTableItemView.h"
 #include "views/LCView.h"

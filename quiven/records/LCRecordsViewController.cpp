@@ -29,8 +29,8 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace {
 

@@ -56,13 +56,12 @@ public:
 
     // What the application controller does with the item panes: by default the shared
     // application controller's updateSelection, selectedShown and closeSelected.
-    struct ItemPaneHooks
-    {
+    struct ItemPaneHooks {
         // Opens the item's pane from its cell: the application controller's
         // updateSelection(item, fromRect, fromView). The rectangle is the cell's frame in the
         // view's own (widget) coordinates.
         std::function<void(const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
-                            QWidget *fromView)>
+                           QWidget *fromView)>
             updateSelection;
         // An item pane (a record or an artist's albums) is shown.
         std::function<bool()> selectedShown;
@@ -72,8 +71,7 @@ public:
 
     // The records grid's spacing for a cell side: the leftover width of a row shared evenly
     // over the gaps between the columns and the two margins, the rows 0.738 as far apart.
-    struct RecordSizing
-    {
+    struct RecordSizing {
         double side = 0;
         double horizontalSpacing = 0;
         double verticalSpacing = 0;

@@ -40,7 +40,7 @@ bool typeToSelectEntryMatches(const TypeToSelectKeyStore::Entry &entry,
 }
 
 const TypeToSelectKeyStore::Entry &TypeToSelectKeyStore::entryFor(const void *item,
-                                                                 const QString &key)
+                                                                  const QString &key)
 {
     Entry &entry = m_entries[item];
     if (entry.key != key || (entry.plain.isEmpty() && !key.isEmpty())) {

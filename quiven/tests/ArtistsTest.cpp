@@ -186,28 +186,28 @@ protected:
             ++closes;
             paneShown = false;
         };
-        hooks.selectedArtist
-            = [this](const std::shared_ptr<LCiTunesArtist> &artist, const QRectF &rect,
-                     LCIndividualColumnTableView *table) {
-                  opened.append(artist);
-                  openedRect = rect;
-                  openedTable = table;
-                  paneShown = true;
-              };
+        hooks.selectedArtist = [this](const std::shared_ptr<LCiTunesArtist> &artist,
+                                      const QRectF &rect, LCIndividualColumnTableView *table) {
+            opened.append(artist);
+            openedRect = rect;
+            openedTable = table;
+            paneShown = true;
+        };
         hooks.browseWidth = [this] { return browseWidth; };
-        columns = std::make_unique<LCColumnTableView>(std::move(hooks),
-                                                      [this] { return clock; });
+        columns = std::make_unique<LCColumnTableView>(std::move(hooks), [this] { return clock; });
         columns->setScrollView(area);
         root.show();
         columns->setupColumns();
         columns->reload();
-        ASSERT_TRUE(waitUntil([&] {
-            return area->widget()->height() >= columns->tableViews().first()->height();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return area->widget()->height() >= columns->tableViews().first()->height(); }));
         QCoreApplication::processEvents();
     }
     LCIndividualColumnTableView *table(int k) const { return columns->tableViews().at(k); }
-    LCTableItemView *cell(int column, int row) const { return table(column)->viewAtRow(row, false); }
+    LCTableItemView *cell(int column, int row) const
+    {
+        return table(column)->viewAtRow(row, false);
+    }
 
     ScopedSettings settings;
     LCView root; // the browsing view: keys from the columns end up here
@@ -454,8 +454,7 @@ protected:
     {
         platform::NotificationCenter::defaultCenter().post(
             LCNewImageForArtistNotificationName, artist.get(),
-            { { LCNewImageIndex, index },
-              { LCNewImageAlbum, QVariant::fromValue(album) } });
+            { { LCNewImageIndex, index }, { LCNewImageAlbum, QVariant::fromValue(album) } });
     }
 };
 
@@ -539,8 +538,7 @@ TEST_F(ArtistCell, ALongNameIsElidedOnOneLine)
     EXPECT_EQ(out.pixelColor(shown->width() - 2, int(name.center().y())), background);
     // A short name keeps its full width.
     EXPECT_NEAR(cell(0, 0)->nameRect().width(),
-                QFontMetricsF(LCTableItemView::labelFont())
-                    .horizontalAdvance(artists[0]->name()),
+                QFontMetricsF(LCTableItemView::labelFont()).horizontalAdvance(artists[0]->name()),
                 1.0);
 }
 
@@ -663,8 +661,8 @@ TEST(ArtistsMode, TheScrollPositionIsKeptFromOneLaunchToTheNext)
         RecordsScreen screen(LCRecordsViewController::Artists);
         screen.rvc->setupFromMusicLibrary(library);
         QScrollArea *area = screen.rvc->artistsScrollView();
-        EXPECT_TRUE(waitUntil([&] { return std::abs(area->verticalScrollBar()->value() - value) <= 1; },
-                              3000))
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::abs(area->verticalScrollBar()->value() - value) <= 1; }, 3000))
             << area->verticalScrollBar()->value() << " vs " << value;
     }
 }
@@ -753,15 +751,15 @@ struct PaneApp {
         testitems::Factory items;
         ITLibMediaItemList tracks = items.album(QStringLiteral("Ann"), QStringLiteral("Late"), 2);
         tracks.append(items.album(QStringLiteral("Ann"), QStringLiteral("Undated"), 2));
-        tracks.append(items.album(QStringLiteral("Ann"),
-                                  QStringLiteral("Early (Remastered 2011)"), 2));
+        tracks.append(
+            items.album(QStringLiteral("Ann"), QStringLiteral("Early (Remastered 2011)"), 2));
         library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
         library->setTracks(tracks);
         library->sortTracksByArtist();
         library->sortTracksIntoArtistsAndAlbums();
         ann = library->artists().value(0);
         for (const auto &album : ann->albums())
-            album->setReleaseYear(album->title() == u"Late" ? 1999
+            album->setReleaseYear(album->title() == u"Late"                 ? 1999
                                       : album->title().startsWith(u"Early") ? 1971
                                                                             : 0);
     }
@@ -779,7 +777,8 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     PaneApp app;
     QWidget cell;
     app.app->selectedArtist(app.ann, QRectF(), &cell);
-    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->shown());
     EXPECT_EQ(pane->artistCellTapped(), &cell);
@@ -793,8 +792,10 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     EXPECT_EQ(titles, (QStringList { "Early", "Late", "Undated" }));
     // Four to a row in the visible width (the test style's scroller takes its room).
     const double edge = grid->layout().edge;
-    EXPECT_EQ(edge, artistAlbumItemEdge(pane->albumsScrollView()->width()
-                                        - pane->albumsScrollView()->verticalScrollBar()->sizeHint().width()));
+    EXPECT_EQ(
+        edge,
+        artistAlbumItemEdge(pane->albumsScrollView()->width()
+                            - pane->albumsScrollView()->verticalScrollBar()->sizeHint().width()));
     EXPECT_EQ(grid->layout().itemsPerRow(grid->width()), 4);
     EXPECT_EQ(grid->itemAtIndex(0)->view()->size(), QSize(int(edge), int(edge)));
     EXPECT_EQ(grid->itemAtIndex(0)->albumArt()->album(), pane->sortedAlbums().at(0));
@@ -803,9 +804,9 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     const LCAlbumArtView *art = grid->itemAtIndex(0)->albumArt();
     const LCBlankAlbumLayer *cover = art->blankAlbum();
     ASSERT_NE(cover, nullptr);
-    EXPECT_DOUBLE_EQ(cover->titleText()->fontSize(),
-                     LCBlankAlbumLayer::fontSizeForHeight(art->height(),
-                                                          app.app->mainWindow()->height()));
+    EXPECT_DOUBLE_EQ(
+        cover->titleText()->fontSize(),
+        LCBlankAlbumLayer::fontSizeForHeight(art->height(), app.app->mainWindow()->height()));
 
     // Choosing an album opens its record over the pane, linked back to it; the choice is
     // cleared, so the same album opens again.
@@ -827,7 +828,8 @@ TEST(ArtistAlbumsPane, ANewCoverRefreshesOnlyItsItemAndNothingAfterClosing)
 {
     PaneApp app;
     app.app->selectedArtist(app.ann, QRectF(), nullptr);
-    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
     ASSERT_NE(pane, nullptr);
     LCArtistAlbumsCollectionView *grid = pane->albumsCollectionView();
     ASSERT_NE(grid, nullptr);
@@ -895,7 +897,8 @@ TEST(ArtistsMode, TypingSelectsTheArtistsPlaceAndOpensItsPaneWhenTheTypingStops)
     rvc->beginTypeToSelectTimeout(); // as the key handling does after each key
     ASSERT_TRUE(bool(timeout));
     timeout();
-    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->artist(), artist);
 }

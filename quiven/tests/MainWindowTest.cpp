@@ -26,9 +26,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -249,8 +249,7 @@ TEST(LCAppDelegate, ASavedFrameOffTheScreenIsBroughtBack)
         { "inside", QRectF(40, 50, 500, 400), QRectF(40, 50, 500, 400) },
         { "far right and above", QRectF(vw + 2000, vh + 900, 500, 400),
           QRectF(vw - 500, vh - 400, 500, 400) },
-        { "left of and below the screen", QRectF(-3000, -800, 500, 400),
-          QRectF(0, 0, 500, 400) },
+        { "left of and below the screen", QRectF(-3000, -800, 500, 400), QRectF(0, 0, 500, 400) },
         { "half off the right edge", QRectF(vw - 200, 30, 500, 400),
           QRectF(vw - 500, 30, 500, 400) },
         { "larger than the screen", QRectF(-10, -10, vw + 900, vh + 700), QRectF(0, 0, vw, vh) },
@@ -266,9 +265,9 @@ TEST(LCAppDelegate, ASavedFrameOffTheScreenIsBroughtBack)
         EXPECT_TRUE(visible.contains(app->mainWindow()->frame()));
     }
     // The pure rule, on a screen whose visible part does not start at 0 (a panel at the left).
-    EXPECT_EQ(WindowFrame::fittedIntoVisibleFrame(QRectF(-400, 900, 300, 200),
-                                                  QRectF(48, 0, 1000, 700)),
-              QRectF(48, 500, 300, 200));
+    EXPECT_EQ(
+        WindowFrame::fittedIntoVisibleFrame(QRectF(-400, 900, 300, 200), QRectF(48, 0, 1000, 700)),
+        QRectF(48, 500, 300, 200));
 }
 
 TEST(LCAppDelegate, GrowWindowTogglesBetweenTheScreenAndTheOriginalFrame)
@@ -668,8 +667,8 @@ TEST(LCPreferencesController, TheWindowWearsTheThemeAndFollowsAChangeWhileOpen)
     window->layout()->addWidget(added);
     added->show();
     const QString family = hollin::fontNamed(QStringLiteral("HelveticaNeue"), 13)->family();
-    for (const char *theme : { "TBMacToolboxWhiteTheme", "TBNEXTBlackTheme",
-                               "TBMacToolboxWhiteTheme" }) {
+    for (const char *theme :
+         { "TBMacToolboxWhiteTheme", "TBNEXTBlackTheme", "TBMacToolboxWhiteTheme" }) {
         SCOPED_TRACE(theme);
         TBThemeFile::setThemePref(QString::fromLatin1(theme));
         const QColor background = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));

@@ -201,7 +201,8 @@ TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
 
     // Chosen, it opens as a record; a click on its third track plays that track.
     app->selectRecordAlbum(record, pane);
-    auto *recordPane = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+    auto *recordPane
+        = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
     ASSERT_NE(recordPane, nullptr);
     LCTrackTableView *list = recordPane->recordTrackList();
     ASSERT_EQ(list->numberOfRows(), 6);
@@ -209,7 +210,8 @@ TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
     ASSERT_TRUE(waitUntil(
         [&] {
             return player->playerState() == cadra::mpd::kPlayerStatePlaying
-                && QString::fromUtf8(player->currentTrack().uri()) == tracks.at(2)->itTrack()->uri();
+                && QString::fromUtf8(player->currentTrack().uri())
+                == tracks.at(2)->itTrack()->uri();
         },
         5000));
     EXPECT_EQ(app->nowPlayingTrack(), tracks.at(2));

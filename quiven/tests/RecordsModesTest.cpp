@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
+#include "artists/LCColumnTableView.h"
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
-#include "artists/LCColumnTableView.h"
 #include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
 #include "views/LCView.h"
@@ -329,10 +329,9 @@ struct LaidOut {
 
 std::ostream &operator<<(std::ostream &out, const LaidOut &l)
 {
-    out << l.gridColumns << " columns, cell " << l.cell.width() << ", spacing "
-        << l.spacing.width() << "x" << l.spacing.height() << ", slider " << l.sliderMin << "-"
-        << l.sliderMax << "@" << l.sliderValue << ", artist column width "
-        << l.artistColumnWidth << ", frames";
+    out << l.gridColumns << " columns, cell " << l.cell.width() << ", spacing " << l.spacing.width()
+        << "x" << l.spacing.height() << ", slider " << l.sliderMin << "-" << l.sliderMax << "@"
+        << l.sliderValue << ", artist column width " << l.artistColumnWidth << ", frames";
     for (const QRect &r : l.artistColumns)
         out << " " << r.x() << "+" << r.width();
     return out;
@@ -436,14 +435,15 @@ TEST_F(RecordsModes, ArtistsOnScreenAreStillReportedAfterAllImagesLoaded)
 
     int reports = 0;
     LCiTunesArtistList last;
-    const auto token = center.addObserver(
-        LCArtistsOnScreenChangedNotificationName, nullptr, [&](const platform::Notification &n) {
-            ++reports;
-            last = LCArtistsOnScreen(n.userInfo);
-            // What the library answers a report that finds nothing to load.
-            platform::NotificationCenter::defaultCenter().post(
-                LCArtistImagesAllLoadedNotificationName);
-        });
+    const auto token = center.addObserver(LCArtistsOnScreenChangedNotificationName, nullptr,
+                                          [&](const platform::Notification &n) {
+                                              ++reports;
+                                              last = LCArtistsOnScreen(n.userInfo);
+                                              // What the library answers a report that finds
+                                              // nothing to load.
+                                              platform::NotificationCenter::defaultCenter().post(
+                                                  LCArtistImagesAllLoadedNotificationName);
+                                          });
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     spin(100);
     EXPECT_GE(reports, 1);

@@ -55,7 +55,7 @@ qsizetype typeInto(TypeToSelectSearch &search, const TypeToSelectKeys &keys, con
 TEST(TypeToSelectSearch, MatchesTheStartOfTheTitleWithOrWithoutItsArticle)
 {
     // In display order.
-    const QStringList titles = { QStringLiteral("A Go"), QStringLiteral("The Long Road"),
+    const QStringList titles = { QStringLiteral("A Go"),       QStringLiteral("The Long Road"),
                                  QStringLiteral("Gone Again"), QStringLiteral("Longing"),
                                  QStringLiteral("A Blue Day"), QStringLiteral("Theme Park"),
                                  QStringLiteral("Road Songs") };
@@ -68,15 +68,10 @@ TEST(TypeToSelectSearch, MatchesTheStartOfTheTitleWithOrWithoutItsArticle)
         { "the l", 1 }, // through the plain title
         { "LONG", 1 }, // letter case does not matter
         { "go", 2 }, // "A Go" is too short to lose its article
-        { "a g", 0 },
-        { "a b", 4 }, // a space after other characters is search text
-        { "the", 1 },
-        { "them", 5 },
-        { "road", 6 }, // only the start of the title counts
+        { "a g", 0 },   { "a b", 4 }, // a space after other characters is search text
+        { "the", 1 },   { "them", 5 }, { "road", 6 }, // only the start of the title counts
         { "l?ng", 1 }, // the typed text's own wildcards keep their meaning
-        { "*road", 1 },
-        { "x", -1 },
-        { "longx", -1 },
+        { "*road", 1 }, { "x", -1 },   { "longx", -1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -89,10 +84,9 @@ TEST(TypeToSelectSearch, MatchesTheStartOfTheTitleWithOrWithoutItsArticle)
 
 TEST(TypeToSelectSearch, TypingOnNarrowsThePreviousMatchesAndAPauseStartsAfresh)
 {
-    const QStringList titles
-        = { QStringLiteral("Cello Suites"), QStringLiteral("Abbey Lane"),
-            QStringLiteral("Absolute Zero"), QStringLiteral("Acid Rain"),
-            QStringLiteral("Cabaret") };
+    const QStringList titles = { QStringLiteral("Cello Suites"), QStringLiteral("Abbey Lane"),
+                                 QStringLiteral("Absolute Zero"), QStringLiteral("Acid Rain"),
+                                 QStringLiteral("Cabaret") };
     const TypeToSelectKeys keys = keysFor(titles);
     TypeToSelectSearch search;
 
@@ -206,8 +200,9 @@ protected:
         rvc.view()->setKeyHandlers(&rvc, &application);
         rvc.setTypeToSelect(&capsule);
         rvc.setTypeToSelectTimer(std::make_unique<ManualTimer>(timer));
-        rvc.setTypeToSelectArtistTable(
-            [this](const std::shared_ptr<LCiTunesArtist> &artist) { selectedArtists << artist->name(); });
+        rvc.setTypeToSelectArtistTable([this](const std::shared_ptr<LCiTunesArtist> &artist) {
+            selectedArtists << artist->name();
+        });
         window.show();
         rvc.setupFromMusicLibrary(fixtureLibrary());
     }
@@ -216,13 +211,13 @@ protected:
         // Enough albums that the grid scrolls: the filler titles start with digits, which
         // nothing here types.
         QStringList titles = { QStringLiteral("The Long Road"), QStringLiteral("A Go"),
-                               QStringLiteral("Abbey Lane"), QStringLiteral("Cello Suites"),
-                               QStringLiteral("A Blue Day"), QStringLiteral("Quiet Hours") };
+                               QStringLiteral("Abbey Lane"),    QStringLiteral("Cello Suites"),
+                               QStringLiteral("A Blue Day"),    QStringLiteral("Quiet Hours") };
         for (int i = 0; i < 200; ++i)
             titles << QStringLiteral("%1 Filler").arg(i);
         return makeLibrary(titles,
-            { QStringLiteral("Nina Vale"), QStringLiteral("The Lowlands"),
-              QStringLiteral("Orla Finch") });
+                           { QStringLiteral("Nina Vale"), QStringLiteral("The Lowlands"),
+                             QStringLiteral("Orla Finch") });
     }
     void TearDown() override { rvc.view()->setKeyHandlers(nullptr, nullptr); }
 
@@ -250,7 +245,8 @@ protected:
     bool selectionOnScreen() const
     {
         const auto *grid = rvc.recordsImageBrowserView();
-        return grid->visibleRect().contains(grid->itemFrameAtIndex(grid->selectionIndex()).center());
+        return grid->visibleRect().contains(
+            grid->itemFrameAtIndex(grid->selectionIndex()).center());
     }
     void fireTimeout()
     {
@@ -424,9 +420,12 @@ TEST(LCTypeToSelectFauxSearchInterfaceView, ShowsThePlaceholderOrTheTypedWordsCa
         const char *buffer;
         const char *shown;
     } cases[] = {
-        { "", "Type to Search" },     { "hello world", "Hello World" },
-        { "hELLO", "Hello" },         { "the  long road", "The  Long Road" },
-        { "a", "A" },                 { "élan vital", "Élan Vital" },
+        { "", "Type to Search" },
+        { "hello world", "Hello World" },
+        { "hELLO", "Hello" },
+        { "the  long road", "The  Long Road" },
+        { "a", "A" },
+        { "élan vital", "Élan Vital" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(LCTypeToSelectFauxSearchInterfaceView::displayedText(QString::fromUtf8(c.buffer)),
@@ -523,8 +522,8 @@ TEST(TypeToSelectSearch, AccentsAndLetterCaseDoNotMatter)
         const char *typed;
         qsizetype expected;
     } const cases[] = {
-        { "bjo", 0 }, { "BJÖ", 0 }, { "elan", 1 }, { "ÉLAN", 1 }, { "élan", 1 },
-        { "angl", 2 }, // through the title without its article
+        { "bjo", 0 },   { "BJÖ", 0 },   { "elan", 1 },
+        { "ÉLAN", 1 },  { "élan", 1 },  { "angl", 2 }, // through the title without its article
         { "creme", 3 }, { "CRÈME", 3 }, { "bja", -1 },
     };
     for (const Case &c : cases) {
@@ -543,8 +542,8 @@ protected:
     {
         TypeToSelectController::SetUp();
         LCRecordsViewController::ItemPaneHooks hooks;
-        hooks.updateSelection = [this](const std::shared_ptr<LCiTunesAlbum> &album,
-                                       const QRectF &, QWidget *) { opened << album->title(); };
+        hooks.updateSelection = [this](const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &,
+                                       QWidget *) { opened << album->title(); };
         hooks.selectedShown = [] { return false; };
         hooks.closeSelected = [] {};
         rvc.setItemPaneHooks(hooks);

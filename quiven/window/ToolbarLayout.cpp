@@ -69,8 +69,8 @@ QRectF toScreenCoordinates(const QRectF &upwardFrame, const QRectF &screen)
 QRectF fromScreenCoordinates(const QRectF &qtFrame, const QRectF &screen)
 {
     return QRectF(qtFrame.x() - screen.x(),
-                  screen.height() - (qtFrame.y() - screen.y()) - qtFrame.height(),
-                  qtFrame.width(), qtFrame.height());
+                  screen.height() - (qtFrame.y() - screen.y()) - qtFrame.height(), qtFrame.width(),
+                  qtFrame.height());
 }
 
 } // namespace WindowFrame

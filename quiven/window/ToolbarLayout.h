@@ -10,14 +10,12 @@
 // from its bottom edge. The controller converts the frames once when it places the views.
 namespace ToolbarLayout {
 
-struct Item
-{
+struct Item {
     QSizeF size;
     double yOffset = 0; // a right view's vertical offset; 0 for none
 };
 
-struct Result
-{
+struct Result {
     std::vector<QRectF> left, right;
     std::optional<QRectF> middle;
 };
