@@ -36,7 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((90 + RANDOM % 100))
+# SCREENSHOT_DISPLAY picks the X display (machines shared by several people give each one).
+display=${SCREENSHOT_DISPLAY:-:$((90 + RANDOM % 100))}
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
