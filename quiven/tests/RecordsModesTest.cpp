@@ -2,6 +2,7 @@
 
 #include "artists/LCColumnTableView.h"
 #include "controls/HVSegmentedControl.h"
+#include "controls/LCMonochromeSlider.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
@@ -344,7 +345,7 @@ LaidOut laidOut(LCAppDelegate *app)
     l.gridColumns = rvc->recordsImageBrowserView()->numberOfColumns();
     l.cell = rvc->recordsImageBrowserView()->cellSize();
     l.spacing = rvc->recordsImageBrowserView()->intercellSpacing();
-    const auto *slider = rvc->recordSizingSlider();
+    const QAbstractSlider *slider = app->recordSizingSlider();
     l.sliderMin = slider->minimum();
     l.sliderMax = slider->maximum();
     l.sliderValue = slider->value();
@@ -405,7 +406,7 @@ TEST(RecordsResize, APickedRecordSizeIsKeptWithinTheNewRange)
     LCPreferencesController::registerDefaults();
     auto app = launchAt(QSize(1000, 800), makeLibrary(30, 200));
     LCRecordsViewController *rvc = (*app)->recordsViewController();
-    auto *slider = rvc->recordSizingSlider();
+    QAbstractSlider *slider = (*app)->recordSizingSlider();
     slider->setValue(180); // as a drag does
     EXPECT_EQ(rvc->recordsImageBrowserView()->cellSize().width(), 180);
     (*app)->mainWindow()->resize(700, 800); // range 63 ... 140
