@@ -93,7 +93,7 @@ TEST(AlbumBuilding, ArtistWithOnlyUntitledItemsHasOneRecordOfItsTracks)
     ArtistWithLibrary a(f.album(QStringLiteral("A"), QString(), 6));
     const auto albums = a.artist->albums();
     ASSERT_EQ(albums.size(), 1);
-    EXPECT_EQ(albums[0]->title(), QStringLiteral("A"));
+    EXPECT_EQ(albums[0]->title(), a.artist->name());
     EXPECT_TRUE(albums[0]->looseTracks());
     EXPECT_EQ(albums[0]->subtitle(), QStringLiteral("Tracks"));
     EXPECT_EQ(albums[0]->artist(), a.artist);
@@ -111,7 +111,7 @@ TEST(AlbumBuilding, ArtistWithOnlyUntitledItemsHasOneRecordOfItsTracks)
     ASSERT_EQ(titled.size(), 1);
     EXPECT_EQ(titled[0]->title(), QStringLiteral("Titled"));
     EXPECT_FALSE(titled[0]->looseTracks());
-    EXPECT_EQ(titled[0]->subtitle(), QStringLiteral("B"));
+    EXPECT_EQ(titled[0]->subtitle(), b.artist->name());
 }
 
 TEST(AlbumOrder, ScoreThenArtworkThenTrackCount)
