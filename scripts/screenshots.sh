@@ -52,8 +52,11 @@ unset MPD_HOST MPD_PORT MUSIC_DIR
 
 # name width height theme [extra environment...] -- [quiven arguments]
 # SHOT_KEYS (keys to type) and SHOT_XDO (xdotool commands on the window) act before the shot.
+# SHOTS_ONLY: a shell pattern; shots whose names do not match it are skipped.
 shoot() {
     local name=$1 w=$2 h=$3 theme=$4
+    # shellcheck disable=SC2053
+    if [ -n "${SHOTS_ONLY:-}" ] && [[ $name != $SHOTS_ONLY ]]; then return 0; fi
     shift 4
     local env=() args=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
@@ -171,6 +174,8 @@ audio_output {
 CONF
 # name width height theme artist
 record_shot() {
+    # shellcheck disable=SC2053
+    if [ -n "${SHOTS_ONLY:-}" ] && [[ $1 != $SHOTS_ONLY ]]; then return 0; fi
     rm -f "$record_mpd/socket"
     mpd --no-daemon "$record_mpd/mpd.conf" >/dev/null 2>&1 &
     local mpd_pid=$!
