@@ -31,6 +31,9 @@ class LCQuivenScroller final : public QScrollBar
 public:
     static constexpr double kWidth = 55;
     static constexpr double kKnobHeight = 57.2;
+    // The knob stops this far from each end of the strip: at the ends of its travel its
+    // arrow heads, whose flat sides lie on the knob's edges, were cut off by the grid's edge.
+    static constexpr double kTravelInset = 3;
 
     explicit LCQuivenScroller(QWidget *parent = nullptr);
 
