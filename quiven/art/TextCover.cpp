@@ -81,7 +81,7 @@ QColor textCoverForeground()
 }
 
 void drawTextCover(QPainter &painter, const QRectF &square, const QString &title,
-                   const QString &subtitle)
+                   const QString &subtitle, double textTop)
 {
     if (square.isEmpty())
         return;
@@ -99,7 +99,8 @@ void drawTextCover(QPainter &painter, const QRectF &square, const QString &title
     bool cut = false;
     painter.setPen(foreground);
     const double below
-        = drawWrapped(painter, title, font, left, square.y() + margin * 0.6, width, bottom, cut);
+        = drawWrapped(painter, title, font, left, square.y() + std::max(margin * 0.6, textTop),
+                      width, bottom, cut);
     if (!cut && !subtitle.isEmpty()) {
         QColor faded = foreground;
         faded.setAlphaF(0.4);

@@ -216,7 +216,10 @@ void LCTableItemView::drawArtistAlbumImages(QPainter &painter, const QRectF &dir
         if (artworkMissingForEveryAlbum()) {
             painter.save();
             painter.setOpacity(kImageOpacity);
-            quiven::drawTextCover(painter, square, m_item->name(), {});
+            // The name is written on the cover below its label band, not under it.
+            const QRectF label = nameRect();
+            quiven::drawTextCover(painter, square, m_item->name(), {},
+                                  label.isEmpty() ? 0.0 : label.bottom() + 2);
             painter.restore();
         }
         return;

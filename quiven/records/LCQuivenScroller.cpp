@@ -117,8 +117,8 @@ void LCQuivenScroller::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(g.ring, 3, 3);
     painter.setPen(Qt::NoPen);
-    for (const auto &[cut, arrow] : {std::pair{g.startArrowCut, g.startArrow},
-                                     std::pair{g.endArrowCut, g.endArrow}}) {
+    for (const auto &[cut, arrow] :
+         { std::pair { g.startArrowCut, g.startArrow }, std::pair { g.endArrowCut, g.endArrow } }) {
         painter.fillRect(cut, background); // cuts the ring's corner
         painter.fillPath(arrow, arrows);
     }

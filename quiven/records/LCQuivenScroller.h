@@ -9,11 +9,10 @@ class LCShuffleTarget;
 
 // The frames of the records scroller's knob, for a scroller of height H at position v
 // (0 at the start of the document, 1 at its end). Y grows downwards, as in the scroller.
-struct LCQuivenScrollerGeometry
-{
-    QRectF knob;  // K
-    QRectF body;  // the small square in the middle
-    QRectF ring;  // stroked around the body
+struct LCQuivenScrollerGeometry {
+    QRectF knob; // K
+    QRectF body; // the small square in the middle
+    QRectF ring; // stroked around the body
     QRectF startArrowCut, endArrowCut; // background-coloured boxes under the arrow heads
     QPainterPath startArrow, endArrow;
 
@@ -23,8 +22,7 @@ struct LCQuivenScrollerGeometry
 // The records view's vertical scroller: a wide dark strip whose knob is a rounded ring with
 // two arrow heads around a small square. The knob shows the position but is not dragged:
 // pressing it reshuffles the records. It lights up while the mouse is over it.
-class LCQuivenScroller final : public QScrollBar
-{
+class LCQuivenScroller final : public QScrollBar {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCQuivenScroller)
 
@@ -41,7 +39,10 @@ public:
     [[nodiscard]] static bool isCompatibleWithOverlayScrollers() { return true; }
 
     [[nodiscard]] LCShuffleTarget *recordsViewController() const { return m_recordsViewController; }
-    void setRecordsViewController(LCShuffleTarget *controller) { m_recordsViewController = controller; }
+    void setRecordsViewController(LCShuffleTarget *controller)
+    {
+        m_recordsViewController = controller;
+    }
     [[nodiscard]] bool grayStyle() const { return m_grayStyle; }
     void setGrayStyle(bool gray);
     [[nodiscard]] bool mouseInside() const { return m_mouseInside; }

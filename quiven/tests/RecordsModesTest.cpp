@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
-#include "artists/LCColumnTableView.h"
 #include "app/LCMainWindow.h"
+#include "artists/LCColumnTableView.h"
 #include "controls/HVSegmentedControl.h"
 #include "controls/LCMonochromeSlider.h"
 #include "preferences/LCPreferencesController.h"

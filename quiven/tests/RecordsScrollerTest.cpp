@@ -8,8 +8,7 @@
 
 namespace {
 
-struct CountingTarget final : LCShuffleTarget
-{
+struct CountingTarget final : LCShuffleTarget {
     int shuffles = 0;
     QObject *lastSender = nullptr;
     void quiven(QObject *sender) override
