@@ -350,9 +350,18 @@ LaidOut laidOut(LCAppDelegate *app)
     l.sliderMin = slider->minimum();
     l.sliderMax = slider->maximum();
     l.sliderValue = slider->value();
-    for (const auto *table : rvc->artistsTableView()->tableViews())
-        l.artistColumns.append(table->geometry());
-    l.artistColumnWidth = rvc->artistsTableView()->columnWidth();
+    // The artist columns as Artists mode shows them (a hidden mode view takes its new size
+    // when it is shown), then back to Albums.
+    for (const int mode : { LCRecordsViewController::Artists, LCRecordsViewController::Albums }) {
+        app->viewModeTabs()->setSelectedSegment(mode);
+        rvc->changeView(app->viewModeTabs());
+        spin(30);
+        if (mode != LCRecordsViewController::Artists)
+            continue;
+        for (const auto *table : rvc->artistsTableView()->tableViews())
+            l.artistColumns.append(table->geometry());
+        l.artistColumnWidth = rvc->artistsTableView()->columnWidth();
+    }
     return l;
 }
 
