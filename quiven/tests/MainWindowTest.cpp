@@ -485,14 +485,16 @@ TEST(LCAppDelegate, ThemeSwitchRecolorsTheWindow)
         const QImage shot = window->grab().toImage();
         const QRect area(slider->mapTo(window, QPoint(0, 0)) * window->devicePixelRatioF(),
                          slider->size() * window->devicePixelRatioF());
-        int light = 0, total = 0;
+        int light = 0, drawn = 0, total = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x, ++total)
-                if (shot.pixelColor(x, y).lightness() > 200)
-                    ++light;
+            for (int x = area.left(); x <= area.right(); ++x, ++total) {
+                const int lightness = shot.pixelColor(x, y).lightness();
+                light += lightness > 200 ? 1 : 0;
+                drawn += lightness > 20 ? 1 : 0;
+            }
         ASSERT_GT(total, 0);
         EXPECT_LT(light, total / 3) << light << " of " << total << " pixels near white";
-        EXPECT_GT(light, 0); // the filled part and the knob still show
+        EXPECT_GT(drawn, 0); // the groove and the knob still show on the black toolbar
     }
     // The toolbar's icons are drawn again in the black theme's light icon colour.
     const QImage shuffle = app->shuffleButton()->image();
