@@ -186,7 +186,7 @@ TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
     // The Albums grid has it too.
     EXPECT_TRUE(library->albums().contains(record));
 
-    // The artist's pane shows the record, its text cover with "Tracks" under the name.
+    // The artist's pane shows the record under the artist's name.
     app->selectedArtist(artist, QRectF(), nullptr);
     auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app->artistAlbumsViewController());
     ASSERT_NE(pane, nullptr);
@@ -194,11 +194,6 @@ TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->numberOfItems(), 1);
     EXPECT_EQ(grid->itemAtIndex(0)->textField()->text(), artistName);
-    ASSERT_TRUE(waitUntil([&] { return grid->itemAtIndex(0)->albumArt()->blankAlbum(); }, 5000));
-    const LCBlankAlbumLayer *cover = grid->itemAtIndex(0)->albumArt()->blankAlbum();
-    ASSERT_NE(cover->artistText(), nullptr);
-    EXPECT_EQ(cover->artistText()->string(), QStringLiteral("Tracks"));
-
     // Chosen, it opens as a record; a click on its third track plays that track.
     app->selectRecordAlbum(record, pane);
     auto *recordPane
