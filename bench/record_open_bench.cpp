@@ -20,13 +20,13 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
-std::shared_ptr<LCiTunesAlbum> makeAlbum(int trackCount)
+std::shared_ptr<LCiTunesAlbum> makeAlbum(int trackCount, const QString &longTitle = {})
 {
     auto album = std::make_shared<LCiTunesAlbum>();
     album->setTitle(QStringLiteral("Benchmark Record"));
@@ -35,9 +35,12 @@ std::shared_ptr<LCiTunesAlbum> makeAlbum(int trackCount)
     LCiTunesTrackList tracks;
     for (int i = 0; i < trackCount; ++i) {
         ITLibMediaItem::Fields fields;
-        fields.title = QStringLiteral("A Rather Long Track Title Number %1 That Wraps Across "
-                                      "Several Lines Of The Sleeve (Live At The Hall, Encore)")
-                           .arg(i + 1)
+        fields.title = (longTitle.isEmpty()
+                            ? QStringLiteral("A Rather Long Track Title Number %1 That Wraps "
+                                             "Across Several Lines Of The Sleeve (Live At The "
+                                             "Hall, Encore)")
+                                  .arg(i + 1)
+                            : longTitle)
                            .toUtf8();
         fields.uri = "bench/" + QByteArray::number(i) + ".flac";
         fields.artist = artist;
@@ -72,6 +75,37 @@ double threadCpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Opens the album's pane over the window runs + 1 times and records the time of each but the
+// first (which loads fonts and the theme); returns the pane's row count.
+int openRepeatedly(const std::shared_ptr<LCiTunesAlbum> &album, QWidget &window, QImage &canvas,
+                   int runs, std::vector<double> &ms, std::vector<double> &cpu)
+{
+    int rows = 0;
+    for (int run = 0; run < runs + 1; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMs();
+        auto *controller = new LCRecordAlbumViewController();
+        controller->setRecordAlbum(album);
+        controller->setParentMainWindow(&window);
+        controller->show();
+        {
+            QPainter painter(&canvas);
+            window.render(&painter);
+        }
+        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double cpuElapsed = threadCpuMs() - cpuStart;
+        rows = controller->recordTrackList()->numberOfRows();
+        delete controller;
+        QCoreApplication::processEvents();
+        if (run > 0) {
+            ms.push_back(elapsed);
+            cpu.push_back(cpuElapsed);
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,36 +128,30 @@ int main(int argc, char **argv)
 
     std::vector<double> ms;
     std::vector<double> cpu;
-    int rows = 0;
-    for (int run = 0; run < kRuns + 1; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuStart = threadCpuMs();
-        auto *controller = new LCRecordAlbumViewController();
-        controller->setRecordAlbum(album);
-        controller->setParentMainWindow(&window);
-        controller->show();
-        {
-            QPainter painter(&canvas);
-            window.render(&painter);
-        }
-        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        const double cpuElapsed = threadCpuMs() - cpuStart;
-        rows = controller->recordTrackList()->numberOfRows();
-        delete controller;
-        QCoreApplication::processEvents();
-        if (run > 0) { // the first run loads fonts and the theme
-            ms.push_back(elapsed);
-            cpu.push_back(cpuElapsed);
-        }
-    }
+    const int rows = openRepeatedly(album, window, canvas, kRuns, ms, cpu);
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());
-    std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747 over a 1000 x 800 window, %d runs\n",
+    std::printf("open record: %d tracks with long titles, %d rows, pane 1000 x 747 over a 1000 x "
+                "800 window, %d runs\n",
                 kTracks, rows, kRuns);
     std::printf("  median %.2f ms   min %.2f ms   max %.2f ms   (aim: under 50 ms)\n",
                 ms[ms.size() / 2], ms.front(), ms.back());
     std::printf("  processor time of the main thread: median %.2f ms   min %.2f ms\n",
                 cpu[cpu.size() / 2], cpu.front());
+
+    // One track whose title is 10,000 characters of words: its wrapping must cost what its
+    // length costs, not words times length.
+    QString longTitle;
+    for (int i = 0; longTitle.size() < 10000; ++i)
+        longTitle += QStringLiteral("word%1 ").arg(i % 97);
+    longTitle.truncate(10000);
+    const auto longAlbum = makeAlbum(1, longTitle);
+    std::vector<double> longMs;
+    std::vector<double> longCpu;
+    openRepeatedly(longAlbum, window, canvas, 5, longMs, longCpu);
+    std::sort(longMs.begin(), longMs.end());
+    std::printf("long_title_open_ms: %.2f   (one track titled with 10,000 characters, median of "
+                "%zu runs; aim: under 50 ms)\n",
+                longMs[longMs.size() / 2], longMs.size());
     return 0;
 }

@@ -43,14 +43,16 @@ QString foldedForComparison(const QString &text)
 ArtistSortKey ArtistSortKey::forName(const QString &name)
 {
     return { beginsInPunctuationDigitsOrSymbols(name),
-             foldedForComparison(lowercaseStringWithoutArticlePrefixes(name)) };
+             foldedForComparison(lowercaseStringWithoutArticlePrefixes(name)), name.toLower() };
 }
 
 int ArtistSortKey::compare(const ArtistSortKey &a, const ArtistSortKey &b)
 {
     if (a.beginsInSymbols != b.beginsInSymbols)
         return a.beginsInSymbols ? 1 : -1;
-    return QString::compare(a.folded, b.folded, Qt::CaseSensitive);
+    if (const int byFolded = QString::compare(a.folded, b.folded, Qt::CaseSensitive))
+        return byFolded;
+    return QString::compare(a.grouping, b.grouping, Qt::CaseSensitive);
 }
 
 } // namespace cadra

@@ -17,6 +17,12 @@ inline const QString LCNewImageForArtistNotificationName
 inline const QString LCNewImageIndex = QStringLiteral("LCNewImageIndex");
 inline const QString LCNewImageAlbum = QStringLiteral("LCNewImageAlbum");
 
+// Posted on the main thread when an album's artwork load found no cover (the album then says
+// artworkMissing), so that a view showing it draws its text cover. Object: the album's
+// artist; LCNewImageAlbum: the album.
+inline const QString LCAlbumArtworkMissingNotificationName
+    = QStringLiteral("LCAlbumArtworkMissingNotificationName");
+
 // Posted by the library when an artists report finds nothing left to load. No object.
 inline const QString LCArtistImagesAllLoadedNotificationName
     = QStringLiteral("LCArtistImagesAllLoadedNotificationName");

@@ -7,9 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QtDebug>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.player.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcAudio, "quiven.player", QtInfoMsg)
+} // namespace
 
 namespace {
 
@@ -82,7 +89,7 @@ bool LCTrackPlayer::playTrack(const LCiTunesTrack &track)
             });
     m_player->setSource(url);
     m_player->play();
-    qInfo("play: %s", qUtf8Printable(url.toString()));
+    qCDebug(lcAudio, "play: %s", qUtf8Printable(url.toString()));
     return true;
 }
 

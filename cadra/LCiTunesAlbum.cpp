@@ -88,6 +88,14 @@ void LCiTunesAlbum::setArtist(const std::shared_ptr<LCiTunesArtist> &artist)
     m_artist = artist;
 }
 
+QString LCiTunesAlbum::subtitle() const
+{
+    if (looseTracks())
+        return QStringLiteral("Tracks");
+    const auto owner = artist();
+    return owner ? owner->name() : QString();
+}
+
 QString LCiTunesAlbum::title() const
 {
     std::lock_guard lock(fieldLock(this));

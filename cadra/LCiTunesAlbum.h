@@ -39,6 +39,16 @@ public:
     [[nodiscard]] std::int64_t releaseYear();
     void setReleaseYear(std::int64_t year);
 
+    // The record of an artist whose tracks carry no album title: titled with the artist's
+    // name, so that those tracks can be opened and played like an album.
+    [[nodiscard]] bool looseTracks() const { return m_looseTracks.load(); }
+    void setLooseTracks(bool loose) { m_looseTracks.store(loose); }
+    // The artwork load ran and found no cover: views draw a text cover rather than nothing.
+    [[nodiscard]] bool artworkMissing() const { return m_artworkMissing.load(); }
+    void setArtworkMissing(bool missing) { m_artworkMissing.store(missing); }
+    // What a cover shows under the title: "Tracks" for loose tracks, else the artist's name.
+    [[nodiscard]] QString subtitle() const;
+
     [[nodiscard]] std::shared_ptr<const ITLibAlbum> itAlbum() const;
     void setItAlbum(const std::shared_ptr<const ITLibAlbum> &itAlbum);
     [[nodiscard]] std::shared_ptr<LCiTunesArtist> artist() const;
@@ -92,7 +102,9 @@ private:
     LCiTunesTrackList m_tracks;
     std::shared_ptr<platform::Operation> m_loadOperation;
     QImage m_textArtImage;
-    std::atomic<std::uint64_t> m_imageVersion{0};
+    std::atomic<std::uint64_t> m_imageVersion { 0 };
+    std::atomic<bool> m_looseTracks { false };
+    std::atomic<bool> m_artworkMissing { false };
 };
 
 using LCiTunesAlbumList = QList<std::shared_ptr<LCiTunesAlbum>>;

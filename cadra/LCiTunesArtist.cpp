@@ -49,6 +49,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
 
     const auto self = shared_from_this();
     LCiTunesAlbumList built;
+    ITLibMediaItemList loose;
     std::shared_ptr<LCiTunesAlbum> current;
     QString currentTitle;
     LCiTunesTrackList currentTracks;
@@ -67,7 +68,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         if (current && albumTitle == currentTitle) {
             currentTracks.append(std::make_shared<LCiTunesTrack>(item, current));
         } else if (albumTitle.isEmpty()) {
-            continue; // still one of the artist's tracks, but on no album
+            loose.append(item); // still one of the artist's tracks, but on no album
         } else {
             closeAlbum();
             current = std::make_shared<LCiTunesAlbum>();
@@ -79,6 +80,18 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         }
     }
     closeAlbum();
+    // An artist whose tracks have no album title at all would open an empty albums pane:
+    // its tracks become one record titled with its name, in disc and track order.
+    if (built.isEmpty() && !loose.isEmpty()) {
+        current = std::make_shared<LCiTunesAlbum>();
+        current->setTitle(name());
+        current->setArtist(self);
+        current->setLooseTracks(true);
+        currentTracks = {};
+        for (const auto &item : std::as_const(loose))
+            currentTracks.append(std::make_shared<LCiTunesTrack>(item, current));
+        closeAlbum();
+    }
 
     {
         std::lock_guard lock(fieldLock(this));

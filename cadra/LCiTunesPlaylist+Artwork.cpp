@@ -184,14 +184,24 @@ void LCiTunesPlaylist::loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &alb
     if (album->hasArt_AVAILABLE())
         found = artwork().find(*album);
     if (found) {
+        album->setArtworkMissing(false);
         const qsizetype index = artwork().store(album, *found, kind);
         announceImage(artist, album, index);
         return;
     }
+    // A view waiting for this album's cover draws its text cover instead.
+    album->setArtworkMissing(true);
     if (createTextArt()) {
         album->createTextArtImage(recordImageSize());
         announceImage(artist, album, -1);
+        return;
     }
+    announcer().post([artist, album] {
+        album->markImageVersionChanged();
+        platform::NotificationCenter::defaultCenter().post(
+            LCAlbumArtworkMissingNotificationName, artist.get(),
+            { { LCNewImageAlbum, QVariant::fromValue(album) } });
+    });
 }
 
 void LCiTunesPlaylist::make_albumImagesLoadOperations()

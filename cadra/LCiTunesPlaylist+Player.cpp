@@ -9,7 +9,14 @@
 #include <QDateTime>
 #include <QtDebug>
 
+#include <QLoggingCategory>
 #include <mutex>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.player.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcLibraryPlayer, "quiven.player", QtInfoMsg)
+} // namespace
 
 using cadra::detail::fieldLock;
 using cadra::mpd::Player;
@@ -76,7 +83,8 @@ std::shared_ptr<PlayerPlaylist> LCiTunesPlaylist::applescriptITunesPlaylist()
     for (const auto &source : sources)
         described << QStringLiteral("%1 ('%2')")
                          .arg(source->name(), cadra::mpd::fourCharString(source->kind()));
-    qInfo("_iTunes.sources %s", qUtf8Printable(u'(' + described.join(QStringLiteral(", ")) + u')'));
+    qCDebug(lcLibraryPlayer, "_iTunes.sources %s",
+            qUtf8Printable(u'(' + described.join(QStringLiteral(", ")) + u')'));
 
     std::shared_ptr<PlayerSource> library;
     for (const auto &source : sources) {
@@ -87,7 +95,7 @@ std::shared_ptr<PlayerPlaylist> LCiTunesPlaylist::applescriptITunesPlaylist()
     }
     if (!library)
         return nullptr; // a later call looks again
-    qInfo("iTunesSource %s", qUtf8Printable(library->name()));
+    qCDebug(lcLibraryPlayer, "iTunesSource %s", qUtf8Printable(library->name()));
     for (const auto &playlist : library->playlists()) {
         if (playlist->specialKind() == cadra::mpd::kPlaylistSpecialKindMusic) {
             std::lock_guard lock(s_playlistMutex);
@@ -107,7 +115,8 @@ LCiTunesPlaylist::scriptingBridgeTrackForITLibMediaItem(const ITLibMediaItem &it
     // first; the player writes all 16 digits, so a miss is tried again padded.
     QString hexID = QString::number(qulonglong(item.persistentID()), 16).toUpper();
     if (debug)
-        qInfo("%s  hexID %s", qUtf8Printable(item.title()), qUtf8Printable(hexID));
+        qCDebug(lcLibraryPlayer, "%s  hexID %s", qUtf8Printable(item.title()),
+                qUtf8Printable(hexID));
 
     std::shared_ptr<const PlayerTrackList> tracks;
     QStringList ids;

@@ -13,10 +13,17 @@
 #include <QThreadPool>
 #include <QtDebug>
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <mutex>
 #include <numeric>
 #include <vector>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.library.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcLibrary, "quiven.library", QtInfoMsg)
+} // namespace
 
 using cadra::detail::fieldLock;
 
@@ -134,7 +141,7 @@ bool LCiTunesPlaylist::buildFromIndex(Completion completion)
     double sortSeconds = 0, groupSeconds = 0;
     groupItems(music->items(), &sortSeconds, &groupSeconds);
     const double seconds = secondsSince(total);
-    qInfo("%s time %s proxy: %f", "index load", "without", seconds);
+    qCDebug(lcLibrary, "%s time %s proxy: %f", "index load", "without", seconds);
     {
         std::lock_guard lock(fieldLock(this));
         m_timings = {};
@@ -217,7 +224,7 @@ void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortS
     step.start();
     sortTracksByArtist();
     *sortSeconds = secondsSince(step);
-    qInfo("%s time %s proxy: %f", "sort", "without", *sortSeconds);
+    qCDebug(lcLibrary, "%s time %s proxy: %f", "sort", "without", *sortSeconds);
 
     step.start();
     setArtists({});
@@ -287,7 +294,7 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
     groupItems(music->items(), &sortSeconds, &groupSeconds);
 
     const double totalSeconds = secondsSince(total);
-    qInfo("%s time %s proxy: %f", "total load", "without", totalSeconds);
+    qCDebug(lcLibrary, "%s time %s proxy: %f", "total load", "without", totalSeconds);
     {
         std::lock_guard lock(fieldLock(this));
         m_timings.read = library->timings();

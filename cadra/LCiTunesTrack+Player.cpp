@@ -9,7 +9,14 @@
 
 #include "platform/MainThread.h"
 
+#include <QLoggingCategory>
 #include <QtDebug>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.player.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcTrackPlayer, "quiven.player", QtInfoMsg)
+} // namespace
 
 namespace {
 
@@ -52,12 +59,12 @@ bool LCiTunesTrack::iTunesPlay(PlayAnswer answer)
 {
     const auto library = libraryOf(*this);
     library->setPlaybackInitiated_webPlayStreaming___start_time(library->now());
-    qInfo("playTrack: %s", qUtf8Printable(title()));
+    qCDebug(lcTrackPlayer, "playTrack: %s", qUtf8Printable(title()));
 
     std::optional<cadra::mpd::PlayerTrack> track;
     if (m_itTrack)
         track = library->scriptingBridgeTrackForITLibMediaItem(*m_itTrack, true);
-    qInfo("iTunesTrack: %s", track ? track->uri().constData() : "(null)");
+    qCDebug(lcTrackPlayer, "iTunesTrack: %s", track ? track->uri().constData() : "(null)");
     if (!track || !track->player())
         return false;
 

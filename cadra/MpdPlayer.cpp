@@ -14,8 +14,15 @@
 #include <QElapsedTimer>
 #include <QtDebug>
 
+#include <QLoggingCategory>
 #include <chrono>
 #include <thread>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.player.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcPlayer, "quiven.player", QtInfoMsg)
+} // namespace
 
 namespace cadra::mpd {
 
@@ -586,7 +593,8 @@ void Player::setSoundVolume(int volume)
     if (requestLocked({ "setvol", QByteArray::number(qBound(0, volume, 100)) }, true))
         return;
     if (m_connection.errorKind() == ErrorKind::Server) {
-        qInfo("player: the volume stays as it is (%s)", qUtf8Printable(m_connection.errorString()));
+        qCDebug(lcPlayer, "player: the volume stays as it is (%s)",
+                qUtf8Printable(m_connection.errorString()));
     }
 }
 

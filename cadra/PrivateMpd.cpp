@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -34,6 +35,12 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.mpd.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcPrivateMpd, "quiven.mpd", QtInfoMsg)
+} // namespace
 
 namespace cadra::mpd {
 
@@ -578,9 +585,9 @@ bool PrivateMpd::start(QString *error)
         }
         static const char *const outputNames[]
             = { "automatic", "PipeWire", "PulseAudio", "ALSA", "none" };
-        qInfo("private MPD: pid %lld, music folder %s, audio output %s",
-              static_cast<long long>(processId()), qUtf8Printable(m_musicDirectory),
-              outputNames[int(m_audioOutput)]);
+        qCDebug(lcPrivateMpd, "private MPD: pid %lld, music folder %s, audio output %s",
+                static_cast<long long>(processId()), qUtf8Printable(m_musicDirectory),
+                outputNames[int(m_audioOutput)]);
     }
 
     // Counted as a user of this MPD until stop(); taken while `starting` is held, so a last
@@ -592,7 +599,8 @@ bool PrivateMpd::start(QString *error)
         if (probe.command({ "update" })) {
             m_updateRequested = true;
             m_updateReported = false;
-            qInfo("private MPD: the database is older than the music folder; updating");
+            qCDebug(lcPrivateMpd,
+                    "private MPD: the database is older than the music folder; updating");
         } else {
             qWarning("private MPD: update refused: %s", qUtf8Printable(probe.errorString()));
         }
@@ -821,7 +829,8 @@ bool PrivateMpd::waitForDatabase(int pollMs)
         // reported, once.
         if (reported || (m_updateRequested.load() && !m_updateReported.exchange(true))) {
             m_updateReported = true;
-            qInfo("private MPD: database ready, %lld songs", static_cast<long long>(songs));
+            qCDebug(lcPrivateMpd, "private MPD: database ready, %lld songs",
+                    static_cast<long long>(songs));
             post(songs, true);
         }
         return true;

@@ -6,15 +6,22 @@
 #include "varnel/HVImage.h"
 
 #include <QFontMetricsF>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QtDebug>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.tracklist.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcTrackText, "quiven.tracklist", QtInfoMsg)
+} // namespace
 
 using platform::R;
 
 std::shared_ptr<HVFont> tracklistFont()
 {
-    static const std::shared_ptr<HVFont> font =
-        HVFont::fontWithName(QStringLiteral("HelveticaNeue"), 18.6);
+    static const std::shared_ptr<HVFont> font
+        = HVFont::fontWithName(QStringLiteral("HelveticaNeue"), 18.6);
     return font;
 }
 
@@ -40,7 +47,7 @@ void QVTrackTextLayer::load()
         H += line.lineHeight;
 
     if (H == 0 || W == 0 || !qfont) {
-        qInfo("zero size:  %f,  %f ", W, H);
+        qCDebug(lcTrackText, "zero size:  %f,  %f ", W, H);
         return;
     }
 
@@ -49,7 +56,7 @@ void QVTrackTextLayer::load()
     // The lines are measured 20 points narrower than the line width, so they can start a
     // number margin further right than N + a + m and still end inside the row: a bare
     // one-point gap after the number reads as "1.Help".
-    m_placement = Placement{N + a + m + m, lineWidth, N - n + m, n, a, m};
+    m_placement = Placement { N + a + m + m, lineWidth, N - n + m, n, a, m };
 
     const QImage blank = HVImage::imageWithSize(W, H)->objRef();
     QImage image = blank;
@@ -65,9 +72,9 @@ void QVTrackTextLayer::load()
         painter.setPen(m_textColor->objRef());
         double top = 0;
         for (const HVTextLine &line : m_lines) {
-            painter.drawText(QRectF(m_placement.lineLeft, top, std::max(lineWidth, line.width),
-                                    line.lineHeight),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.txt);
+            painter.drawText(
+                QRectF(m_placement.lineLeft, top, std::max(lineWidth, line.width), line.lineHeight),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.txt);
             top += line.lineHeight;
         }
         // Right-aligned so that it ends at N + m, on the first line.

@@ -3,7 +3,6 @@
 #include "varnel/HVFont.h"
 
 #include <QFontMetricsF>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace dorren {
@@ -14,8 +13,6 @@ QSizeF boundingSizeForWidth(const QString &text, const QFont &font, double width
         return QSizeF(0, 0);
     QTextLayout layout(text, font);
     QTextOption option;
-    // Like the platform's word wrapping: break between words, and inside a word only when
-    // the word alone is wider than the line.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(false);
@@ -48,22 +45,49 @@ std::optional<QString> textBySubtractingLastWord(const QString &text)
 
 namespace {
 
-// The longest start of the first word that fits the line; at least one character, so that
-// wrapping always moves forward even in a line narrower than a letter.
-HVTextLine breakFirstWord(const QString &trimmed, const QFont &font, double lineWidth)
+QTextOption wrappingOption()
 {
-    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
-    const QString word = space < 0 ? trimmed : trimmed.left(space);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-    qsizetype fits = graphemes.toNextBoundary(); // the first character always goes
-    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
-        if (dorren::widthOfText(word.left(next), font) > lineWidth)
+    QTextOption option;
+    // Like the platform's word wrapping: break between words, and inside a word only when
+    // the word alone is wider than the line.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// Lays the text out once at the line width and hands each line to the visitor until it returns
+// false. One pass costs what the text's length costs: taking off a word and laying the whole
+// candidate out again costs words x length for each line, which pinned the window for minutes
+// on a title of 10,000 characters.
+template<typename Visit>
+void forEachLine(const QString &text, const QFont &font, double lineWidth, Visit visit)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(wrappingOption());
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(0.0, lineWidth));
+        // Spaces at a line's ends never show; a line of nothing but spaces is no line.
+        const QString txt = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (txt.isEmpty())
+            continue;
+        if (!visit(HVTextLine { txt, line.height(), line.naturalTextWidth() }))
             break;
-        fits = next;
     }
-    const QString part = word.left(std::max<qsizetype>(fits, 1));
-    const QSizeF size = dorren::boundingSizeForWidth(part, font, lineWidth);
-    return HVTextLine{part, size.height(), size.width()};
+    layout.endLayout();
+}
+
+// Line breaks in a tag are not the title's lines: they wrap like spaces. Spaces at the ends
+// never show and take no room on the first line.
+QString flattened(const QString &text)
+{
+    QString out = text.trimmed();
+    for (QChar &c : out) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return out;
 }
 
 } // namespace
@@ -74,50 +98,24 @@ std::optional<HVTextLine> firstFullLineWithFont(const QString &text, const HVFon
     const std::optional<QFont> qfont = font.fontObj();
     if (!qfont)
         return std::nullopt;
-    const double oneLine = font.fullLineHeight();
-    const double lineWidth = width - 20;
-
-    QString candidate = text;
-    QSizeF size;
-    bool first = true;
-    for (;;) {
-        if (!first) {
-            const std::optional<QString> shorter = textBySubtractingLastWord(candidate);
-            if (!shorter) {
-                candidate.clear();
-                size = QSizeF(0, 0);
-                break;
-            }
-            candidate = *shorter;
-        }
-        first = false;
-        size = dorren::boundingSizeForWidth(candidate, *qfont, lineWidth);
-        if (size.height() <= oneLine)
-            break;
-    }
-
-    const QString trimmed = candidate.trimmed();
-    if (!trimmed.isEmpty())
-        return HVTextLine{trimmed, size.height(), size.width()};
-    // Not even the first word fits: break it rather than drop it and all that follows.
-    const QString whole = text.trimmed();
-    if (whole.isEmpty())
-        return std::nullopt;
-    return breakFirstWord(whole, *qfont, lineWidth);
+    std::optional<HVTextLine> first;
+    forEachLine(flattened(text), *qfont, width - 20, [&](HVTextLine line) {
+        first = std::move(line);
+        return false;
+    });
+    return first;
 }
 
 std::vector<HVTextLine> textIntoMultipleLinesWithFont(const QString &text, const HVFont &font,
-                                                     double width)
+                                                      double width)
 {
     std::vector<HVTextLine> lines;
-    QString rest = text;
-    for (std::optional<HVTextLine> line = firstFullLineWithFont(rest, font, width); line;
-         line = firstFullLineWithFont(rest, font, width)) {
-        const qsizetype at = rest.indexOf(line->txt);
-        if (at < 0 || line->txt.isEmpty())
-            break;
-        rest = rest.mid(at + line->txt.size());
-        lines.push_back(std::move(*line));
-    }
+    const std::optional<QFont> qfont = font.fontObj();
+    if (!qfont)
+        return lines;
+    forEachLine(flattened(text), *qfont, width - 20, [&](HVTextLine line) {
+        lines.push_back(std::move(line));
+        return true;
+    });
     return lines;
 }

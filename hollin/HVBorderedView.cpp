@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 
-Q_LOGGING_CATEGORY(lcHollinBorderedView, "hollin.borderedview")
+Q_LOGGING_CATEGORY(lcHollinBorderedView, "quiven.borderedview", QtInfoMsg)
 
 namespace hollin {
 

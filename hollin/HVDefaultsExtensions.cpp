@@ -8,7 +8,7 @@
 #include <QIODevice>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcHollinDefaults, "hollin.defaults")
+Q_LOGGING_CATEGORY(lcHollinDefaults, "quiven.defaults", QtInfoMsg)
 
 namespace {
 
@@ -50,10 +50,10 @@ QVariantMap registerDefaultsFromSettingsBundle(platform::UserDefaults &defaults,
         found.insert(key, defaultValueForSettingsBundleDefaultValue(*value));
     }
     if (!found.isEmpty()) {
-        qCInfo(lcHollinDefaults, "register: %s", qPrintable(compact(found)));
+        qCDebug(lcHollinDefaults, "register: %s", qPrintable(compact(found)));
         defaults.registerDefaults(found);
     }
-    qCInfo(lcHollinDefaults, "registerDefaults");
+    qCDebug(lcHollinDefaults, "registerDefaults");
     return found;
 }
 

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcHollinImage, "hollin.image")
+Q_LOGGING_CATEGORY(lcHollinImage, "quiven.image", QtInfoMsg)
 
 namespace hollin {
 

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QUrlQuery>
 
-Q_LOGGING_CATEGORY(lcHollinReview, "hollin.review")
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcHollinReview, "quiven.review", QtInfoMsg)
 
 namespace hollin {
 
@@ -62,7 +64,9 @@ bool ReviewPrompt::isPromptDue(qint64 uses, qint64 response, qint64 respondedAt)
 {
     if (uses < kFirstPromptAt || response == Rated || response == RatedElsewhere)
         return false;
-    if (response == Later && uses - respondedAt < kLaunchesAfterLater)
+    // Written as a comparison with uses - 11 (uses is at least 8 here): uses - respondedAt
+    // overflows for a respondedAt near the bottom of the range that a settings file can hold.
+    if (response == Later && respondedAt > uses - kLaunchesAfterLater)
         return false;
     return true;
 }
@@ -70,7 +74,9 @@ bool ReviewPrompt::isPromptDue(qint64 uses, qint64 response, qint64 respondedAt)
 void ReviewPrompt::updateAppUsesForReviewRequestWithAppID(const QString &appID, QWidget *window)
 {
     keptAppID() = appID;
-    const qint64 uses = m_defaults.integerForKey(kAppUsesKey) + 1;
+    // The count stops at the top of its range: a settings file may hold any number.
+    const qint64 stored = m_defaults.integerForKey(kAppUsesKey);
+    const qint64 uses = stored == std::numeric_limits<qint64>::max() ? stored : stored + 1;
     m_defaults.setInteger(uses, kAppUsesKey);
     if (!isPromptDue(uses, m_defaults.integerForKey(kResponseKey),
                      m_defaults.integerForKey(kRespondedAtKey)))

@@ -8,7 +8,7 @@
 
 #include <map>
 
-Q_LOGGING_CATEGORY(lcHollinUnique, "hollin.unique")
+Q_LOGGING_CATEGORY(lcHollinUnique, "quiven.unique", QtInfoMsg)
 
 namespace hollin {
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
 #include <QSocketNotifier>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -104,23 +106,31 @@ std::vector<QByteArray> relaunchArguments(const QStringList &arguments)
     return out;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// True when the command line asks only for a text (the help or the version). Those are printed
+// without a window system: a QApplication aborts when there is no display, and `quiven --help`
+// over ssh or in a script must still answer.
+bool asksForTextOnly(int argc, char **argv)
 {
-    // The application object hands Ctrl keys to the menubar before anything else sees them.
-    HVApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quiven"));
-    QApplication::setOrganizationName(QStringLiteral("Quiven"));
-    QApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
-    // The identifier the desktop file, the AppStream metadata and the icon are installed
-    // under; on Wayland it is the window's application id.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.quiven.Quiven"));
-    quiven::ensureApplicationResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quiven.svg")));
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v"
+            || arg == "--version")
+            return true;
+    }
+    return false;
+}
 
-    const quiven::ProgramOptions options = quiven::parseProgramOptions(
-        QApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quiven"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quiven"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUIVEN_VERSION));
+}
+
+// Prints what the options ask for when that is a text or an error; returns the exit code, or
+// nothing when the program should run.
+std::optional<int> answerWithText(const quiven::ProgramOptions &options)
+{
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "quiven: %s\n\n%s", qPrintable(options.error),
                      qPrintable(options.helpText));
@@ -134,6 +144,34 @@ int main(int argc, char **argv)
         std::printf("%s %s\n", qPrintable(quiven::applicationDisplayName()), QUIVEN_VERSION);
         return 0;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        nameApplication();
+        const quiven::ProgramOptions options = quiven::parseProgramOptions(
+            QCoreApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+        return answerWithText(options).value_or(0);
+    }
+
+    // The application object hands Ctrl keys to the menubar before anything else sees them.
+    HVApplication app(argc, argv);
+    nameApplication();
+    // The identifier the desktop file, the AppStream metadata and the icon are installed
+    // under; on Wayland it is the window's application id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quiven.Quiven"));
+    quiven::ensureApplicationResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quiven.svg")));
+
+    const quiven::ProgramOptions options = quiven::parseProgramOptions(
+        QApplication::arguments(), qEnvironmentVariable("QUIVEN_THEME"));
+    if (const std::optional<int> exitCode = answerWithText(options))
+        return *exitCode;
     // One window per settings file: a second launch shows the first one's window and ends.
     quiven::SingleInstance instance(platform::UserDefaults::standardUserDefaults().filePath(),
                                     cadra::mpd::PrivateMpd::defaultRuntimeDirectory());

@@ -6,7 +6,8 @@
 # text in both themes, the Tracks view in both forms with a track selected, the window with an MPD_HOST where no
 # MPD answers (the failed-load alert), the preferences window in both themes (with Quiven's
 # own MPD and with another MPD), and the player's messages (no sound, the connection to MPD
-# lost) in both themes. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
+# lost) in both themes, and the Albums and Artists modes on a library with albums and artists
+# without artwork and a long name. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
 # Nothing of the user's is touched: home, settings, caches and Quiven's MPD live in a
@@ -37,8 +38,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# SHOT_DISPLAY (or SHOTS_DISPLAY) picks the display (on a machine where others run Xvfb too).
-display=${SHOT_DISPLAY:-${SHOTS_DISPLAY:-:$((90 + RANDOM % 100))}}
+# SHOT_DISPLAY (or SHOTS_DISPLAY, SCREENSHOT_DISPLAY) picks the display (on a machine where
+# others run Xvfb too).
+display=${SHOT_DISPLAY:-${SHOTS_DISPLAY:-${SCREENSHOT_DISPLAY:-:$((90 + RANDOM % 100))}}}
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
@@ -61,9 +63,10 @@ fixture_music=$work/fixture-music
 # commands of their own) act before the shot.
 shoot() {
     local name=$1 w=$2 h=$3 theme=$4
-    # ONLY: a shell pattern of the shots to take (ONLY='menubar-*'); the others are skipped.
+    # ONLY (or SHOTS_ONLY): a shell pattern of the shots to take (ONLY='menubar-*'); the others
+    # are skipped.
     # shellcheck disable=SC2053
-    if [ -n "${ONLY:-}" ] && [[ $name != $ONLY ]]; then return 0; fi
+    if [ -n "${ONLY:=${SHOTS_ONLY:-}}" ] && [[ $name != $ONLY ]]; then return 0; fi
     shift 4
     local env=() args=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
@@ -130,10 +133,13 @@ done
 # No MPD where Quiven looks: the failed-load alert over the window.
 # Reaching no MPD takes a few seconds of retries before the alert.
 QUIVEN_SHOT_DELAY=7 SHOT_SCREEN=1 shoot main-no-mpd-white 849 582 white MPD_HOST="$work/nowhere.socket"
-# The preferences window, opened by its shortcut, with its music-server group on Quiven's own
-# MPD (another MPD at the end, once the script runs one).
+# The preferences window, opened by its shortcut, over the main window: in both themes, with
+# the main window small and large.
 for theme in white black; do
-    SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-$theme" 849 582 "$theme"
+    for size in "small 700 480" "large 1600 1000"; do
+        set -- $size
+        SHOT_SCREEN=1 SHOT_KEYS=ctrl+comma shoot "preferences-$1-$theme" "$2" "$3" "$theme"
+    done
 done
 
 # The menubar in the title bar with its View menu open (a press on the menu's button), and the
@@ -233,7 +239,7 @@ CONF
 # name width height theme artist [extra environment...]
 record_shot() {
     # shellcheck disable=SC2053
-    if [ -n "${ONLY:-}" ] && [[ $1 != $ONLY ]]; then return 0; fi
+    if [ -n "${ONLY:=${SHOTS_ONLY:-}}" ] && [[ $1 != $ONLY ]]; then return 0; fi
     rm -f "$record_mpd/socket"
     mpd --no-daemon "$record_mpd/mpd.conf" >/dev/null 2>&1 &
     local mpd_pid=$!
@@ -382,3 +388,28 @@ if [ -x "$collections_tool" ]; then
 else
     echo "no $collections_tool: the Collections shots are left out" >&2
 fi
+# What a new user's library holds: albums without artwork and artists without any (most of
+# the fixture library's awkward cases have no cover) and an artist with a long name (Copper
+# Lane's album, without artwork, retagged). Quiven's own MPD on it, with data and settings of
+# its own per shot, so each starts in the first launch's mode (Artists) and Albums is clicked.
+newuser_music=$work/newuser-music
+"$generator" --out "$newuser_music" >/dev/null
+long_name="The Extraordinarily Long-Named Orchestra of the Northern Harbour Lights"
+mkdir -p "$newuser_music/99 Long Name"
+cp "$newuser_music/03 Copper Lane/Only/"*.flac "$newuser_music/99 Long Name/"
+metaflac --remove-tag=ARTIST --set-tag="ARTIST=$long_name" "$newuser_music/99 Long Name/"*.flac
+for theme in ${THEMES:-white black}; do
+    for size in "small 700 480" "large 1600 1000"; do
+        set -- $size
+        for mode in artists albums; do
+            own="$work/newuser-$mode-$1-$theme"
+            mkdir -p "$own/config" "$own/data"
+            xdo=""
+            [ "$mode" = albums ] && xdo="$albums_tab"
+            QUIVEN_SHOT_DELAY=${QUIVEN_SHOT_DELAY:-6} SHOT_XDO="$xdo" \
+                shoot "newuser-$mode-$1-$theme" "$2" "$3" "$theme" \
+                XDG_CONFIG_HOME="$own/config" XDG_DATA_HOME="$own/data" \
+                -- --music-dir "$newuser_music"
+        done
+    done
+done

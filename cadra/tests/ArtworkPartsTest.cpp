@@ -2,6 +2,9 @@
 
 #include "ArtworkTestSupport.h"
 
+#include "TestItems.h"
+
+#include "cadra/ArtworkLoader.h"
 #include "cadra/CoverImage.h"
 #include "cadra/CoverMemory.h"
 #include "cadra/MpdTimestamp.h"
@@ -218,3 +221,108 @@ TEST(PFDataImage, DescriptionNamesFormatAndLengthWithoutHoldingTheBytes)
 }
 
 } // namespace
+
+namespace {
+
+// Three artists of two albums each (three tracks an album), grouped as a load groups them.
+struct BudgetLibrary {
+    BudgetLibrary()
+        : library(std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {}))
+    {
+        testitems::Factory items;
+        ITLibMediaItemList tracks;
+        for (const char *artist : { "Ann", "Bob", "Cy" }) {
+            tracks.append(items.album(QString::fromLatin1(artist), QStringLiteral("One"), 3));
+            tracks.append(items.album(QString::fromLatin1(artist), QStringLiteral("Two"), 3));
+        }
+        library->setTracks(tracks);
+        library->sortTracksByArtist();
+        library->sortTracksIntoArtistsAndAlbums();
+    }
+    [[nodiscard]] std::shared_ptr<LCiTunesArtist> artist(const char *name) const
+    {
+        for (const auto &a : library->artists())
+            if (a->name() == QLatin1String(name))
+                return a;
+        return nullptr;
+    }
+    std::shared_ptr<LCiTunesPlaylist> library;
+};
+
+// A 32 × 32 cover of 4 KiB; the loader's budget holds two and a half of them.
+constexpr qint64 kCoverBytes = 32 * 32 * 4;
+
+cadra::FoundArtwork coverOf(QColor colour)
+{
+    return { filled(32, 32, colour), 0, 0, 0 };
+}
+
+std::unique_ptr<cadra::ArtworkLoader> loaderWithRoomForTwoAndAHalf()
+{
+    auto loader = std::make_unique<cadra::ArtworkLoader>(cadra::mpd::ConnectionSettings {});
+    cadra::ArtworkOptions options = loader->options();
+    options.memoryBudgetBytes = kCoverBytes * 5 / 2;
+    options.cacheDirectory.clear();
+    loader->setOptions(options);
+    return loader;
+}
+
+} // namespace
+
+// The Artists view never loses a cover it shows: every album of an artist on screen is kept,
+// however many covers arrive after it.
+TEST(ArtworkBudget, TheAlbumsOfArtistsOnScreenAreNeverDropped)
+{
+    BudgetLibrary lib;
+    const auto ann = lib.artist("Ann");
+    ASSERT_TRUE(ann);
+    ASSERT_EQ(ann->albums().size(), 2);
+    auto loader = loaderWithRoomForTwoAndAHalf();
+    loader->setArtistsOnScreen({ ann });
+    for (const auto &album : ann->albums())
+        loader->store(album, coverOf(Qt::red), cadra::ArtworkStoreKind::Append);
+    for (const char *other : { "Bob", "Cy" })
+        for (const auto &album : lib.artist(other)->albums())
+            loader->store(album, coverOf(Qt::blue), cadra::ArtworkStoreKind::Append);
+    for (const auto &album : ann->albums()) {
+        SCOPED_TRACE(album->title().toStdString());
+        EXPECT_TRUE(album->hasArt());
+        EXPECT_FALSE(loader->wasDropped(*album));
+    }
+    for (const QImage &image : ann->images())
+        EXPECT_FALSE(image.isNull());
+    EXPECT_GT(loader->statistics().droppedCovers, 0); // the others did make room
+}
+
+// Albums reported on screen count as just used: once off screen again they are the last to
+// go, after covers that arrived before the report and were not shown since. The same for the
+// albums of artists reported on screen.
+TEST(ArtworkBudget, AReportedScreenMakesItsCoversTheMostRecentlyUsed)
+{
+    for (const bool throughArtists : { false, true }) {
+        SCOPED_TRACE(throughArtists ? "artists on screen" : "albums on screen");
+        BudgetLibrary lib;
+        const auto ann = lib.artist("Ann");
+        const auto bob = lib.artist("Bob");
+        const auto first = ann->albums().at(0);
+        const auto second = bob->albums().at(0);
+        const auto third = lib.artist("Cy")->albums().at(0);
+        auto loader = loaderWithRoomForTwoAndAHalf();
+        loader->store(first, coverOf(Qt::red), cadra::ArtworkStoreKind::Append);
+        loader->store(second, coverOf(Qt::green), cadra::ArtworkStoreKind::Append);
+        // first is the oldest; shown and scrolled away, it becomes the newest.
+        if (throughArtists) {
+            loader->setArtistsOnScreen({ ann });
+            loader->setArtistsOnScreen({});
+        } else {
+            loader->setAlbumsOnScreen({ first });
+            loader->setAlbumsOnScreen({});
+        }
+        loader->store(third, coverOf(Qt::blue), cadra::ArtworkStoreKind::Append);
+        EXPECT_TRUE(first->hasArt());
+        EXPECT_FALSE(loader->wasDropped(*first));
+        EXPECT_FALSE(second->hasArt());
+        EXPECT_TRUE(loader->wasDropped(*second));
+        EXPECT_TRUE(third->hasArt());
+    }
+}

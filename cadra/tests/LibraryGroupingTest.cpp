@@ -63,7 +63,9 @@ TEST(ArtistOrder, EqualNamesKeepPlaylistOrder)
     QStringList albums;
     for (const auto &item : library->tracks())
         albums << item->albumTitle();
-    EXPECT_EQ(albums, QStringList({ "one", "two", "three", "four", "z" }));
+    // Names equal in lower case keep playlist order among themselves; 'The Lanterns', which
+    // folds alike but groups apart, follows them instead of splitting them.
+    EXPECT_EQ(albums, QStringList({ "one", "three", "four", "two", "z" }));
 }
 
 TEST(ArtistOrder, KeysCompareAsDescribed)
@@ -73,8 +75,13 @@ TEST(ArtistOrder, KeysCompareAsDescribed)
         return ArtistSortKey::compare(ArtistSortKey::forName(QString::fromUtf8(a)),
                                       ArtistSortKey::forName(QString::fromUtf8(b)));
     };
-    EXPECT_EQ(cmp("\xc3\x89lan", "Elan"), 0);
-    EXPECT_EQ(cmp("The Lanterns", "lanterns"), 0);
+    // Equal when folded, yet grouped apart: ordered by the lower-case name, still next to
+    // each other.
+    EXPECT_LT(cmp("Elan", "\xc3\x89lan"), 0);
+    EXPECT_LT(cmp("\xc3\x89lan", "Elbow"), 0);
+    EXPECT_LT(cmp("lanterns", "The Lanterns"), 0);
+    EXPECT_LT(cmp("The Lanterns", "Lantz"), 0);
+    EXPECT_EQ(cmp("LANTERNS", "lanterns"), 0);
     EXPECT_LT(cmp("", "A"), 0); // no name: not in the symbol sets, and empty sorts first
     EXPECT_GT(cmp("1", "Zz"), 0);
     EXPECT_LT(cmp("Zz", "_x"), 0);
@@ -89,7 +96,8 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
     ITLibMediaItemList items;
     items << f.album("Five", "Only", 5); // dropped with its album
     items << f.album("Six Untitled", "", 6); // kept, no albums
-    // 'Élan' and 'Elan' sort as equal; interleaved they form runs judged one by one.
+    // 'Élan' and 'Elan' fold alike but are two artists: each stays one run, so 'Élan' is
+    // judged on all six of its items, four and two in the playlist.
     items << f.album("\xc3\x89lan", "A", 4) << f.album("Elan", "B", 6)
           << f.album("\xc3\x89lan", "C", 2);
     // 'lanterns' and 'Lanterns' standing together are one artist; 'The Lanterns' is not.
@@ -100,18 +108,23 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
     library->sortTracksIntoArtistsAndAlbums();
 
     EXPECT_EQ(names(library->artists()),
-              QStringList({ "Elan", "Lanterns", "The Lanterns", "Six Untitled" }));
+              QStringList({ "Elan", "\xc3\x89lan", "Lanterns", "The Lanterns", "Six Untitled" }));
     EXPECT_EQ(library->tracks().size(), items.size());
     const auto artists = library->artists();
     EXPECT_EQ(artists[1]->tracks().size(), 6);
     EXPECT_EQ(artists[1]->albums().size(), 2);
-    EXPECT_TRUE(artists[3]->albums().isEmpty());
+    EXPECT_EQ(artists[2]->tracks().size(), 6);
+    EXPECT_EQ(artists[2]->albums().size(), 2);
+    // Six items without an album title: one record of its tracks, titled with its name.
+    ASSERT_EQ(artists[4]->albums().size(), 1);
+    EXPECT_TRUE(artists[4]->albums()[0]->looseTracks());
 
     // The library's albums: artist by artist, each in album order; nothing of the dropped.
     QStringList albumTitles;
     for (const auto &album : library->albums())
         albumTitles << album->title();
-    EXPECT_EQ(albumTitles, QStringList({ "B", "Low", "High", "Harbour" }));
+    EXPECT_EQ(albumTitles,
+              QStringList({ "B", "A", "C", "Low", "High", "Harbour", "Six Untitled" }));
     qsizetype albumTracks = 0;
     for (const auto &album : library->albums())
         albumTracks += album->tracks().size();
@@ -120,6 +133,40 @@ TEST(Grouping, SixItemMinimumAndRunsOfEqualNames)
         if (item->artistName() == u"Five") {
             EXPECT_FALSE(library->ourTracksForPersistentIDs().contains(item->persistentID()));
         }
+    }
+}
+
+// One artist in two spellings that group together (equal in lower case), three tracks each,
+// with a name that folds alike but groups apart between them in the playlist: one artist of
+// six, kept, and the other artist after it rather than inside it.
+TEST(Grouping, TwoSpellingsOfOneArtistSplitThreeAndThreeStayOneArtist)
+{
+    struct Case {
+        const char *first, *second, *between;
+    };
+    const Case cases[] = {
+        { "Lanterns", "LANTERNS", "The Lanterns" },
+        { "\xc3\x89lan", "\xc3\xa9lan", "Elan" },
+        { "The Lanterns", "the lanterns", "Lanterns" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        Factory f;
+        ITLibMediaItemList items;
+        items << f.album(QString::fromUtf8(c.first), "One", 3)
+              << f.album(QString::fromUtf8(c.between), "Other", 6)
+              << f.album(QString::fromUtf8(c.second), "Two", 3);
+        auto library = libraryWith(items);
+        library->sortTracksByArtist();
+        library->sortTracksIntoArtistsAndAlbums();
+        ASSERT_EQ(library->artists().size(), 2);
+        QStringList sizes;
+        for (const auto &artist : library->artists())
+            sizes << QStringLiteral("%1:%2").arg(artist->name()).arg(artist->tracks().size());
+        EXPECT_TRUE(sizes.contains(QStringLiteral("%1:6").arg(QString::fromUtf8(c.first))))
+            << sizes.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(sizes.contains(QStringLiteral("%1:6").arg(QString::fromUtf8(c.between))))
+            << sizes.join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -84,14 +84,34 @@ TEST(AlbumBuilding, OneTitleOnTwoPlatformAlbumsIsOneAlbum)
     EXPECT_EQ(albums[0]->itAlbum()->directory(), QByteArray("A/Hits B"));
 }
 
-TEST(AlbumBuilding, ArtistWithOnlyUntitledItemsHasNoAlbums)
+// An artist whose items have no album title: its tracks become one record titled with its
+// name, marked as loose tracks ("Tracks" under the title), registered for playing. An artist
+// with albums keeps its untitled items out of them, as before.
+TEST(AlbumBuilding, ArtistWithOnlyUntitledItemsHasOneRecordOfItsTracks)
 {
     Factory f;
     ArtistWithLibrary a(f.album(QStringLiteral("A"), QString(), 6));
-    EXPECT_TRUE(a.artist->albums().isEmpty());
+    const auto albums = a.artist->albums();
+    ASSERT_EQ(albums.size(), 1);
+    EXPECT_EQ(albums[0]->title(), a.artist->name());
+    EXPECT_TRUE(albums[0]->looseTracks());
+    EXPECT_EQ(albums[0]->subtitle(), QStringLiteral("Tracks"));
+    EXPECT_EQ(albums[0]->artist(), a.artist);
+    EXPECT_EQ(albums[0]->tracks().size(), 6);
     EXPECT_TRUE(a.artist->albumsLoaded());
-    EXPECT_EQ(a.artist->tracks().size(), 6);
-    EXPECT_TRUE(a.library->ourTracksForPersistentIDs().isEmpty());
+    EXPECT_EQ(a.library->ourTracksForPersistentIDs().size(), 6);
+    for (const auto &track : albums[0]->tracks())
+        EXPECT_EQ(a.library->ourTracksForPersistentIDs().value(track->itTrack()->persistentID()),
+                  track);
+
+    ITLibMediaItemList mixed = f.album(QStringLiteral("B"), QString(), 3);
+    mixed.append(f.album(QStringLiteral("B"), QStringLiteral("Titled"), 3));
+    ArtistWithLibrary b(mixed);
+    const auto titled = b.artist->albums();
+    ASSERT_EQ(titled.size(), 1);
+    EXPECT_EQ(titled[0]->title(), QStringLiteral("Titled"));
+    EXPECT_FALSE(titled[0]->looseTracks());
+    EXPECT_EQ(titled[0]->subtitle(), b.artist->name());
 }
 
 TEST(AlbumOrder, ScoreThenArtworkThenTrackCount)

@@ -31,18 +31,17 @@ double widthFitting(const QString &words)
 
 TEST(TextWrapping, SubtractingTheLastWord)
 {
-    struct Case
-    {
+    struct Case {
         const char *in;
         std::optional<QString> out;
     };
     const Case cases[] = {
-        {"one", std::nullopt},
-        {"one two", QStringLiteral("one ")},
-        {"  one two \n", QStringLiteral("one ")},
-        {"a b c", QStringLiteral("a b ")},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
+        { "one", std::nullopt },
+        { "one two", QStringLiteral("one ") },
+        { "  one two \n", QStringLiteral("one ") },
+        { "a b c", QStringLiteral("a b ") },
+        { "", std::nullopt },
+        { "   ", std::nullopt },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
@@ -53,13 +52,15 @@ TEST(TextWrapping, SubtractingTheLastWord)
 TEST(TextWrapping, BreaksBetweenWordsAtTheLineWidth)
 {
     const double w = widthFitting(QStringLiteral("The Long And Winding"));
-    EXPECT_EQ(texts(textIntoMultipleLinesWithFont(QStringLiteral("The Long And Winding Road Home"),
-                                                  *font(), w)),
-              (QStringList{QStringLiteral("The Long And Winding"), QStringLiteral("Road Home")}));
+    EXPECT_EQ(
+        texts(textIntoMultipleLinesWithFont(QStringLiteral("The Long And Winding Road Home"),
+                                            *font(), w)),
+        (QStringList { QStringLiteral("The Long And Winding"), QStringLiteral("Road Home") }));
     // Spaces at the ends and around the break never show.
-    EXPECT_EQ(texts(textIntoMultipleLinesWithFont(
-                  QStringLiteral("   The Long And Winding    Road Home  "), *font(), w)),
-              (QStringList{QStringLiteral("The Long And Winding"), QStringLiteral("Road Home")}));
+    EXPECT_EQ(
+        texts(textIntoMultipleLinesWithFont(
+            QStringLiteral("   The Long And Winding    Road Home  "), *font(), w)),
+        (QStringList { QStringLiteral("The Long And Winding"), QStringLiteral("Road Home") }));
 }
 
 TEST(TextWrapping, FirstLineMeasuresOneLineOfText)
@@ -82,17 +83,16 @@ TEST(TextWrapping, FirstLineMeasuresOneLineOfText)
 TEST(TextWrapping, AWordWiderThanTheLineIsBrokenNotLost)
 {
     const auto f = font();
-    struct Case
-    {
+    struct Case {
         const char *title;
         double width;
     };
     const Case cases[] = {
-        {"Supercalifragilisticexpialidocious and more", 150},
-        {"Ένα πολύ μεγάλο τραγούδι", 60},
-        {"東京の夜の長い長い物語の歌", 90},
-        {"𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞 clef", 50},
-        {"Tiny", 5}, // narrower than any letter: still one letter per line
+        { "Supercalifragilisticexpialidocious and more", 150 },
+        { "Ένα πολύ μεγάλο τραγούδι", 60 },
+        { "東京の夜の長い長い物語の歌", 90 },
+        { "𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞 clef", 50 },
+        { "Tiny", 5 }, // narrower than any letter: still one letter per line
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -110,4 +110,25 @@ TEST(TextWrapping, AWordWiderThanTheLineIsBrokenNotLost)
         joined.remove(QLatin1Char(' '));
         EXPECT_EQ(joined, expected);
     }
+}
+
+// A title of 10,000 characters is wrapped in one pass: every word is kept, in order, and no line
+// is wider than the line. Taking words off one at a time took minutes here.
+TEST(TextWrapping, AVeryLongTitleKeepsEveryWordWithinTheWidth)
+{
+    const auto f = font();
+    QString title;
+    for (int i = 0; title.size() < 10000; ++i)
+        title += QStringLiteral("word%1 ").arg(i % 97);
+    title.truncate(10000);
+    const double width = 600;
+    const auto lines = textIntoMultipleLinesWithFont(title, *f, width);
+    ASSERT_GT(lines.size(), 50u);
+    QStringList words;
+    for (const auto &l : lines) {
+        EXPECT_LE(l.width, width - 20 + 0.5) << l.txt.toStdString();
+        EXPECT_LE(l.lineHeight, f->fullLineHeight());
+        words += l.txt.split(QLatin1Char(' '));
+    }
+    EXPECT_EQ(words, title.trimmed().split(QLatin1Char(' ')));
 }

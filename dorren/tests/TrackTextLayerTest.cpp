@@ -5,6 +5,8 @@
 #include "platform/Geometry.h"
 
 #include <QFontMetricsF>
+#include <QList>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +80,8 @@ TEST(QVTrackTextLayer, DrawsNumberBesideTheFirstLineAndWrapsTheRest)
     const auto probe = makeLayer(four, 600);
     const auto &p0 = probe->placement();
     // Width so that the line width fits exactly the first four words.
-    const double width = 40 + p0.smallGap + p0.numberMargin + 20 + dorren::widthOfText(four, f) + 0.5;
+    const double width
+        = 40 + p0.smallGap + p0.numberMargin + 20 + dorren::widthOfText(four, f) + 0.5;
     const auto layer = makeLayer(QStringLiteral("The Long And Winding Road Home"), width, 12);
     ASSERT_EQ(layer->lines().size(), 2u);
     EXPECT_EQ(layer->lines()[0].txt, four);
@@ -91,11 +94,12 @@ TEST(QVTrackTextLayer, DrawsNumberBesideTheFirstLineAndWrapsTheRest)
     EXPECT_EQ(img.pixelColor(1, img.height() - 1), kSleeve);
     // The number sits on the first line, left of the title; nothing beside the second line.
     EXPECT_TRUE(hasInk(img, QRect(int(p.numberX), 0, int(p.numberWidth), firstBottom), kSleeve));
-    EXPECT_FALSE(hasInk(img, QRect(0, firstBottom + 2, int(p.lineLeft) - 2, img.height()), kSleeve));
+    EXPECT_FALSE(
+        hasInk(img, QRect(0, firstBottom + 2, int(p.lineLeft) - 2, img.height()), kSleeve));
     // Both lines are drawn from the same left edge.
     EXPECT_TRUE(hasInk(img, QRect(int(p.lineLeft), 0, 30, firstBottom), kSleeve));
-    EXPECT_TRUE(hasInk(img, QRect(int(p.lineLeft), firstBottom, 30, img.height() - firstBottom),
-                       kSleeve));
+    EXPECT_TRUE(
+        hasInk(img, QRect(int(p.lineLeft), firstBottom, 30, img.height() - firstBottom), kSleeve));
 }
 
 TEST(QVTrackTextLayer, HighlightFillsTheRowWithARicherSleeveColour)
@@ -107,7 +111,8 @@ TEST(QVTrackTextLayer, HighlightFillsTheRowWithARicherSleeveColour)
     EXPECT_EQ(highlight.hsvHue(), kSleeve.hsvHue());
     layer->setNowPlaying(true);
     layer->load();
-    EXPECT_EQ(layer->contents().pixelColor(1, layer->contents().height() - 1).rgb(), highlight.rgb());
+    EXPECT_EQ(layer->contents().pixelColor(1, layer->contents().height() - 1).rgb(),
+              highlight.rgb());
 
     QVTrackTextLayer grey;
     grey.bgColor()->setObjRef(QColor(100, 100, 100));
@@ -172,4 +177,44 @@ TEST(Dorren, FontAndVersion)
     EXPECT_EQ(DorrenVersionNumber, 1.0);
     EXPECT_STREQ(reinterpret_cast<const char *>(DorrenVersionString),
                  "@(#)PROGRAM:Dorren  PROJECT:QuivenApp-1\n");
+}
+
+namespace {
+
+struct LoggedLine {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+QList<LoggedLine> g_logged;
+void collectLogged(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_logged.append({ type, QString::fromUtf8(context.category), text });
+}
+
+} // namespace
+
+// The layer's step-by-step line (an empty title's "zero size") is a debug line of a quiven.*
+// category: silent on a normal run, shown once QT_LOGGING_RULES turns the category on.
+TEST(TrackTextLayer, ItsLogLineIsOffUntilItsCategoryIsTurnedOn)
+{
+    for (const bool turnedOn : { false, true }) {
+        SCOPED_TRACE(turnedOn ? "quiven.*.debug=true" : "default rules");
+        QLoggingCategory::setFilterRules(turnedOn ? QStringLiteral("quiven.*.debug=true")
+                                                  : QString());
+        g_logged.clear();
+        const auto previous = qInstallMessageHandler(collectLogged);
+        makeLayer(QString(), 300);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        if (!turnedOn) {
+            EXPECT_TRUE(g_logged.isEmpty()) << g_logged.value(0).text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(g_logged.size(), 1);
+        EXPECT_EQ(g_logged[0].type, QtDebugMsg);
+        EXPECT_TRUE(g_logged[0].category.startsWith(QLatin1String("quiven.")))
+            << g_logged[0].category.toStdString();
+        EXPECT_TRUE(g_logged[0].text.startsWith(QLatin1String("zero size")));
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -118,6 +119,17 @@ TEST_F(ReviewPromptTest, NoStoreAddressNoQuestionButTheLaunchesCount)
     EXPECT_TRUE(launch(QStringLiteral("Rate Later")));
 }
 
+TEST_F(ReviewPromptTest, TheLaunchCountStopsAtTheTopOfItsRange)
+{
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    defaults.setInteger(top, "RWAppUses");
+    EXPECT_FALSE(launch(QStringLiteral("Rate Later")));
+    EXPECT_EQ(defaults.integerForKey("RWAppUses"), top);
+    defaults.setInteger(top - 1, "RWAppUses");
+    launch(QStringLiteral("Rate Later"));
+    EXPECT_EQ(defaults.integerForKey("RWAppUses"), top);
+}
+
 TEST_F(ReviewPromptTest, TheSheetSaysWhatItShould)
 {
     defaults.setObject(QStringLiteral("https://store.example.org"), ReviewPrompt::kStoreAddressKey);
@@ -142,8 +154,17 @@ TEST(ReviewPromptDueTest, Counters)
         bool due;
     };
     const Case cases[] = {
-        { 7, 0, 0, false }, { 8, 0, 0, true },    { 100, 0, 0, true }, { 18, 2, 8, false },
-        { 19, 2, 8, true }, { 50, 1, 19, false }, { 50, 3, 0, false },
+        { 7, 0, 0, false },
+        { 8, 0, 0, true },
+        { 100, 0, 0, true },
+        { 18, 2, 8, false },
+        { 19, 2, 8, true },
+        { 50, 1, 19, false },
+        { 50, 3, 0, false },
+        // Counters at the ends of the range a settings file can hold.
+        { std::numeric_limits<qint64>::max(), 2, std::numeric_limits<qint64>::min(), true },
+        { std::numeric_limits<qint64>::max(), 2, std::numeric_limits<qint64>::max(), false },
+        { 20, 2, std::numeric_limits<qint64>::max(), false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.uses);

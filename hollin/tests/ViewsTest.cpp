@@ -9,6 +9,7 @@
 #include "hollin/PFView.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -160,10 +161,13 @@ TEST(BorderedViewTest, KeepsItsSubviewInsideOnEveryResize)
 
     bordered.setAutosizeView(true);
     g_messages.clear();
+    // The line is a debug line of its own category, shown once turned on.
+    QLoggingCategory::setFilterRules(QStringLiteral("quiven.borderedview.debug=true"));
     const auto previous = qInstallMessageHandler(collect);
     bordered.resize(120, 60);
     QApplication::processEvents();
     qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
     // (1, 1, 117, 57) from the bottom-left is Qt's (1, 60 - 1 - 57) = (1, 2).
     EXPECT_EQ(kept->geometry(), QRect(1, 2, 117, 57));
     ASSERT_FALSE(g_messages.isEmpty());

@@ -50,11 +50,18 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <cmath>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.app.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcApp, "quiven.app", QtInfoMsg)
+} // namespace
 
 using platform::Autoresize;
 using platform::R;
@@ -221,12 +228,12 @@ void LCAppDelegate::awakeFromNib()
     m_tracksViewType->setSelectedSegment(0);
     m_tracksViewType->resize(92, 24);
 
-    // 2: the window moves by its title bar and the toolbar's background; its content view
+    // The window moves by its title bar and the toolbar's background; its content view
     // follows its size; it reports to this controller.
     QWidget *content = m_mainWindow->contentView();
     connect(m_mainWindow, &LCMainWindow::willClose, this, &LCAppDelegate::windowWillClose);
 
-    // 3
+    // The player's state changes reach the now-playing rules.
     m_playerInfoObserver = platform::NotificationCenter::defaultCenter().addObserver(
         cadra::mpd::kPlayerInfoNotification, nullptr, this,
         [this](const platform::Notification &n) { iTunesPlayerChanged(n); });
@@ -266,14 +273,14 @@ void LCAppDelegate::awakeFromNib()
     m_reconnectTimer->setInterval(3000);
     connect(m_reconnectTimer, &QTimer::timeout, this, &LCAppDelegate::reconnectPlayer);
 
-    // 4, 5
+    // The theme's colours on the window and toolbar; the sizing slider keeps to the right.
     _set_windowColors_toolbarColors();
     HVAutoresizing::setMask(m_recordSizingSlider, Autoresize::FlexibleLeftMargin);
 
-    // 6
+    // The full-screen state the window starts in.
     enterExitFullScreenMode();
 
-    // 7
+    // The records view under the toolbar, which is built around it.
     m_recordsViewController = new LCRecordsViewController;
     m_recordsViewController->load(appContentViewBounds());
     _setupToolbar();
@@ -282,10 +289,10 @@ void LCAppDelegate::awakeFromNib()
     m_recordsViewController->view()->show();
     m_recordsViewController->view()->lower();
 
-    // 8
+    // The spinning indicator while the library loads, and the window's frame.
     setupProgressIndicator();
 
-    // 9
+    // The title bar and toolbar redraw as the window becomes active or inactive.
     connect(m_mainWindow, &LCMainWindow::didBecomeKey, this,
             &LCAppDelegate::mainWindow_activeInactive);
     connect(m_mainWindow, &LCMainWindow::didResignKey, this,
@@ -294,10 +301,10 @@ void LCAppDelegate::awakeFromNib()
     buildMenubar();
     buildWindowMenu();
 
-    // 10
+    // The window on screen.
     showAddon();
 
-    // 11
+    // A theme change recolours the window and toolbar.
     m_themeObserver = platform::NotificationCenter::defaultCenter().addObserver(
         QVThemeChanged_NotificationNameK, nullptr, this,
         [this](const platform::Notification &) { _set_windowColors_toolbarColors(); });
@@ -348,8 +355,8 @@ void LCAppDelegate::buildWindowMenu()
 
 void LCAppDelegate::applicationDidFinishLaunching()
 {
-    // 1: nothing to ask on this desktop; MPD's password is its access control.
-    // 2: the program ends with the player, and saves on the way out.
+    // Nothing to ask permission for on this desktop: MPD's password is its access control.
+    // The program ends with the player, and saves on the way out.
     // Our own MPD is started again when it exits; only when it keeps exiting is it gone, and
     // then the user is told why and may try again. The program ends when the user quits.
     m_playerTerminatedObserver = platform::NotificationCenter::defaultCenter().addObserver(
@@ -361,10 +368,10 @@ void LCAppDelegate::applicationDidFinishLaunching()
                 _loadFailedError(reason);
         });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LCAppDelegate::applicationWillTerminate);
-    // 3: reached on the player's thread; the load starts once it answers.
+    // Reach (or launch) the player on its own thread; the load starts once it answers.
     _iTunes([this] { _beginMusicLibraryLoad(); });
     _mirrorDetailModeMenuItemCheckmarks();
-    // 6: the view-mode control stays in the toolbar, where it has always been on this desktop;
+    // The view-mode control stays in the toolbar, where it has always been on this desktop;
     // the menubar's View menu switches the modes too (Ctrl+1 to Ctrl+4).
     m_recordsViewController->setTypeToSelect(m_typeToSelect);
     showAddon();
@@ -375,7 +382,7 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     if (m_setup)
         return;
     m_setup = true;
-    qInfo("_beginMusicLibraryLoad");
+    qCDebug(lcApp, "_beginMusicLibraryLoad");
     m_musicLibrary = LCiTunesPlaylist::sharediTunes();
     if (!m_musicLibrary) {
         _noArtistsError();
@@ -386,7 +393,7 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     m_musicLibrary->setCreateTextArt(false);
     const double side = m_recordsViewController->bigHeightForArtistImages();
     m_musicLibrary->setRecordImageSize(QSizeF(side, side));
-    qInfo("artistRowHeight %f", side);
+    qCDebug(lcApp, "artistRowHeight %f", side);
     // The library of the last launch is shown at once; MPD is asked afterwards whether it
     // changed, and a changed library replaces it.
     m_musicLibrary->setIndexDirectory(cadra::LibraryIndex::defaultDirectory());
@@ -574,7 +581,8 @@ void LCAppDelegate::loadCompleted()
     QVCollections_ViewController::shared()->collections_loadCollectionsFromSaved();
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
-    // 6: what the player already plays, unless a track is marked as playing already; asked
+    _warnWhenSettingsCannotBeSaved();
+    // Mark what the player already plays, unless a track is marked as playing already; asked
     // on the player's thread and taken when the answer comes.
     if (!m_nowPlaying->nowPlayingTrack() && m_iTunes) {
         QPointer<LCAppDelegate> self(this);
@@ -625,6 +633,27 @@ void LCAppDelegate::showAlert(QMessageBox *alert)
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert = alert;
     alert->open();
+}
+
+void LCAppDelegate::_warnWhenSettingsCannotBeSaved()
+{
+    if (m_settingsWarned || platform::UserDefaults::standardUserDefaults().synchronize())
+        return;
+    // Once a run: the window, the mode and the preferences still work, they are only not kept.
+    m_settingsWarned = true;
+    const QString path = platform::UserDefaults::standardUserDefaults().filePath();
+    qWarning("settings cannot be saved to %s", qPrintable(path));
+    auto *alert = new QMessageBox(m_mainWindow);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(quiven::applicationDisplayName());
+    alert->setText(QStringLiteral("Your settings cannot be saved."));
+    alert->setInformativeText(
+        QStringLiteral("%1 cannot be written. The window, the view mode and the preferences "
+                       "you choose will be forgotten when Quiven quits.")
+            .arg(path));
+    alert->addButton(QMessageBox::Ok);
+    showAlert(alert);
 }
 
 void LCAppDelegate::_noArtistsError()
@@ -700,7 +729,7 @@ void LCAppDelegate::_loadFailedError(const QString &failure)
 
 void LCAppDelegate::applicationWillBecomeActive()
 {
-    qInfo("applicationWillBecomeActive");
+    qCDebug(lcApp, "applicationWillBecomeActive");
     showAddon();
     if (m_recordsViewController)
         m_recordsViewController->focus();
@@ -716,14 +745,14 @@ void LCAppDelegate::applicationWillBecomeActive()
 
 bool LCAppDelegate::applicationShouldHandleReopen()
 {
-    qInfo("applicationShouldHandleReopen");
+    qCDebug(lcApp, "applicationShouldHandleReopen");
     showAddon();
     return true;
 }
 
 void LCAppDelegate::applicationWillResignActive()
 {
-    qInfo("applicationWillResignActive");
+    qCDebug(lcApp, "applicationWillResignActive");
 }
 
 void LCAppDelegate::applicationWillTerminate()
@@ -792,13 +821,13 @@ void LCAppDelegate::_setupToolbar()
     const double W = content->width();
     const double H = content->height();
 
-    // 1
+    // The title bar, and the toolbar's controller, whose background moves the window.
     m_mainWindow->titlebarView()->load();
     m_toolbarVC = new QVToolbarViewController;
     LCToolbarView *bar = m_toolbarVC->view();
     m_mainWindow->addMovableBackground(bar);
 
-    // 2: the toolbar across the top of the content view, the records view below it.
+    // The toolbar across the top of the content view, the records view below it.
     bar->setParent(content);
     bar->setGeometry(qtFrame(QRectF(0, H - LCToolbarView::kHeight, W, LCToolbarView::kHeight), H));
     HVAutoresizing::setMask(bar, Autoresize::FlexibleWidth | Autoresize::FlexibleBottomMargin);
@@ -807,12 +836,12 @@ void LCAppDelegate::_setupToolbar()
     HVAutoresizing::setMask(records, Autoresize::FlexibleWidth | Autoresize::FlexibleHeight);
     bar->show();
 
-    // 3
+    // The left-hand views: volume, transport and the view-mode tabs.
     _updatePlayPauseButton();
     createViewModeTabs();
     m_toolbarVC->leftViews = { m_volumeToolbarView, m_playbackToolbarView, m_viewModeTabs };
 
-    // 4
+    // The right-hand views: record sizing, type-to-select and the shuffle button.
     m_volumeToolbarView->resize(110, m_volumeToolbarView->height());
     m_typeToSelect = new LCTypeToSelectFauxSearchInterfaceView;
     m_typeToSelect->setObjectName(QStringLiteral("typeToSelect"));
@@ -830,17 +859,18 @@ void LCAppDelegate::_setupToolbar()
             &LCRecordsViewController::shuffle);
     m_toolbarVC->rightViews = { m_recordSizingSlider, m_typeToSelect, m_shuffleButton };
 
-    // 5
+    // Lay the toolbar out, with its extra gaps and the views it lowers.
     m_toolbarVC->extraSpacing_spacingAdjustments__views = { 2, 7 };
     m_toolbarVC->loweredAfterLayout_views = { m_volumeToolbarView, m_recordSizingSlider };
     m_toolbarVC->loadLayout();
 
-    // 6
+    // Vertical nudges that line the controls' artwork up with each other.
     moveUp(m_playbackToolbarView, 1);
     moveUp(m_shuffleButton, -2);
     moveUp(m_typeToSelect, -1);
 
-    // 7
+    // The tracks list's List/Large control, left of type-to-select, shown in Tracks mode only;
+    // it and the sizing slider are the first to go in a narrow window.
     const QRectF typeFrame = upwardFrame(m_typeToSelect);
     m_tracksViewType->resize(92, m_tracksViewType->height());
     m_tracksViewType->setParent(bar);
@@ -852,11 +882,11 @@ void LCAppDelegate::_setupToolbar()
     m_tracksViewType->hide();
     m_toolbarVC->rightViews_hideOn_tooSmall = { m_tracksViewType, m_recordSizingSlider };
 
-    // 8
+    // The transport buttons and the tabs a little further right than the layout puts them.
     m_playbackToolbarView->move(m_playbackToolbarView->x() + 7, m_playbackToolbarView->y());
     m_viewModeTabs->move(m_viewModeTabs->x() + 11, m_viewModeTabs->y());
 
-    // 9: the item-pane bar takes the tabs' place while a pane is open.
+    // The item-pane bar takes the tabs' place while a pane is open.
     const double frameWidth = m_mainWindow->width();
     const QRectF toolbarFrame = upwardFrame(bar);
     const double barX = R(m_viewModeTabs->x()) + 12;
@@ -878,7 +908,7 @@ void LCAppDelegate::_setupToolbar()
     m_addItemToCollectionButton = new QVAddItem_toCollection_MenuButton;
     placeAddItemToCollectionButton(m_addItemToCollectionButton);
 
-    // 10
+    // What an open item pane hides.
     m_toolbarVC->hideOnAuxilary_views = { m_viewModeTabs, m_typeToSelect, m_shuffleButton };
 
     m_recordsViewController->setViewSegmentedControl(m_viewModeTabs);
@@ -1008,17 +1038,10 @@ void LCAppDelegate::_updatePlayPauseButton(bool reload)
 
 void LCAppDelegate::_set_windowColors_toolbarColors()
 {
-    const double W
-        = quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")));
-    const double brightness
-        = quiven::whiteComponent(TBThemeFile::colorNamed(QStringLiteral("TOOLBARITEM_ICON_COLOR")));
-    // On a black window the sliders are brightened to the icon colour.
+    // The sliders take the theme's colours themselves; brightened on top of that, as a black
+    // window once had them, they turned almost white.
     for (LCMonochromeSlider *slider : { m_volumeSlider, m_recordSizingSlider }) {
-        if (!slider)
-            continue;
-        if (W == 0)
-            slider->setGraphicsEffect(new BrightnessEffect(brightness));
-        else
+        if (slider)
             slider->setGraphicsEffect(nullptr);
     }
     if (m_mainWindow)
@@ -1069,7 +1092,11 @@ void LCAppDelegate::_setWindowFrame()
     }
     const QRectF saved = platform::UserDefaults::rectFromString(
         platform::UserDefaults::standardUserDefaults().stringForKey(mainWindow_savedFrame_k));
-    m_mainWindow->setFrame(saved.isNull() ? _defaultWindowFrame() : saved);
+    // A frame kept from another screen (a monitor unplugged, a smaller one) is brought onto
+    // this one, else the window would open, and be saved again, where nobody can see it.
+    m_mainWindow->setFrame(saved.width() <= 0 || saved.height() <= 0
+                               ? _defaultWindowFrame()
+                               : WindowFrame::fittedIntoVisibleFrame(saved, m_screenVisibleFrame));
     connect(m_mainWindow, &LCMainWindow::didResize, this, &LCAppDelegate::mainWindow_didResize);
     // The frame's origin is part of what is kept: a moved window comes back where it was left.
     connect(m_mainWindow, &LCMainWindow::didMove, this, &LCAppDelegate::mainWindow_didResize);
@@ -1246,7 +1273,7 @@ void LCAppDelegate::selectRecordAlbum(const std::shared_ptr<LCiTunesAlbum> &albu
 {
     m_selectedAlbum = album;
     m_selectingAlbum = true;
-    qInfo("selected %s", album ? qUtf8Printable(album->title()) : "(null)");
+    qCDebug(lcApp, "selected %s", album ? qUtf8Printable(album->title()) : "(null)");
     LCSelectedWindowViewController *pane
         = album && m_recordPaneFactory ? m_recordPaneFactory(album) : nullptr;
     if (!pane) {
@@ -1299,9 +1326,9 @@ bool LCAppDelegate::selectedShown() const
 void LCAppDelegate::updateSelection(const SelectedItem &item, const QRectF &, QWidget *fromView)
 {
     if (const auto *album = std::get_if<std::shared_ptr<LCiTunesAlbum>>(&item)) {
-        qInfo("selectedArtist %s", *album ? qUtf8Printable((*album)->title()) : "(null)");
+        qCDebug(lcApp, "selectedArtist %s", *album ? qUtf8Printable((*album)->title()) : "(null)");
     } else if (const auto *artist = std::get_if<std::shared_ptr<LCiTunesArtist>>(&item)) {
-        qInfo("selectedArtist %s", *artist ? qUtf8Printable((*artist)->name()) : "(null)");
+        qCDebug(lcApp, "selectedArtist %s", *artist ? qUtf8Printable((*artist)->name()) : "(null)");
     }
     closeSelected();
     if (selectedShown())

@@ -227,6 +227,8 @@ public:
     // The window frame.
     void enterExitFullScreenMode();
     void _setWindowFrame();
+    // Shows, once a run, that the settings file cannot be written.
+    void _warnWhenSettingsCannotBeSaved();
     [[nodiscard]] QRectF _defaultWindowFrame() const;
     void mainWindow_didResize();
     void grow_window_fullScreen();
@@ -333,6 +335,7 @@ private:
     bool m_willTerminateRan = false;
     bool m_awake = false;
     bool m_windowOrderedOut = false;
+    bool m_settingsWarned = false;
 
     QPointer<LCMainWindow> m_mainWindow;
     LCRecordsViewController *m_recordsViewController = nullptr;

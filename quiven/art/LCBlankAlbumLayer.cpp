@@ -23,8 +23,7 @@ LCBlankAlbumLayer::~LCBlankAlbumLayer() = default;
 double LCBlankAlbumLayer::fontSizeForHeight(double layerHeight, double mainWindowHeight)
 {
     const float contentHeight = static_cast<float>(mainWindowHeight - 58.0);
-    const float scale
-        = contentHeight > 0 ? static_cast<float>(layerHeight) / contentHeight : 1.0f;
+    const float scale = contentHeight > 0 ? static_cast<float>(layerHeight) / contentHeight : 1.0f;
     return static_cast<double>(scale * 42.0f) + 25.956;
 }
 
@@ -79,8 +78,8 @@ void LCBlankAlbumLayer::update(const QRectF &superlayerBounds, double mainWindow
     m_titleText->setFrame(QRectF(0, 0, b.width(), titleHeight));
 
     if (m_showArtist) {
-        const auto artist = m_album ? m_album->artist() : nullptr;
-        const QString name = artist ? artist->name() : QString();
+        // The artist's name, or "Tracks" under a record of an artist's album-less tracks.
+        const QString name = m_album ? m_album->subtitle() : QString();
         m_artistText->setString(name);
         const double artistHeight = hollin::heightOfTextForWidth(name, measuringFont, b.width());
         m_artistText->setFrame(QRectF(0, titleHeight, b.width(), artistHeight));

@@ -59,7 +59,7 @@ double bigRowHeightForBrowseWidth(double browseWidth, std::int64_t columns)
 }
 
 ArrowStep arrowKeyStep(std::int64_t column, std::int64_t row, std::int64_t dc, std::int64_t dr,
-                       std::int64_t columns, std::int64_t rowsPerColumn)
+                       std::int64_t columns, std::int64_t rowsPerColumn, std::int64_t itemCount)
 {
     std::int64_t col = column + dc;
     std::int64_t r = row + dr;
@@ -83,6 +83,10 @@ ArrowStep arrowKeyStep(std::int64_t column, std::int64_t row, std::int64_t dc, s
     }
     if (r >= rowsPerColumn)
         r = rowsPerColumn - 1;
+    if (itemCount > 0 && columns > 0 && r * columns + col >= itemCount) {
+        col = (itemCount - 1) % columns;
+        r = (itemCount - 1) / columns;
+    }
     const bool select = col >= 0 && col < columns && r >= 0 && r < rowsPerColumn;
     return { col, r, select };
 }

@@ -48,9 +48,12 @@ struct ArrowStep {
     std::int64_t row = 0;
     bool select = false;
 };
+// With itemCount given (the number of artists), a step that ends on an empty place of the
+// last row lands on the last artist instead: an empty place has nothing to open, and a
+// selection there would leave Return opening the artist selected before.
 [[nodiscard]] ArrowStep arrowKeyStep(std::int64_t column, std::int64_t row, std::int64_t dc,
                                      std::int64_t dr, std::int64_t columns,
-                                     std::int64_t rowsPerColumn);
+                                     std::int64_t rowsPerColumn, std::int64_t itemCount = -1);
 
 // The scroll offset (y down) that puts a row rectangle's middle in the middle of a visible
 // height, kept within the document.

@@ -165,7 +165,8 @@ void LCArtistAlbum_CollectionViewItem::update()
     if (!m_albumArt)
         load();
     m_albumArt->setAlbum(m_album);
-    m_textField->setText(m_album ? trackTitleFilteredForRemasteredEtc(m_album->title()) : QString());
+    m_textField->setText(m_album ? trackTitleFilteredForRemasteredEtc(m_album->title())
+                                 : QString());
     // Read at every update, so a theme change shows at the next one.
     m_textField->setColors(themeColor("WINDOW_BACKGROUNDCOLOR", Qt::white),
                            themeColor("WINDOW_TEXTCOLOR", Qt::black));
@@ -231,6 +232,12 @@ int LCArtistAlbumsCollectionView::indexAt(const QPoint &point) const
         if (m_layout.itemFrame(i, width()).contains(QPointF(point)))
             return i;
     return -1;
+}
+
+void LCArtistAlbumsCollectionView::setItemEdge(double edge)
+{
+    m_layout.edge = edge;
+    placeItems();
 }
 
 void LCArtistAlbumsCollectionView::placeItems()

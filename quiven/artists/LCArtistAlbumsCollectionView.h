@@ -117,7 +117,8 @@ public:
     ~LCArtistAlbumsCollectionView() override;
 
     void setDataSource(DataSource source) { m_source = std::move(source); }
-    void setItemEdge(double edge) { m_layout.edge = edge; }
+    // Sets the item edge and places the items for it.
+    void setItemEdge(double edge);
     [[nodiscard]] const quiven::artists::FlowLayout &layout() const { return m_layout; }
     void setBackgroundColor(const QColor &color);
 

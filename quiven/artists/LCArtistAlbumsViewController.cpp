@@ -12,6 +12,7 @@
 #include <platform/MainThread.h>
 #include <platform/NotificationCenter.h>
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -52,8 +53,8 @@ void LCArtistAlbumsViewController::buildGrid()
     scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollView->setWidgetResizable(true);
     HVAutoresizing::install(content);
-    HVAutoresizing::setMask(scrollView, platform::Autoresize::FlexibleWidth
-                                            | platform::Autoresize::FlexibleHeight);
+    HVAutoresizing::setMask(
+        scrollView, platform::Autoresize::FlexibleWidth | platform::Autoresize::FlexibleHeight);
 
     auto *grid = new LCArtistAlbumsCollectionView;
     grid->setObjectName(QStringLiteral("artistAlbumsCollectionView"));
@@ -69,9 +70,10 @@ void LCArtistAlbumsViewController::buildGrid()
     QScrollBar *scroller = scrollView->verticalScrollBar();
     const bool legacyScroller
         = !scroller->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, scroller);
-    const int scrollerWidth
-        = legacyScroller ? scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
-                         : 0;
+    const int scrollerWidth = legacyScroller
+        ? scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
+        : 0;
+    m_scrollerWidth = scrollerWidth;
     grid->setItemEdge(quiven::artists::artistAlbumItemEdge(bounds.width() - scrollerWidth));
     scrollView->setWidget(grid);
     grid->setGeometry(scrollView->viewport()->rect());
@@ -79,10 +81,30 @@ void LCArtistAlbumsViewController::buildGrid()
     m_albumsCollectionView = grid;
     scrollView->show();
 
-    m_sortedAlbums = quiven::artists::albumsSortedByReleaseYear(
-        m_artist ? m_artist->albums() : LCiTunesAlbumList());
+    m_sortedAlbums = quiven::artists::albumsSortedByReleaseYear(m_artist ? m_artist->albums()
+                                                                         : LCiTunesAlbumList());
     grid->reloadData();
     load_fullDiscography_images();
+    scrollView->installEventFilter(this);
+}
+
+bool LCArtistAlbumsViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollView && event->type() == QEvent::Resize)
+        layOutItemsForWidth();
+    return LCSelectedWindowViewController::eventFilter(watched, event);
+}
+
+void LCArtistAlbumsViewController::layOutItemsForWidth()
+{
+    LCArtistAlbumsCollectionView *grid = m_albumsCollectionView;
+    if (!grid || !m_scrollView)
+        return;
+    const double edge
+        = quiven::artists::artistAlbumItemEdge(m_scrollView->width() - m_scrollerWidth);
+    if (edge == grid->layout().edge)
+        return;
+    grid->setItemEdge(edge);
 }
 
 void LCArtistAlbumsViewController::removeObserver()
@@ -110,7 +132,8 @@ int LCArtistAlbumsViewController::collectionView_numberOfItemsInSection() const
     return int(m_sortedAlbums.size());
 }
 
-LCArtistAlbum_CollectionViewItem *LCArtistAlbumsViewController::collectionView_itemForIndex(int index)
+LCArtistAlbum_CollectionViewItem *
+LCArtistAlbumsViewController::collectionView_itemForIndex(int index)
 {
     if (index < 0 || index >= m_sortedAlbums.size())
         return nullptr;
@@ -157,7 +180,8 @@ void LCArtistAlbumsViewController::load_fullDiscography_images()
     });
 }
 
-void LCArtistAlbumsViewController::loaded_albumArt_forAlbum(const platform::Notification &notification)
+void LCArtistAlbumsViewController::loaded_albumArt_forAlbum(
+    const platform::Notification &notification)
 {
     const auto album
         = notification.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panes/LCSelectedWindowViewController.h"
 #include "artists/LCArtistAlbumsCollectionView.h"
+#include "panes/LCSelectedWindowViewController.h"
 #include "panes/TBSheetWindow.h"
 #include "views/LCView.h"
 
@@ -61,9 +61,15 @@ public:
     void load_fullDiscography_images();
     void loaded_albumArt_forAlbum(const platform::Notification &notification);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildGrid();
     void removeObserver();
+    // The item edge for the scroll view's width now: four items to a row at any window size,
+    // as when the pane opens at that size.
+    void layOutItemsForWidth();
 
     std::shared_ptr<LCiTunesArtist> m_artist;
     QPointer<QWidget> m_artistCellTapped;
@@ -71,4 +77,5 @@ private:
     QPointer<LCArtistAlbumsCollectionView> m_albumsCollectionView;
     LCiTunesAlbumList m_sortedAlbums;
     std::uint64_t m_coverObserver = 0;
+    int m_scrollerWidth = 0;
 };

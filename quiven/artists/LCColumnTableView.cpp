@@ -64,8 +64,7 @@ std::pair<int, int> LCIndividualColumnTableView::rowsInRect(const QRectF &rect) 
         return { 0, -1 };
     const int first = std::max(0, int(std::floor(rect.top() / m_rowHeight)));
     // A rectangle ending exactly on a row boundary does not reach into the next row.
-    const int last
-        = std::min(m_numberOfRows - 1, int(std::ceil(rect.bottom() / m_rowHeight)) - 1);
+    const int last = std::min(m_numberOfRows - 1, int(std::ceil(rect.bottom() / m_rowHeight)) - 1);
     return { first, last };
 }
 
@@ -321,8 +320,7 @@ void LCColumnTableView::setupColumns()
         table->setObjectName(QStringLiteral("artistsColumn%1").arg(k));
         table->setParentView(this);
         table->setRowHeight(m_rowHeight);
-        table->setGeometry(int(double(k) * m_columnWidth), 0, int(m_columnWidth),
-                           bounds.height());
+        table->setGeometry(int(double(k) * m_columnWidth), 0, int(m_columnWidth), bounds.height());
         m_tableViews.append(table);
     }
 
@@ -384,8 +382,7 @@ LCColumnTableView::artistForTableView(const LCIndividualColumnTableView *table, 
 }
 
 bool LCColumnTableView::getArtistPlacement(const std::shared_ptr<LCiTunesArtist> &artist,
-                                           LCIndividualColumnTableView **tableView,
-                                           int *row) const
+                                           LCIndividualColumnTableView **tableView, int *row) const
 {
     if (!artist || !m_hooks.artists || m_numberOfColumns == 0)
         return false;
@@ -408,7 +405,8 @@ LCTableItemView *LCColumnTableView::tableView_viewForRow(LCIndividualColumnTable
     const auto artist = artistForTableView(table, row);
     if (!artist)
         return nullptr;
-    auto *cell = qobject_cast<LCTableItemView *>(table->makeViewWithIdentifier(kColumnItemIdentifier));
+    auto *cell
+        = qobject_cast<LCTableItemView *>(table->makeViewWithIdentifier(kColumnItemIdentifier));
     if (!cell) {
         cell = new LCTableItemView;
         cell->setObjectName(kColumnItemIdentifier);
@@ -428,10 +426,10 @@ LCTableItemView *LCColumnTableView::tableView_viewForRow(LCIndividualColumnTable
     return cell;
 }
 
-LCTableRowView *LCColumnTableView::tableView_rowViewForRow(LCIndividualColumnTableView *table,
-                                                          int)
+LCTableRowView *LCColumnTableView::tableView_rowViewForRow(LCIndividualColumnTableView *table, int)
 {
-    auto *rowView = qobject_cast<LCTableRowView *>(table->makeViewWithIdentifier(kRowViewIdentifier));
+    auto *rowView
+        = qobject_cast<LCTableRowView *>(table->makeViewWithIdentifier(kRowViewIdentifier));
     if (!rowView) {
         rowView = new LCTableRowView(table);
         rowView->setObjectName(kRowViewIdentifier);
@@ -498,8 +496,8 @@ void LCColumnTableView::selectTableView(LCIndividualColumnTableView *target, int
             table->selectRow(row);
             if (!selectedArtistVisible() && m_scrollView) {
                 const double visibleHeight = m_scrollView->viewport()->height();
-                m_scrollView->verticalScrollBar()->setValue(int(std::lround(
-                    m_selectedArtistRect.center().y() - 0.5 * visibleHeight)));
+                m_scrollView->verticalScrollBar()->setValue(
+                    int(std::lround(m_selectedArtistRect.center().y() - 0.5 * visibleHeight)));
             }
             if (selectedShown() && m_hooks.closeSelected)
                 m_hooks.closeSelected();
@@ -515,7 +513,8 @@ void LCColumnTableView::arrowKeyIncrementCol(int column, int row)
         return;
     const auto step = quiven::artists::arrowKeyStep(
         m_selectedCol, m_selectedRow, column, row, std::int64_t(m_numberOfColumns),
-        m_tableViews.first()->numberOfRows());
+        m_tableViews.first()->numberOfRows(),
+        m_hooks.artists ? std::int64_t(m_hooks.artists().size()) : -1);
     m_selectedCol = step.column;
     m_selectedRow = step.row;
     if (m_hooks.clearKeyDownBuffer)
@@ -594,8 +593,22 @@ void LCColumnTableView::window_didResize()
 {
     if (m_numberOfColumns == 0 || !m_containerView)
         return;
-    const auto frames = quiven::artists::relaidColumns(m_containerView->width(),
-                                                      std::int64_t(m_numberOfColumns));
+    // The width each cell shares out among its album images follows the window, as at a
+    // launch at this size: kept from the first layout, a narrowed window crammed the cells.
+    if (m_scrollView) {
+        const bool legacyScroller = !m_scrollView->style()->styleHint(
+            QStyle::SH_ScrollBar_Transient, nullptr, m_scrollView->verticalScrollBar());
+        const double columnWidth = quiven::artists::columnWidthForBounds(
+            m_scrollView->width(), legacyScroller, std::int64_t(m_numberOfColumns));
+        if (columnWidth != m_columnWidth) {
+            m_columnWidth = columnWidth;
+            for (auto *table : std::as_const(m_tableViews))
+                for (QWidget *w : table->findChildren<QWidget *>())
+                    w->QWidget::update();
+        }
+    }
+    const auto frames
+        = quiven::artists::relaidColumns(m_containerView->width(), std::int64_t(m_numberOfColumns));
     for (qsizetype k = 0; k < m_tableViews.size() && k < frames.size(); ++k) {
         auto *table = m_tableViews.at(k);
         table->setGeometry(int(frames.at(k).x), table->y(), int(frames.at(k).width),

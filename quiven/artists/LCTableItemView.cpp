@@ -1,5 +1,6 @@
 #include "LCTableItemView.h"
 
+#include "art/TextCover.h"
 #include "artists/LCColumnTableView.h"
 #include "theme/TBThemeFile.h"
 #include "views/CellText.h"
@@ -11,12 +12,14 @@
 #include <hollin/HVTextMeasure.h>
 #include <platform/NotificationCenter.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,6 +74,10 @@ void LCTableItemView::stopObserving()
         platform::NotificationCenter::defaultCenter().removeObserver(m_observer);
         m_observer = 0;
     }
+    if (m_missingObserver) {
+        platform::NotificationCenter::defaultCenter().removeObserver(m_missingObserver);
+        m_missingObserver = 0;
+    }
 }
 
 void LCTableItemView::setItem(const std::shared_ptr<LCiTunesArtist> &artist)
@@ -83,6 +90,25 @@ void LCTableItemView::setItem(const std::shared_ptr<LCiTunesArtist> &artist)
         m_observer = platform::NotificationCenter::defaultCenter().addObserver(
             LCNewImageForArtistNotificationName, m_item.get(), this,
             [this](const platform::Notification &n) { newImageForArtist(n); });
+    if (m_item)
+        m_missingObserver = platform::NotificationCenter::defaultCenter().addObserver(
+            LCAlbumArtworkMissingNotificationName, m_item.get(), this,
+            [this](const platform::Notification &) {
+                // The last album without a cover turns the square into a text cover.
+                const double h = imageSquareSide();
+                QWidget::update(QRect(0, 0, int(std::ceil(h)), int(std::ceil(h))));
+            });
+}
+
+bool LCTableItemView::artworkMissingForEveryAlbum() const
+{
+    // Albums are built by the library load; a cell never builds them itself.
+    if (!m_item || !m_item->albumsLoaded())
+        return false;
+    const LCiTunesAlbumList albums = m_item->albums();
+    return !albums.isEmpty() && std::all_of(albums.cbegin(), albums.cend(), [](const auto &album) {
+        return album && album->artworkMissing();
+    });
 }
 
 void LCTableItemView::update()
@@ -137,8 +163,12 @@ QRectF LCTableItemView::nameRect() const
     if (name != m_measuredName || box != m_measuredFor) {
         m_measuredName = name;
         m_measuredFor = box;
-        const QSizeF s = hollin::sizeOfText(name, labelFont(), box);
-        m_measuredRect = QRectF(QPointF(0, 0), s);
+        // One line, cut with an ellipsis where the band would leave the cell: wrapped, a long
+        // name covered the artwork and pushed the band down the cell.
+        const QSizeF line
+            = hollin::sizeOfText(name, labelFont(), QSizeF(hollin::kUnboundedExtent, box.height()));
+        const double room = std::max(0.0, box.width() - kTextInset - kBandExtra);
+        m_measuredRect = QRectF(0, 0, std::min(line.width(), room), line.height());
     }
     return m_measuredRect;
 }
@@ -148,9 +178,8 @@ const QImage &LCTableItemView::scaledFirstImage(const QImage &image, double side
     if (image.cacheKey() != m_scaledKey || side != m_scaledSide) {
         m_scaledKey = image.cacheKey();
         m_scaledSide = side;
-        const auto placement = hollin::contentModePlacement(QRectF(0, 0, side, side),
-                                                            QSizeF(image.size()),
-                                                            hollin::ContentModeScaleAspectFill);
+        const auto placement = hollin::contentModePlacement(
+            QRectF(0, 0, side, side), QSizeF(image.size()), hollin::ContentModeScaleAspectFill);
         m_scaledRect = placement.rect;
         const qreal dpr = devicePixelRatioF();
         const QSize pixels(std::max(1, int(std::ceil(placement.rect.width() * dpr))),
@@ -179,12 +208,22 @@ void LCTableItemView::drawArtistAlbumImages(QPainter &painter, const QRectF &dir
     if (!m_item)
         return;
     const QList<QImage> images = m_item->images();
-    if (images.isEmpty() || images.first().isNull())
-        return;
     const double h = imageSquareSide();
     const QRectF square(0, 0, h, h);
     if (!square.intersects(dirty))
         return;
+    if (images.isEmpty() || images.first().isNull()) {
+        if (artworkMissingForEveryAlbum()) {
+            painter.save();
+            painter.setOpacity(kImageOpacity);
+            // The name is written on the cover below its label band, not under it.
+            const QRectF label = nameRect();
+            quiven::drawTextCover(painter, square, m_item->name(), {},
+                                  label.isEmpty() ? 0.0 : label.bottom() + 2);
+            painter.restore();
+        }
+        return;
+    }
     const QImage &scaled = scaledFirstImage(images.first(), h);
     painter.save();
     painter.setClipRect(square, Qt::IntersectClip);
@@ -203,14 +242,15 @@ void LCTableItemView::drawArtistLabel(QPainter &painter, const QRectF &dirty)
         return;
     // The band and text are laid out once per name, size, state and colours, and blitted
     // after that: laying text out is the dearest part of a cell's repaint.
-    const QColor band = selected ? selectionColor()
-                                 : themeColor("ARTISTDISCLABEL_BGCOLOR", Qt::white);
+    const QColor band
+        = selected ? selectionColor() : themeColor("ARTISTDISCLABEL_BGCOLOR", Qt::white);
     const QColor text = selected ? QColor(Qt::white) : themeColor("WINDOW_TEXTCOLOR", Qt::black);
     const QRectF bandRect = integral(
         QRectF(name.x(), name.y(), selected ? width() : name.width() + kBandExtra, name.height()));
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const LabelKey key { m_item ? m_item->name() : QString(), size(), selected, band.rgba(),
-                         text.rgba(), dpr };
+    const LabelKey key {
+        m_item ? m_item->name() : QString(), size(), selected, band.rgba(), text.rgba(), dpr
+    };
     if (!(key == m_labelKey) || m_label.isNull()) {
         m_labelKey = key;
         m_label = QImage((bandRect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -244,8 +284,13 @@ void LCTableItemView::drawArtistText(QPainter &painter, const QRectF &name)
         = isSelected() ? QColor(Qt::white) : themeColor("WINDOW_TEXTCOLOR", Qt::black);
     const QRectF textRect
         = integral(QRectF(name.x() + kTextInset, name.y(), name.width(), name.height()));
-    quiven::drawWrappedText(&painter, textRect, m_item->name(), labelFont(), color,
-                            Qt::AlignLeft);
+    const QString shown
+        = QFontMetricsF(labelFont()).elidedText(m_item->name(), Qt::ElideRight, name.width());
+    painter.save();
+    painter.setFont(labelFont());
+    painter.setPen(color);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    painter.restore();
 }
 
 void LCTableItemView::newImageForArtist(const platform::Notification &notification)

@@ -87,6 +87,9 @@ protected:
 
 private:
     void stopObserving();
+    // Every album of the artist was looked up and none has a cover: the cell shows the
+    // artist's text cover instead of an empty square.
+    [[nodiscard]] bool artworkMissingForEveryAlbum() const;
     [[nodiscard]] const QImage &scaledFirstImage(const QImage &image, double side);
 
     QPointer<LCColumnTableView> m_columns;
@@ -94,6 +97,7 @@ private:
     std::shared_ptr<LCiTunesArtist> m_item;
     std::shared_ptr<LCiTunesArtist> m_lastDisplayedItem;
     std::uint64_t m_observer = 0;
+    std::uint64_t m_missingObserver = 0;
 
     // The first image scaled to cover the square, made when the image or the side changes:
     // scaling at every repaint would cost more than the rest of the cell's drawing.

@@ -1,5 +1,7 @@
 #include "HVHoverButton.h"
 
+#include "theme/ThemedWidgets.h"
+
 #include <QCursor>
 #include <QEnterEvent>
 
@@ -7,6 +9,9 @@ HVHoverButton::HVHoverButton(QWidget *parent)
     : QPushButton(parent)
 {
     setAttribute(Qt::WA_Hover);
+    // Drawn as a plain button, in the theme's colours: Qt's light default stood out on the
+    // black theme.
+    quiven::followThemePalette(this);
 }
 
 void HVHoverButton::updateTrackingAreas()

@@ -17,6 +17,9 @@ LCBackButton::LCBackButton(QWidget *parent)
     : QPushButton(parent)
 {
     setFlat(true);
+    // A click must leave the keys where they were: with the focus on the button, Escape no
+    // longer reached the pane that going back uncovered.
+    setFocusPolicy(Qt::NoFocus);
     setText(QStringLiteral("Back"));
     setFont(hollin::systemFontOfSize(12));
     quiven::repaintOnThemeChange(this);

@@ -8,8 +8,15 @@
 
 #include <QtDebug>
 
+#include <QLoggingCategory>
 #include <cmath>
 #include <utility>
+
+// Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
+// "quiven.nowplaying.debug" on (warnings always show).
+namespace {
+Q_LOGGING_CATEGORY(lcNowPlaying, "quiven.nowplaying", QtInfoMsg)
+} // namespace
 
 namespace quiven {
 
@@ -40,13 +47,13 @@ bool LCNowPlaying::gracePeriodPassed() const
 
 void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
 {
-    // 1: the player's answer to the program's own request (a play or a stop).
+    // The player's answer to the program's own request (a play or a stop) changes nothing.
     if (m_library && m_library->stoppedToPlayNewTrack()) {
-        qInfo("detetcted the fake stop from .stoppedToPlayNewTrack");
+        qCDebug(lcNowPlaying, "detetcted the fake stop from .stoppedToPlayNewTrack");
         m_library->setStoppedToPlayNewTrack(false);
         return;
     }
-    // 2
+    // The playing state, except for the stop that starting a track passes through.
     const QString state = userInfo.value(kPlayerStateKey).toString();
     bool updateButton = false;
     if (state == kStatePlaying) {
@@ -66,17 +73,17 @@ void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
         m_playingState = Stopped;
         updateButton = true;
     }
-    // 3
-    qInfo() << "playerInfo" << userInfo;
-    // After an outage MPD's state is news of the outage: a song it cut off did not end.
+    qCDebug(lcNowPlaying) << "playerInfo" << userInfo;
+    // A real stop at the end of a track: the album goes on with its next track. After an
+    // outage MPD's state is news of the outage: a song it cut off did not end.
     const bool afterReconnect = userInfo.value(cadra::mpd::kAfterReconnectKey).toBool();
     const bool startedAnother = !afterReconnect && detectITunesStop_nextAlbumTrackWith(state);
-    qInfo("nowPlayingAlbum %s  %s", qUtf8Printable(albumTitleOf(m_nowPlayingAlbum)),
-          qUtf8Printable(state));
-    // 4
+    qCDebug(lcNowPlaying, "nowPlayingAlbum %s  %s", qUtf8Printable(albumTitleOf(m_nowPlayingAlbum)),
+            qUtf8Printable(state));
+    // Otherwise the track the player reports becomes the now-playing track.
     if (!startedAnother)
         _updateNowPlayingTrack(nullptr, &userInfo, nullptr);
-    // 5
+    // The play/pause button shows the new state.
     if (updateButton)
         m_panes._updatePlayPauseButton();
 }
@@ -87,7 +94,7 @@ bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state)
         return false;
     if (!gracePeriodPassed())
         return false;
-    qInfo("same album playing");
+    qCDebug(lcNowPlaying, "same album playing");
     const LCiTunesTrackList tracks = m_nowPlayingAlbum->tracks();
     const std::shared_ptr<LCiTunesTrack> last = tracks.isEmpty() ? nullptr : tracks.last();
     const std::shared_ptr<LCiTunesTrack> current = m_nowPlayingTrack;
@@ -99,7 +106,7 @@ bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state)
     if (currentIsLast && m_popoverNowPlaying) {
         // The album opened to show what plays has ended: its pane goes.
         if (m_panes.selectedShown()) {
-            qInfo("closeSelected");
+            qCDebug(lcNowPlaying, "closeSelected");
             m_panes.closeSelected();
             m_popoverNowPlaying = false;
         }
@@ -109,7 +116,7 @@ bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state)
 
 void LCNowPlaying::_nextTrack()
 {
-    qInfo("nextTrack stop");
+    qCDebug(lcNowPlaying, "nextTrack stop");
     if (m_library)
         m_library->setStoppedToPlayNewTrack(true);
     m_player.stop();
@@ -148,8 +155,8 @@ void LCNowPlaying::_updateNowPlayingTrack(const std::shared_ptr<LCiTunesTrack> &
             && !m_panes.tracksModeShown())
             m_panes.selectRecordAlbum(album);
     }
-    qInfo("_nowPlayingTrack    %s - %s", qUtf8Printable(albumTitleOf(album)),
-          found ? qUtf8Printable(found->title()) : "(null)");
+    qCDebug(lcNowPlaying, "_nowPlayingTrack    %s - %s", qUtf8Printable(albumTitleOf(album)),
+            found ? qUtf8Printable(found->title()) : "(null)");
     m_panes._updateForCurrentTrackInTrackList(true);
 }
 

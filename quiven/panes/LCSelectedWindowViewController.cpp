@@ -11,6 +11,8 @@
 
 #include <hollin/PFBackgroundColorView.h>
 
+#include <QApplication>
+
 LCSelectedWindowViewController::LCSelectedWindowViewController(QObject *parent)
     : HVWindowViewController(parent)
 {
@@ -75,9 +77,19 @@ void LCSelectedWindowViewController::hide()
 
 void LCSelectedWindowViewController::close()
 {
+    // A view of this pane with the focus (its track list after a click) is about to go out of
+    // sight: the keys go back to the browsing view, whose Escape closes the next pane.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused && parentMainWindow())
+        focused = parentMainWindow()->focusWidget();
+    const bool hadFocus = focused && window() && window()->isAncestorOf(focused);
     if (!hasOther_navWindows__forBackButtonVisible())
         restoreToolbar();
     HVWindowViewController::close();
+    if (hadFocus) {
+        if (LCAppDelegate *app = appDelegate(); app && app->recordsViewController())
+            app->recordsViewController()->focus();
+    }
 }
 
 bool LCSelectedWindowViewController::hasOther_navWindows__forBackButtonVisible() const

@@ -1,6 +1,7 @@
 #include "LCPreferencesController.h"
 
 #include "theme/TBThemeFile.h"
+#include "theme/ThemedWidgets.h"
 #include "window/QVThemedPanel.h"
 
 #include "cadra/MpdPlayer.h"
@@ -63,6 +64,9 @@ LCPreferencesController::LCPreferencesController(QObject *parent)
     m_window->setObjectName(QStringLiteral("preferencesWindow"));
     m_window->setWindowTitle(QStringLiteral("Preferences"));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window wears the program's theme, and follows a theme change while it is open; the
+    // controls in it, whoever adds them, take its palette and type.
+    quiven::wearTheme(m_window);
 
     m_scrollPaging = new QCheckBox(QStringLiteral("Scroll the tracks list a page at a time"));
     m_theme = new QComboBox;

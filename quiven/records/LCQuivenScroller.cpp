@@ -4,6 +4,8 @@
 
 #include "platform/Geometry.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -28,7 +30,8 @@ LCQuivenScrollerGeometry LCQuivenScrollerGeometry::forHeight(double height, doub
 {
     using K = LCQuivenScroller;
     LCQuivenScrollerGeometry g;
-    g.knob = QRectF(0, value * (height - K::kKnobHeight), K::kWidth, K::kKnobHeight);
+    const double travel = std::max(0.0, height - K::kKnobHeight - 2 * K::kTravelInset);
+    g.knob = QRectF(0, K::kTravelInset + value * travel, K::kWidth, K::kKnobHeight);
     const double d = platform::R(0.24 * g.knob.width());
     g.body = g.knob.adjusted(d, d + 1, -d, -(d + 1));
     g.ring = g.knob.adjusted(8, 8, -8, -8);
@@ -114,8 +117,8 @@ void LCQuivenScroller::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(g.ring, 3, 3);
     painter.setPen(Qt::NoPen);
-    for (const auto &[cut, arrow] : {std::pair{g.startArrowCut, g.startArrow},
-                                     std::pair{g.endArrowCut, g.endArrow}}) {
+    for (const auto &[cut, arrow] :
+         { std::pair { g.startArrowCut, g.startArrow }, std::pair { g.endArrowCut, g.endArrow } }) {
         painter.fillRect(cut, background); // cuts the ring's corner
         painter.fillPath(arrow, arrows);
     }

@@ -9,11 +9,10 @@ class LCShuffleTarget;
 
 // The frames of the records scroller's knob, for a scroller of height H at position v
 // (0 at the start of the document, 1 at its end). Y grows downwards, as in the scroller.
-struct LCQuivenScrollerGeometry
-{
-    QRectF knob;  // K
-    QRectF body;  // the small square in the middle
-    QRectF ring;  // stroked around the body
+struct LCQuivenScrollerGeometry {
+    QRectF knob; // K
+    QRectF body; // the small square in the middle
+    QRectF ring; // stroked around the body
     QRectF startArrowCut, endArrowCut; // background-coloured boxes under the arrow heads
     QPainterPath startArrow, endArrow;
 
@@ -23,14 +22,16 @@ struct LCQuivenScrollerGeometry
 // The records view's vertical scroller: a wide dark strip whose knob is a rounded ring with
 // two arrow heads around a small square. The knob shows the position but is not dragged:
 // pressing it reshuffles the records. It lights up while the mouse is over it.
-class LCQuivenScroller final : public QScrollBar
-{
+class LCQuivenScroller final : public QScrollBar {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LCQuivenScroller)
 
 public:
     static constexpr double kWidth = 55;
     static constexpr double kKnobHeight = 57.2;
+    // The knob stops this far from each end of the strip: at the ends of its travel its
+    // arrow heads, whose flat sides lie on the knob's edges, were cut off by the grid's edge.
+    static constexpr double kTravelInset = 3;
 
     explicit LCQuivenScroller(QWidget *parent = nullptr);
 
@@ -38,7 +39,10 @@ public:
     [[nodiscard]] static bool isCompatibleWithOverlayScrollers() { return true; }
 
     [[nodiscard]] LCShuffleTarget *recordsViewController() const { return m_recordsViewController; }
-    void setRecordsViewController(LCShuffleTarget *controller) { m_recordsViewController = controller; }
+    void setRecordsViewController(LCShuffleTarget *controller)
+    {
+        m_recordsViewController = controller;
+    }
     [[nodiscard]] bool grayStyle() const { return m_grayStyle; }
     void setGrayStyle(bool gray);
     [[nodiscard]] bool mouseInside() const { return m_mouseInside; }

@@ -1,5 +1,7 @@
 #include "LCRecordsImageBrowserView.h"
 
+#include "art/TextCover.h"
+
 #include "records/LCQuivenScroller.h"
 #include "theme/TBThemeFile.h"
 
@@ -101,6 +103,12 @@ void LCRecordsImageBrowserView::awakeFromNib()
             newImageForArtist(
                 n.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>());
         });
+    m_observers[2] = center.addObserver(
+        LCAlbumArtworkMissingNotificationName, nullptr, this,
+        [this](const platform::Notification &n) {
+            newImageForArtist(
+                n.userInfo.value(LCNewImageAlbum).value<std::shared_ptr<LCiTunesAlbum>>());
+        });
 }
 
 void LCRecordsImageBrowserView::_setColors()
@@ -118,6 +126,8 @@ void LCRecordsImageBrowserView::_setColors()
     setCellsSubtitleAttributes(attributes);
     setCellsStyleMask(kCellsStyleTitled | kCellsStyleSubtitled);
     setBackgroundColor(background);
+    // Text covers take the theme's colours: drawn again with the new ones.
+    m_covers.clear();
 }
 
 void LCRecordsImageBrowserView::setCellSize(const QSizeF &size)
@@ -518,6 +528,17 @@ const QPixmap *LCRecordsImageBrowserView::coverFor(const std::shared_ptr<LCiTune
             image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         cover->pixmap.setDevicePixelRatio(dpr);
         ++m_scaledCovers;
+    } else if (album->artworkMissing() && !imageRect.isEmpty()) {
+        // The load found no cover: the album's text cover, as the record pane shows it, drawn
+        // once per cell size. An empty square read as a cover still on its way.
+        const qreal dpr = viewport()->devicePixelRatioF();
+        cover->pixmap = QPixmap((imageRect.size() * dpr).toSize());
+        cover->pixmap.setDevicePixelRatio(dpr);
+        cover->pixmap.fill(Qt::transparent);
+        QPainter painter(&cover->pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        quiven::drawTextCover(painter, QRectF(QPointF(0, 0), imageRect.size()), album->title(),
+                              album->subtitle());
     }
     const int cost
         = std::max(1, int(qint64(cover->pixmap.width()) * cover->pixmap.height() * 4 / 1024));
@@ -577,8 +598,8 @@ void LCRecordsImageBrowserView::prefetchTexts()
         return;
     const double rowHeight = cellHeight() + m_spacing.height();
     const QRectF visible = visibleRect();
-    const QRectF band = visible.adjusted(0, -kTextPrefetchRows * rowHeight, 0,
-                                         kTextPrefetchRows * rowHeight);
+    const QRectF band
+        = visible.adjusted(0, -kTextPrefetchRows * rowHeight, 0, kTextPrefetchRows * rowHeight);
     QElapsedTimer clock;
     clock.start();
     for (const int index : indexesOfItemsInRect(band)) {

@@ -258,6 +258,6 @@ private:
     bool m_prefetchInFlight = false;
     bool m_textPrefetchScheduled = false;
     std::uint64_t m_prefetchedTexts = 0;
-    std::uint64_t m_observers[2] = {};
+    std::uint64_t m_observers[3] = {};
     bool m_awake = false;
 };

@@ -4,8 +4,8 @@
 #include "LCRecordsViewController.h"
 
 #include "app/LCAppDelegate.h"
-#include "artists/LCArtistAlbumsViewController.h"
 #include "artists/LCArtistAlbumsCollectionView.h"
+#include "artists/LCArtistAlbumsViewController.h"
 #include "artists/LCColumnTableView.h"
 #include "artists/LCTableItemView.h"
 #include "views/LCView.h"
@@ -94,8 +94,9 @@ void LCRecordsViewController::reloadArtistsView()
 
 void LCRecordsViewController::artistsScrolled()
 {
-    // Once every artist image is in, where the user looks no longer matters to the loader.
-    if (m_artistImagesAllLoaded || !m_artistsTableView)
+    // Reported even once every artist image is in: a cover dropped since to stay within the
+    // memory budget comes back only when the loader hears that its artist is on screen.
+    if (!m_artistsTableView)
         return;
     m_artistsTableView->scrolled();
 }

@@ -120,10 +120,16 @@ void LCRecordsViewController::moreCharactersForTypeToSelect(const QString &chara
     m_typeToSelectSearch.appendCharacters(characters);
     updateTypeToSelectInterface();
 
-    const qsizetype match = m_typeToSelectSearch.search(typeToSelectKeys());
-    // No match: the selection stays as it was.
-    if (match < 0)
+    qsizetype match = m_typeToSelectSearch.search(typeToSelectKeys());
+    // No title matches: an album of an artist whose name does.
+    if (match < 0 && m_recordsViewMode == Albums)
+        match = firstAlbumOfMatchingArtist();
+    // No match: the selection stays as it was, and the time-out opens nothing (the record
+    // selected by the earlier keys is not what the text now asks for).
+    if (match < 0) {
+        m_typeToSelectedNew = false;
         return;
+    }
 
     switch (m_recordsViewMode) {
     case Albums:
@@ -145,6 +151,21 @@ void LCRecordsViewController::moreCharactersForTypeToSelect(const QString &chara
         // Tracks and Collections select nothing; the capsule still shows the text.
         break;
     }
+}
+
+qsizetype LCRecordsViewController::firstAlbumOfMatchingArtist()
+{
+    const QList<uint> pattern = quiven::typeToSelectPattern(m_typeToSelectSearch.keyDownBuffer());
+    for (qsizetype i = 0; i < m_sortedRecordsContent.size(); ++i) {
+        const auto &album = m_sortedRecordsContent.at(i);
+        const auto artist = album ? album->artist() : nullptr;
+        // The store keeps each artist's prepared name: a key press costs comparisons only.
+        if (artist
+            && quiven::typeToSelectEntryMatches(
+                m_typeToSelectKeyStore.entryFor(artist.get(), artist->name()), pattern))
+            return i;
+    }
+    return -1;
 }
 
 void LCRecordsViewController::typeToSelectTimeout()

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -184,13 +185,19 @@ void LCRecordsViewController::load(const QRect &bounds)
     followScrolling(m_recordsImageBrowserView);
     // A grid that grows shows more cells: their covers are wanted first too. A resize is no
     // scrolling, so the order of the other mode is kept.
-    connect(m_recordsImageBrowserView, &LCRecordsImageBrowserView::boundsChanged, this,
-            [this] { platform::performAfterDelay(this, kScrolledKey, 0, [this] { scrolled(); }); });
+    connect(m_recordsImageBrowserView, &LCRecordsImageBrowserView::boundsChanged, this, [this] {
+        layOutGridForNewWidth();
+        platform::performAfterDelay(this, kScrolledKey, 0, [this] { scrolled(); });
+    });
 
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observers[0] = center.addObserver(LCArtistImagesAllLoadedNotificationName, nullptr, this,
                                         [this](const platform::Notification &) {
-                                            m_artistImagesAllLoaded = true;
+                                            // The loader says this after every
+                                            // report that found nothing to load: only the
+                                            // first one asks for a report of its own.
+                                            if (std::exchange(m_artistImagesAllLoaded, true))
+                                                return;
                                             scrolled();
                                         });
     m_observers[1] = center.addObserver(QVThemeChanged_NotificationNameK, nullptr, this,
@@ -226,8 +233,11 @@ void LCRecordsViewController::setRecordSizingSlider(QWidget *slider)
     auto *sizing = recordSizingSlider();
     if (!sizing)
         return;
-    connect(sizing, &QAbstractSlider::valueChanged, this,
-            [this, sizing] { changeRecordSizing(sizing); });
+    // Only the user's moves arrive here: the program sets the slider with its signals blocked.
+    connect(sizing, &QAbstractSlider::valueChanged, this, [this, sizing] {
+        m_chosenRecordSize = sizing->value();
+        changeRecordSizing(sizing);
+    });
     // A grid set up before the toolbar was built gets the slider's sizes now.
     if (m_recordsImageBrowserView && m_recordsImageBrowserView->dataSource()) {
         recordSliderSizes();
@@ -470,7 +480,20 @@ void LCRecordsViewController::recordSliderSizes()
     const int maximum = int(std::floor(float(width) / 5.0f));
     const QSignalBlocker block(slider);
     slider->setRange(minimum, std::max(minimum, maximum));
-    slider->setValue(int(recordItemSize().width()));
+    slider->setValue(m_chosenRecordSize > 0 ? m_chosenRecordSize : int(recordItemSize().width()));
+}
+
+void LCRecordsViewController::layOutGridForNewWidth()
+{
+    // A window that changed width gets the cells, spacing and slider range that a launch at
+    // that width gets: the grid widget alone would keep the old cell size and spacing and
+    // leave a band at the right, or fit one column fewer than a fresh launch.
+    LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
+    if (!grid || !grid->dataSource() || grid->width() == m_laidOutGridWidth)
+        return;
+    m_laidOutGridWidth = grid->width();
+    recordSliderSizes();
+    changeRecordSizing(recordSizingSlider());
 }
 
 void LCRecordsViewController::changeRecordSizing(QObject *sender)
@@ -486,6 +509,7 @@ void LCRecordsViewController::changeRecordSizing(QObject *sender)
     const double scrollerWidth = grid->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
         ? 0.0
         : (bar ? std::max(bar->width(), bar->sizeHint().width()) : 0);
+    m_laidOutGridWidth = grid->width();
     const RecordSizing sizing = recordSizingFor(grid->width() - scrollerWidth, value, false);
     grid->setIntercellSpacing(QSizeF(sizing.horizontalSpacing, sizing.verticalSpacing));
     grid->setCellSize(QSizeF(sizing.side, sizing.side));

@@ -58,13 +58,12 @@ public:
 
     // What the application controller does with the item panes: by default the shared
     // application controller's updateSelection, selectedShown and closeSelected.
-    struct ItemPaneHooks
-    {
+    struct ItemPaneHooks {
         // Opens the item's pane from its cell: the application controller's
         // updateSelection(item, fromRect, fromView). The rectangle is the cell's frame in the
         // view's own (widget) coordinates.
         std::function<void(const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &fromRect,
-                            QWidget *fromView)>
+                           QWidget *fromView)>
             updateSelection;
         // An item pane (a record or an artist's albums) is shown.
         std::function<bool()> selectedShown;
@@ -74,8 +73,7 @@ public:
 
     // The records grid's spacing for a cell side: the leftover width of a row shared evenly
     // over the gaps between the columns and the two margins, the rows 0.738 as far apart.
-    struct RecordSizing
-    {
+    struct RecordSizing {
         double side = 0;
         double horizontalSpacing = 0;
         double verticalSpacing = 0;
@@ -143,6 +141,8 @@ public:
     // slider's value (sender: the slider, or null for the stored one).
     void recordSliderSizes();
     void changeRecordSizing(QObject *sender = nullptr);
+    // Lays the grid out again when its width changed since the last layout.
+    void layOutGridForNewWidth();
     [[nodiscard]] static QSizeF recordItemSize() { return QSizeF(120, 120); }
 
     // The albums that count as on screen: those of the visible part of the grid and of one
@@ -295,6 +295,9 @@ private:
     void followScrolling(QAbstractScrollArea *area);
     quiven::TypeToSelectTimer &typeToSelectTimer();
     const quiven::TypeToSelectKeys &typeToSelectKeys();
+    // In Albums mode with no title matching: the first album, in display order, whose artist's
+    // name matches the typed text; -1 when none.
+    qsizetype firstAlbumOfMatchingArtist();
 
     LCView *m_view = nullptr;
     QPointer<LCRecordsImageBrowserView> m_recordsImageBrowserView;
@@ -309,6 +312,10 @@ private:
 
     QPointer<HVSegmentedControl> m_viewChanger;
     QPointer<QWidget> m_recordSizingSlider;
+    // The record size the user picked with the slider; 0 until one is picked. A resize lays
+    // the grid out for it (within the new range) instead of the launch size.
+    int m_chosenRecordSize = 0;
+    int m_laidOutGridWidth = -1;
     ItemPaneHooks m_itemPaneHooks;
     QPointer<QWidget> m_tracksViewTypeControl;
     QPointer<QVToolbarViewController> m_toolbar;

@@ -16,14 +16,37 @@ const QString kTimeoutKey = QStringLiteral("typeToSelectTimeout");
 
 } // namespace
 
+QList<uint> foldForTypeToSelect(const QString &text)
+{
+    // Accents go (the letters are decomposed and their combining marks dropped), so "bjo"
+    // finds "Björk" and "elan" finds "Élan" on a keyboard without those letters.
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
+            && category != QChar::Mark_Enclosing)
+            bare.append(c);
+    }
+    return bare.toLower().toCaseFolded().toUcs4();
+}
+
+bool typeToSelectEntryMatches(const TypeToSelectKeyStore::Entry &entry,
+                              const QList<uint> &foldedPattern)
+{
+    return likeMatchFolded(entry.plain, foldedPattern)
+        || likeMatchFolded(entry.withoutArticle, foldedPattern);
+}
+
 const TypeToSelectKeyStore::Entry &TypeToSelectKeyStore::entryFor(const void *item,
-                                                                 const QString &key)
+                                                                  const QString &key)
 {
     Entry &entry = m_entries[item];
     if (entry.key != key || (entry.plain.isEmpty() && !key.isEmpty())) {
         entry.key = key;
-        entry.plain = key.toLower().toCaseFolded().toUcs4();
-        entry.withoutArticle = lowercaseStringWithoutArticlePrefixes(key).toCaseFolded().toUcs4();
+        entry.plain = foldForTypeToSelect(key);
+        entry.withoutArticle = foldForTypeToSelect(lowercaseStringWithoutArticlePrefixes(key));
     }
     return entry;
 }
@@ -40,14 +63,12 @@ TypeToSelectKeys::TypeToSelectKeys(std::vector<const void *> items, const QStrin
 
 bool TypeToSelectKeys::matches(qsizetype index, const QList<uint> &foldedPattern) const
 {
-    const TypeToSelectKeyStore::Entry &entry = *m_entries[std::size_t(index)];
-    return likeMatchFolded(entry.plain, foldedPattern)
-        || likeMatchFolded(entry.withoutArticle, foldedPattern);
+    return typeToSelectEntryMatches(*m_entries[std::size_t(index)], foldedPattern);
 }
 
 QList<uint> typeToSelectPattern(const QString &typed)
 {
-    return QString(typed + QLatin1Char('*')).toCaseFolded().toUcs4();
+    return foldForTypeToSelect(typed + QLatin1Char('*'));
 }
 
 qsizetype TypeToSelectSearch::search(const TypeToSelectKeys &keys)

@@ -17,7 +17,7 @@ class TypeToSelectKeyStore final {
 public:
     struct Entry {
         QString key;
-        QList<uint> plain; // lower-cased, case-folded code points
+        QList<uint> plain; // without accents, lower-cased, case-folded code points
         QList<uint> withoutArticle; // the same without a leading article
     };
 
@@ -62,8 +62,16 @@ private:
     std::uint64_t m_generation = 0;
 };
 
-// What typed text searches for: the text followed by "*", case-folded. The text's own "*"
-// and "?" keep their wildcard meaning.
+// Text as type-to-select compares it: without accents, lower-cased and case-folded, as code
+// points.
+[[nodiscard]] QList<uint> foldForTypeToSelect(const QString &text);
+
+// A prepared key (or the key without its leading article) matches the folded pattern.
+[[nodiscard]] bool typeToSelectEntryMatches(const TypeToSelectKeyStore::Entry &entry,
+                                            const QList<uint> &foldedPattern);
+
+// What typed text searches for: the text followed by "*", folded as the keys are. The text's
+// own "*" and "?" keep their wildcard meaning.
 [[nodiscard]] QList<uint> typeToSelectPattern(const QString &typed);
 
 // The typing state: the text typed since the last time-out, the text at the previous key and

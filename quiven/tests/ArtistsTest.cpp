@@ -3,6 +3,7 @@
 #include "app/LCMainWindow.h"
 #include "art/LCAlbumArtView.h"
 #include "art/LCBlankAlbumLayer.h"
+#include "art/TextCover.h"
 #include "artists/ArtistGridLayout.h"
 #include "artists/LCArtistAlbumsCollectionView.h"
 #include "artists/LCArtistAlbumsViewController.h"
@@ -24,6 +25,7 @@
 #include <platform/NotificationCenter.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -118,6 +120,21 @@ TEST(ArtistGridNumbers, ArrowKeysWrapAndStopAtTheEdges)
         EXPECT_EQ(step.row, c.wantRow) << c.what;
         EXPECT_TRUE(step.select) << c.what;
     }
+    // Ten artists in four columns: the last row holds two, and its empty places are never
+    // selected; a step towards them lands on the last artist (column 1, row 2).
+    const Case partial[] = {
+        { "down from column 3 into an empty place", 3, 1, 0, 1, 3, 1, 2 },
+        { "down from column 2 into an empty place", 2, 1, 0, 1, 3, 1, 2 },
+        { "right from the last artist", 1, 2, 1, 0, 3, 1, 2 },
+        { "down onto an artist of the last row", 0, 1, 0, 1, 3, 0, 2 },
+        { "left from the last artist", 1, 2, -1, 0, 3, 0, 2 },
+    };
+    for (const Case &c : partial) {
+        const ArrowStep step = arrowKeyStep(c.col, c.row, c.dc, c.dr, 4, c.rows, 10);
+        EXPECT_EQ(step.column, c.wantCol) << c.what;
+        EXPECT_EQ(step.row, c.wantRow) << c.what;
+        EXPECT_TRUE(step.select) << c.what;
+    }
     // Nothing to select in an empty grid.
     EXPECT_FALSE(arrowKeyStep(0, 0, 1, 0, 4, 0).select);
     EXPECT_FALSE(arrowKeyStep(0, 0, 0, 1, 4, 0).select);
@@ -169,28 +186,28 @@ protected:
             ++closes;
             paneShown = false;
         };
-        hooks.selectedArtist
-            = [this](const std::shared_ptr<LCiTunesArtist> &artist, const QRectF &rect,
-                     LCIndividualColumnTableView *table) {
-                  opened.append(artist);
-                  openedRect = rect;
-                  openedTable = table;
-                  paneShown = true;
-              };
+        hooks.selectedArtist = [this](const std::shared_ptr<LCiTunesArtist> &artist,
+                                      const QRectF &rect, LCIndividualColumnTableView *table) {
+            opened.append(artist);
+            openedRect = rect;
+            openedTable = table;
+            paneShown = true;
+        };
         hooks.browseWidth = [this] { return browseWidth; };
-        columns = std::make_unique<LCColumnTableView>(std::move(hooks),
-                                                      [this] { return clock; });
+        columns = std::make_unique<LCColumnTableView>(std::move(hooks), [this] { return clock; });
         columns->setScrollView(area);
         root.show();
         columns->setupColumns();
         columns->reload();
-        ASSERT_TRUE(waitUntil([&] {
-            return area->widget()->height() >= columns->tableViews().first()->height();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return area->widget()->height() >= columns->tableViews().first()->height(); }));
         QCoreApplication::processEvents();
     }
     LCIndividualColumnTableView *table(int k) const { return columns->tableViews().at(k); }
-    LCTableItemView *cell(int column, int row) const { return table(column)->viewAtRow(row, false); }
+    LCTableItemView *cell(int column, int row) const
+    {
+        return table(column)->viewAtRow(row, false);
+    }
 
     ScopedSettings settings;
     LCView root; // the browsing view: keys from the columns end up here
@@ -310,16 +327,27 @@ TEST_F(ArtistGrid, ArrowKeysSelectWithoutOpeningAndCloseAnOpenPane)
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(paneShown);
 
-    // Down twice from column 1: row 1, then the empty place of the last row, which changes
-    // neither the artist nor the pane.
+    // Down twice from column 1: row 1, then towards the empty place of the last row, which
+    // lands on the last artist (column 0 of row 2) and selects no empty place.
     columns->arrowKeyIncrementCol(0, 1);
     EXPECT_EQ(columns->selectedArtist(), artists[5]);
     columns->arrowKeyIncrementCol(0, 1);
     EXPECT_EQ(columns->selectedRow(), 2);
-    EXPECT_EQ(columns->selectedCol(), 1);
-    EXPECT_EQ(columns->selectedArtist(), artists[5]);
-    EXPECT_EQ(table(1)->selectedRow(), 2);
+    EXPECT_EQ(columns->selectedCol(), 0);
+    EXPECT_EQ(columns->selectedArtist(), artists[8]);
+    EXPECT_EQ(table(0)->selectedRow(), 2);
+    EXPECT_EQ(table(1)->selectedRow(), -1);
+    // Down and right again stay on it.
+    columns->arrowKeyIncrementCol(0, 1);
+    columns->arrowKeyIncrementCol(1, 0);
+    EXPECT_EQ(columns->selectedArtist(), artists[8]);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(table(k)->selectedRow(), -1) << k;
     EXPECT_EQ(opened.size(), 1);
+    // The way the pane opens after the keys (the type-to-select time-out) opens that artist.
+    columns->showSelectedArtistAlbums();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), artists[8]);
 }
 
 TEST_F(ArtistGrid, AnArrowKeyOnAnEmptyGridSelectsNothing)
@@ -426,8 +454,7 @@ protected:
     {
         platform::NotificationCenter::defaultCenter().post(
             LCNewImageForArtistNotificationName, artist.get(),
-            { { LCNewImageIndex, index },
-              { LCNewImageAlbum, QVariant::fromValue(album) } });
+            { { LCNewImageIndex, index }, { LCNewImageAlbum, QVariant::fromValue(album) } });
     }
 };
 
@@ -484,7 +511,9 @@ TEST_F(ArtistCell, DrawsOnlyTheFirstImageUnderTheLabel)
     EXPECT_LT(name.height(), 40);
 }
 
-TEST_F(ArtistCell, ALongNameWrapsAndIsCutAtTheCellHeight)
+// A long name stays on one line in the label band, cut with an ellipsis before the band
+// leaves the cell, so it never covers the artwork below the band.
+TEST_F(ArtistCell, ALongNameIsElidedOnOneLine)
 {
     artists[3]->setName(QStringLiteral("A very long artist name that cannot possibly fit on a "
                                        "single line of the cell and goes on and on and on"));
@@ -492,9 +521,79 @@ TEST_F(ArtistCell, ALongNameWrapsAndIsCutAtTheCellHeight)
     LCTableItemView *shown = cell(3, 0);
     ASSERT_NE(shown, nullptr);
     const QRectF name = shown->nameRect();
-    EXPECT_LE(name.width(), shown->width());
-    EXPECT_LE(name.height(), shown->height());
-    EXPECT_GT(name.height(), 2 * fontHeight(LCTableItemView::labelFont()) - 1); // wrapped
+    const double lineHeight = fontHeight(LCTableItemView::labelFont());
+    EXPECT_LT(name.height(), 1.5 * lineHeight); // one line
+    EXPECT_LE(name.width() + 4 + 6, shown->width()); // text inset and band inside the cell
+    EXPECT_GT(name.width(), shown->width() / 2.0);
+
+    // Drawn: the band ends inside the cell, and under the band the cell shows what it shows
+    // without a label (here the window colour), not a second line of the name.
+    QImage out(shown->size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    shown->render(&out);
+    const QColor background = out.pixelColor(shown->width() - 2, shown->height() - 2);
+    const int belowBand = int(std::ceil(name.bottom())) + 3;
+    for (int x = 0; x < shown->width(); x += 3)
+        ASSERT_EQ(out.pixelColor(x, belowBand), background) << x;
+    EXPECT_EQ(out.pixelColor(shown->width() - 2, int(name.center().y())), background);
+    // A short name keeps its full width.
+    EXPECT_NEAR(cell(0, 0)->nameRect().width(),
+                QFontMetricsF(LCTableItemView::labelFont()).horizontalAdvance(artists[0]->name()),
+                1.0);
+}
+
+// An artist none of whose albums has a cover shows its text cover in the image square, under
+// the label; one whose covers are still loading shows the window colour there.
+TEST_F(ArtistCell, AnArtistWithoutAnyArtworkShowsItsTextCover)
+{
+    testitems::Factory items;
+    ITLibMediaItemList tracks = items.album(artists[2]->name(), QStringLiteral("One"), 3);
+    tracks.append(items.album(artists[2]->name(), QStringLiteral("Two"), 3));
+    artists[2]->setTracks(tracks);
+    const LCiTunesAlbumList albums = artists[2]->albums();
+    ASSERT_EQ(albums.size(), 2);
+    LCTableItemView *shown = cell(2, 0);
+    ASSERT_NE(shown, nullptr);
+    const auto render = [&] {
+        QImage out(shown->size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        shown->render(&out);
+        return out;
+    };
+    const double side = shown->imageSquareSide();
+    const QPoint lowerRight(int(side) - 4, int(side) - 4);
+    const QColor background = render().pixelColor(int(side) + 20, int(side) - 4);
+    EXPECT_EQ(render().pixelColor(lowerRight), background);
+
+    albums[0]->setArtworkMissing(true);
+    EXPECT_EQ(render().pixelColor(lowerRight), background); // one album still to come
+    albums[1]->setArtworkMissing(true);
+    PaintRecorder paints(shown);
+    platform::NotificationCenter::defaultCenter().post(
+        LCAlbumArtworkMissingNotificationName, artists[2].get(),
+        { { LCNewImageAlbum, QVariant::fromValue(albums[1]) } });
+    spin(50);
+    EXPECT_FALSE(paints.rects.isEmpty()); // the square is drawn again
+
+    const QImage shot = render();
+    QColor cover = quiven::textCoverBackground();
+    // At 0.9 over the window colour, as the artwork is.
+    const QColor expected = QColor::fromRgbF(0.9f * cover.redF() + 0.1f * background.redF(),
+                                             0.9f * cover.greenF() + 0.1f * background.greenF(),
+                                             0.9f * cover.blueF() + 0.1f * background.blueF());
+    const QColor seen = shot.pixelColor(lowerRight);
+    EXPECT_NEAR(seen.red(), expected.red(), 3);
+    EXPECT_NEAR(seen.green(), expected.green(), 3);
+    EXPECT_NEAR(seen.blue(), expected.blue(), 3);
+    EXPECT_EQ(shot.pixelColor(int(side) + 20, int(side) - 4), background); // beside the square
+    // The name is written on the cover, below the label band.
+    int textPixels = 0;
+    const int top = int(std::ceil(shown->nameRect().bottom())) + 2;
+    for (int y = top; y < int(side); ++y)
+        for (int x = 0; x < int(side); ++x)
+            if (shot.pixelColor(x, y) != seen)
+                ++textPixels;
+    EXPECT_GT(textPixels, 20);
 }
 
 // --- The records view controller's Artists mode ----------------------------------------
@@ -562,8 +661,8 @@ TEST(ArtistsMode, TheScrollPositionIsKeptFromOneLaunchToTheNext)
         RecordsScreen screen(LCRecordsViewController::Artists);
         screen.rvc->setupFromMusicLibrary(library);
         QScrollArea *area = screen.rvc->artistsScrollView();
-        EXPECT_TRUE(waitUntil([&] { return std::abs(area->verticalScrollBar()->value() - value) <= 1; },
-                              3000))
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::abs(area->verticalScrollBar()->value() - value) <= 1; }, 3000))
             << area->verticalScrollBar()->value() << " vs " << value;
     }
 }
@@ -652,15 +751,15 @@ struct PaneApp {
         testitems::Factory items;
         ITLibMediaItemList tracks = items.album(QStringLiteral("Ann"), QStringLiteral("Late"), 2);
         tracks.append(items.album(QStringLiteral("Ann"), QStringLiteral("Undated"), 2));
-        tracks.append(items.album(QStringLiteral("Ann"),
-                                  QStringLiteral("Early (Remastered 2011)"), 2));
+        tracks.append(
+            items.album(QStringLiteral("Ann"), QStringLiteral("Early (Remastered 2011)"), 2));
         library = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
         library->setTracks(tracks);
         library->sortTracksByArtist();
         library->sortTracksIntoArtistsAndAlbums();
         ann = library->artists().value(0);
         for (const auto &album : ann->albums())
-            album->setReleaseYear(album->title() == u"Late" ? 1999
+            album->setReleaseYear(album->title() == u"Late"                 ? 1999
                                       : album->title().startsWith(u"Early") ? 1971
                                                                             : 0);
     }
@@ -678,7 +777,8 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     PaneApp app;
     QWidget cell;
     app.app->selectedArtist(app.ann, QRectF(), &cell);
-    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->shown());
     EXPECT_EQ(pane->artistCellTapped(), &cell);
@@ -692,8 +792,10 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     EXPECT_EQ(titles, (QStringList { "Early", "Late", "Undated" }));
     // Four to a row in the visible width (the test style's scroller takes its room).
     const double edge = grid->layout().edge;
-    EXPECT_EQ(edge, artistAlbumItemEdge(pane->albumsScrollView()->width()
-                                        - pane->albumsScrollView()->verticalScrollBar()->sizeHint().width()));
+    EXPECT_EQ(
+        edge,
+        artistAlbumItemEdge(pane->albumsScrollView()->width()
+                            - pane->albumsScrollView()->verticalScrollBar()->sizeHint().width()));
     EXPECT_EQ(grid->layout().itemsPerRow(grid->width()), 4);
     EXPECT_EQ(grid->itemAtIndex(0)->view()->size(), QSize(int(edge), int(edge)));
     EXPECT_EQ(grid->itemAtIndex(0)->albumArt()->album(), pane->sortedAlbums().at(0));
@@ -702,9 +804,9 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     const LCAlbumArtView *art = grid->itemAtIndex(0)->albumArt();
     const LCBlankAlbumLayer *cover = art->blankAlbum();
     ASSERT_NE(cover, nullptr);
-    EXPECT_DOUBLE_EQ(cover->titleText()->fontSize(),
-                     LCBlankAlbumLayer::fontSizeForHeight(art->height(),
-                                                          app.app->mainWindow()->height()));
+    EXPECT_DOUBLE_EQ(
+        cover->titleText()->fontSize(),
+        LCBlankAlbumLayer::fontSizeForHeight(art->height(), app.app->mainWindow()->height()));
 
     // Choosing an album opens its record over the pane, linked back to it; the choice is
     // cleared, so the same album opens again.
@@ -726,7 +828,8 @@ TEST(ArtistAlbumsPane, ANewCoverRefreshesOnlyItsItemAndNothingAfterClosing)
 {
     PaneApp app;
     app.app->selectedArtist(app.ann, QRectF(), nullptr);
-    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
     ASSERT_NE(pane, nullptr);
     LCArtistAlbumsCollectionView *grid = pane->albumsCollectionView();
     ASSERT_NE(grid, nullptr);
@@ -794,7 +897,8 @@ TEST(ArtistsMode, TypingSelectsTheArtistsPlaceAndOpensItsPaneWhenTheTypingStops)
     rvc->beginTypeToSelectTimeout(); // as the key handling does after each key
     ASSERT_TRUE(bool(timeout));
     timeout();
-    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+    auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->artist(), artist);
 }

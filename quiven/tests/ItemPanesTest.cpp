@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,47 @@ TEST(ItemPanes, StackingBackButtonAndEscapeCloseTheFrontPane)
     app->viewModeTabs()->hide();
     second->close();
     EXPECT_TRUE(toolbarInBrowsingMode(app));
+}
+
+// Going back with a click on the Back button leaves Escape working: the next Escape, sent where
+// the window's keys go, closes the pane that going back uncovered. Both with the keys in the
+// browsing view and with them in the front pane (its track list after a click).
+TEST(ItemPanes, EscapeClosesThePaneThatTheBackButtonUncovered)
+{
+    for (const bool focusInFrontPane : { false, true }) {
+        SCOPED_TRACE(focusInFrontPane ? "keys in the front pane" : "keys in the browsing view");
+        ShownApp shown;
+        LCAppDelegate *app = shown.app.delegate.get();
+        app->recordsViewController()->focus();
+        LCSelectedWindowViewController *first = makePane(app);
+        first->show();
+        LCSelectedWindowViewController *second = makePane(app);
+        second->setNav_prevSelectedViewC(first);
+        second->show();
+        if (focusInFrontPane) {
+            ASSERT_NE(second->keyView(), nullptr);
+            second->keyView()->setFocus();
+        }
+        // A real click, which moves the focus the way the button's policy says.
+        QWidget *back = app->backButton();
+        ASSERT_TRUE(back->isVisible());
+        const QPointF centre = QRectF(back->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, back->mapToGlobal(centre),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, back->mapToGlobal(centre),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(back, &press);
+        QApplication::sendEvent(back, &release);
+        ASSERT_FALSE(second->shown());
+        ASSERT_TRUE(first->shown());
+
+        QWidget *keys = app->mainWindow()->focusWidget();
+        ASSERT_NE(keys, nullptr);
+        EXPECT_TRUE(keys->isVisible());
+        pressKey(keys, Qt::Key_Escape);
+        EXPECT_FALSE(first->shown());
+        EXPECT_TRUE(toolbarInBrowsingMode(app));
+    }
 }
 
 TEST(ItemPanes, KeysInsideAPaneActAsInTheMainWindow)

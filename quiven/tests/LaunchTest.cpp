@@ -14,6 +14,7 @@
 #include <platform/NotificationCenter.h>
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -276,4 +277,40 @@ TEST_F(LaunchTest, APlayerGoneForGoodSaysWhyAndLeavesTheChoiceToTheUser)
     EXPECT_EQ(app.terminations, 1);
     // The savers ran on the way out.
     EXPECT_TRUE(settings.defaults().hasStoredValue(LCArtistsScrollPortionYKey));
+}
+
+// A settings folder that cannot be written is said, once, in the window; the library is shown
+// all the same.
+TEST_F(LaunchTest, UnwritableSettingsAreWarnedAboutOnce)
+{
+    ScopedSettings settings;
+    // A file where the settings folder should be: nothing under it can be made, not even by
+    // root, who ignores access rights.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath(QStringLiteral("config")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::UserDefaults::setStandardUserDefaults(std::make_unique<platform::UserDefaults>(
+        dir.filePath(QStringLiteral("config/quiven/quiven.conf"))));
+
+    TestDelegate app(defaultSize());
+    int shown = 0;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&] { ++shown; });
+    launch(app, s_mpd->settings());
+    ASSERT_TRUE(waitUntil([&] { return shown > 0; }));
+    QMessageBox *alert = app->currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Your settings cannot be saved."));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("config/quiven/quiven.conf")));
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->parentWidget(), app->mainWindow());
+    alert->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app.terminations, 0);
+    ASSERT_EQ(app->currentAlert(), nullptr);
+    // Not again in the same run.
+    app->_warnWhenSettingsCannotBeSaved();
+    EXPECT_EQ(app->currentAlert(), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "app/LCMainWindow.h"
 #include "controls/BrightnessEffect.h"
+#include "controls/HVHoverButton.h"
 #include "controls/HVSegmentedControl.h"
 #include "controls/LCBackButton.h"
 #include "controls/LCButton.h"
@@ -17,6 +18,7 @@
 #include "window/QVWindowTitlebarView.h"
 #include "window/ToolbarLayout.h"
 
+#include <hollin/HVFonts.h>
 #include <hollin/PFBackgroundColorView.h>
 #include <platform/Geometry.h>
 #include <platform/NotificationCenter.h>
@@ -25,6 +27,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -226,6 +230,44 @@ TEST(LCAppDelegate, WindowFrameDefaultSavedAndKeptOnResize)
         app->mainWindow()->resize(720, 490);
         EXPECT_FALSE(settings.defaults().hasStoredValue(mainWindow_savedFrame_k));
     }
+}
+
+// A frame saved on a screen that is gone (or larger) opens on this one: moved, and shrunk
+// where it is larger than the screen's visible part. A frame already on the screen is kept.
+TEST(LCAppDelegate, ASavedFrameOffTheScreenIsBroughtBack)
+{
+    ScopedSettings settings;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRectF visible = LCMainWindow::toUpward(QRectF(screen->availableGeometry()));
+    const double vw = visible.width(), vh = visible.height();
+    struct Case {
+        const char *what;
+        QRectF saved, expected;
+    };
+    const Case cases[] = {
+        { "inside", QRectF(40, 50, 500, 400), QRectF(40, 50, 500, 400) },
+        { "far right and above", QRectF(vw + 2000, vh + 900, 500, 400),
+          QRectF(vw - 500, vh - 400, 500, 400) },
+        { "left of and below the screen", QRectF(-3000, -800, 500, 400), QRectF(0, 0, 500, 400) },
+        { "half off the right edge", QRectF(vw - 200, 30, 500, 400),
+          QRectF(vw - 500, 30, 500, 400) },
+        { "larger than the screen", QRectF(-10, -10, vw + 900, vh + 700), QRectF(0, 0, vw, vh) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.defaults().setObject(platform::UserDefaults::stringFromRect(c.saved),
+                                      mainWindow_savedFrame_k);
+        TestDelegate app;
+        app->awakeFromNib();
+        const QRectF expected = c.expected.translated(visible.topLeft());
+        EXPECT_EQ(app->mainWindow()->frame(), expected);
+        EXPECT_TRUE(visible.contains(app->mainWindow()->frame()));
+    }
+    // The pure rule, on a screen whose visible part does not start at 0 (a panel at the left).
+    EXPECT_EQ(
+        WindowFrame::fittedIntoVisibleFrame(QRectF(-400, 900, 300, 200), QRectF(48, 0, 1000, 700)),
+        QRectF(48, 500, 300, 200));
 }
 
 TEST(LCAppDelegate, GrowWindowTogglesBetweenTheScreenAndTheOriginalFrame)
@@ -436,11 +478,24 @@ TEST(LCAppDelegate, ThemeSwitchRecolorsTheWindow)
     TBThemeFile::setThemePref(QStringLiteral("TBNEXTBlackTheme"));
     EXPECT_EQ(pixel(window, titleArea), QColor(0, 0, 0));
     EXPECT_EQ(pixel(window, contentPoint), QColor(0, 0, 0));
-    // On the black window the sliders are brightened by the icon colour's white.
-    auto *effect = qobject_cast<BrightnessEffect *>(app->volumeSlider()->graphicsEffect());
-    ASSERT_NE(effect, nullptr);
-    EXPECT_NEAR(effect->brightness(), 0.86, 1e-5);
-    EXPECT_NE(app->recordSizingSlider()->graphicsEffect(), nullptr);
+    // On the black window the sliders keep the theme's own colours: the groove dark, the
+    // filled part in the light icon colour. Brightened on top of that they turned almost white.
+    {
+        QWidget *slider = app->volumeSlider();
+        const QImage shot = window->grab().toImage();
+        const QRect area(slider->mapTo(window, QPoint(0, 0)) * window->devicePixelRatioF(),
+                         slider->size() * window->devicePixelRatioF());
+        int light = 0, drawn = 0, total = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x, ++total) {
+                const int lightness = shot.pixelColor(x, y).lightness();
+                light += lightness > 200 ? 1 : 0;
+                drawn += lightness > 20 ? 1 : 0;
+            }
+        ASSERT_GT(total, 0);
+        EXPECT_LT(light, total / 3) << light << " of " << total << " pixels near white";
+        EXPECT_GT(drawn, 0); // the groove and the knob still show on the black toolbar
+    }
     // The toolbar's icons are drawn again in the black theme's light icon colour.
     const QImage shuffle = app->shuffleButton()->image();
     ASSERT_FALSE(shuffle.isNull());
@@ -583,4 +638,77 @@ TEST(LCAppDelegate, ClosingTheMainWindowQuitsAfterSaving)
     // Quitting again (the application's own about-to-quit) runs nothing twice.
     app->terminate();
     EXPECT_EQ(app.terminations, 1);
+}
+
+namespace {
+
+// The mean lightness of a widget's pixels as it draws itself.
+double meanLightness(QWidget *widget)
+{
+    const QImage shot = widget->grab().toImage();
+    double sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            sum += shot.pixelColor(x, y).lightness();
+    return shot.isNull() ? -1 : sum / (double(shot.width()) * shot.height());
+}
+
+} // namespace
+
+// The preferences window wears the theme on screen: its background and text, its controls
+// (the ones it was built with and one added later) and the program's type, and it follows a
+// theme change while it is open. Qt's light defaults stayed on the black theme.
+TEST(LCPreferencesController, TheWindowWearsTheThemeAndFollowsAChangeWhileOpen)
+{
+    ScopedSettings settings(false);
+    LCPreferencesController::registerDefaults();
+    LCPreferencesController prefs;
+    QWidget *window = prefs.window();
+    window->show();
+    auto *added = new QLineEdit(window); // as another control would be added
+    window->layout()->addWidget(added);
+    added->show();
+    const QString family = hollin::fontNamed(QStringLiteral("HelveticaNeue"), 13)->family();
+    for (const char *theme :
+         { "TBMacToolboxWhiteTheme", "TBNEXTBlackTheme", "TBMacToolboxWhiteTheme" }) {
+        SCOPED_TRACE(theme);
+        TBThemeFile::setThemePref(QString::fromLatin1(theme));
+        const QColor background = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
+        const bool dark = background.lightness() < 128;
+        EXPECT_EQ(window->grab().toImage().pixelColor(2, 2), background);
+        EXPECT_EQ(prefs.scrollPaging_button()->palette().color(QPalette::WindowText),
+                  TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")));
+        EXPECT_EQ(added->palette().color(QPalette::Base),
+                  TBThemeFile::colorNamed(QStringLiteral("SEARCHFIELD_COLOR")));
+        // The pop-ups as they are drawn: dark on the black theme, light on the white one.
+        for (QWidget *control : { static_cast<QWidget *>(prefs.themeSetting_PopUp()),
+                                  static_cast<QWidget *>(prefs.tuningQuality_Setting()),
+                                  static_cast<QWidget *>(added) }) {
+            const double lightness = meanLightness(control);
+            if (dark)
+                EXPECT_LT(lightness, 90) << control->metaObject()->className();
+            else
+                EXPECT_GT(lightness, 180) << control->metaObject()->className();
+        }
+        EXPECT_EQ(prefs.scrollPaging_button()->font().family(), family);
+        EXPECT_EQ(added->font().family(), family);
+    }
+}
+
+// A plain hover button takes the theme's colours, and changes with the theme.
+TEST(HVHoverButton, IsDrawnInTheThemesColours)
+{
+    ScopedSettings settings(false);
+    TBThemeFile::setThemePref(QStringLiteral("TBNEXTBlackTheme"));
+    QWidget window;
+    window.resize(200, 60);
+    auto *button = new HVHoverButton(&window);
+    button->setText(QStringLiteral("Back"));
+    button->setGeometry(10, 10, 120, 30);
+    window.show();
+    EXPECT_LT(meanLightness(button), 90);
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText),
+              TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")));
+    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
+    EXPECT_GT(meanLightness(button), 180);
 }

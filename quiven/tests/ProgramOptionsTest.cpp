@@ -1,6 +1,8 @@
 #include "app/ProgramOptions.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,4 +116,35 @@ TEST(ProgramOptions, TheDemoCollectionIsNamedInTheTitle)
     // The same folder written another way.
     EXPECT_TRUE(quiven::isDemoMusicDirectory(quiven::demoMusicDirectory() + QStringLiteral("/")));
     EXPECT_TRUE(quiven::demoMusicDirectory().endsWith(QStringLiteral("/quiven/demo-music")));
+}
+
+// The help and the version are printed without a display: no platform plugin is named and no X
+// or Wayland display is there, as over ssh or in a build script.
+TEST(ProgramOptions, HelpAndVersionNeedNoDisplay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), QString());
+    struct Case {
+        const char *argument;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "--help", "--music-dir" },
+        { "-h", "--window-size" },
+        { "--version", "Quiven " QUIVEN_VERSION },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argument);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QUIVEN_PROGRAM), { QString::fromUtf8(c.argument) });
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+            << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String(c.expected))) << out.toStdString();
+    }
 }

@@ -2,6 +2,9 @@
 #include "FixtureTracks.h"
 
 #include "art/LCAlbumArtView.h"
+#include "art/LCBlankAlbumLayer.h"
+#include "artists/LCArtistAlbumsCollectionView.h"
+#include "artists/LCArtistAlbumsViewController.h"
 #include "record/LCRecordAlbumViewController.h"
 #include "record/LCTrackListItemView.h"
 
@@ -114,6 +117,99 @@ TEST(RecordPaneMpdTest, ClickedTrackPlaysAndTheRecordFollowsTheAlbumOn)
     ASSERT_TRUE(waitUntil([&] { return marked(1); }, 5000));
     EXPECT_FALSE(marked(0));
     EXPECT_EQ(app->nowPlayingTrack(), tracks.at(1));
+
+    player->stop();
+    player->shutdown();
+    cadra::mpd::Player::setShared(nullptr);
+}
+
+// An artist whose tracks carry an artist and a title only: its albums pane shows one record
+// titled with its name and "Tracks" under it, and a track of that record plays.
+TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
+{
+    QTemporaryDir music;
+    ASSERT_TRUE(music.isValid());
+    const QString artistName = QStringLiteral("Loose Ends");
+    const QString folder = music.filePath(artistName);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int number = 1; number <= 6; ++number) {
+        fixtures::FixtureTrack track;
+        track.fileName = QStringLiteral("%1.flac").arg(number);
+        track.title = QStringLiteral("Stray %1").arg(number).toUtf8();
+        track.artist = artistName.toUtf8();
+        track.seconds = 6.0;
+        QString error;
+        ASSERT_TRUE(fixtures::writeFlacFile(folder + u'/' + track.fileName, track, {}, {}, 0,
+                                            quint32(number), &error))
+            << error.toStdString();
+    }
+    MpdFixture::Options options;
+    options.musicDirectory = music.path();
+    MpdFixture mpd(options);
+    QString error;
+    ASSERT_TRUE(mpd.start(&error)) << error.toStdString();
+    const auto printLog = qScopeGuard([&] {
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(mpd.log()));
+    });
+
+    ScopedSettings settings;
+    LCAppDelegate::Options size;
+    size.windowSize = QSize(1000, 800);
+    TestDelegate app(size);
+    bool shown = false;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&] { shown = true; });
+    cadra::mpd::PlayerOptions playerOptions;
+    playerOptions.settings = mpd.settings();
+    const auto player = cadra::mpd::Player::create(playerOptions);
+    cadra::mpd::Player::setShared(player);
+    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
+        LCiTunesPlaylist::applescriptITunesPlaylist(), mpd.settings());
+    app->awakeFromNib();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+
+    ASSERT_EQ(library->artists().size(), 1);
+    const auto artist = library->artists().first();
+    ASSERT_EQ(artist->name(), artistName);
+    const LCiTunesAlbumList albums = artist->albums();
+    ASSERT_EQ(albums.size(), 1);
+    const auto record = albums.first();
+    EXPECT_EQ(record->title(), artistName);
+    EXPECT_EQ(record->subtitle(), QStringLiteral("Tracks"));
+    const LCiTunesTrackList tracks = record->tracks();
+    ASSERT_EQ(tracks.size(), 6);
+    EXPECT_EQ(tracks.at(2)->itTrack()->title(), QStringLiteral("Stray 3"));
+    // The Albums grid has it too.
+    EXPECT_TRUE(library->albums().contains(record));
+
+    // The artist's pane shows the record under the artist's name.
+    app->selectedArtist(artist, QRectF(), nullptr);
+    auto *pane = qobject_cast<LCArtistAlbumsViewController *>(app->artistAlbumsViewController());
+    ASSERT_NE(pane, nullptr);
+    LCArtistAlbumsCollectionView *grid = pane->albumsCollectionView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->numberOfItems(), 1);
+    EXPECT_EQ(grid->itemAtIndex(0)->textField()->text(), artistName);
+    // Chosen, it opens as a record; a click on its third track plays that track.
+    app->selectRecordAlbum(record, pane);
+    auto *recordPane
+        = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+    ASSERT_NE(recordPane, nullptr);
+    LCTrackTableView *list = recordPane->recordTrackList();
+    ASSERT_EQ(list->numberOfRows(), 6);
+    list->clickRow(2);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return player->playerState() == cadra::mpd::kPlayerStatePlaying
+                && QString::fromUtf8(player->currentTrack().uri())
+                == tracks.at(2)->itTrack()->uri();
+        },
+        5000));
+    EXPECT_EQ(app->nowPlayingTrack(), tracks.at(2));
 
     player->stop();
     player->shutdown();

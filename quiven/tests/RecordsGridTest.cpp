@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "art/TextCover.h"
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
@@ -256,10 +257,15 @@ TEST_F(RecordsGrid, LaysTheCellsOutWithTheSlidersSpacing)
     EXPECT_EQ(g->cellSize(), QSizeF(211, 211));
     EXPECT_EQ(g->intercellSpacing(), QSizeF(31, 23));
     EXPECT_EQ(g->numberOfColumns(), 4);
-    // A narrower window fits fewer columns but keeps the spacing.
+    // A narrower window is laid out as a launch at its width would be, keeping the picked
+    // size within the new range (63 ... 140): cells of 140 with the spacing of 645 points.
     rvc.view()->resize(700, kHeight);
-    ASSERT_TRUE(waitUntil([&] { return g->numberOfColumns() == 2; }, 2000));
-    EXPECT_EQ(g->intercellSpacing(), QSizeF(31, 23));
+    ASSERT_TRUE(waitUntil([&] { return g->cellSize() == QSizeF(140, 140); }, 2000));
+    EXPECT_EQ(slider.maximum(), 140);
+    EXPECT_EQ(slider.value(), 140);
+    const auto sizing = LCRecordsViewController::recordSizingFor(700 - 55, 140, false);
+    EXPECT_EQ(g->intercellSpacing(), QSizeF(sizing.horizontalSpacing, sizing.verticalSpacing));
+    EXPECT_EQ(g->numberOfColumns(), 4);
 }
 
 TEST_F(RecordsGrid, CellsInARectangleAreThoseAWalkOverEveryItemFinds)
@@ -330,8 +336,10 @@ TEST_F(RecordsGrid, DrawsCoversAndTextButNoPlaceholderOrSelection)
         const int i = int(library->albums().indexOf(album));
         const QRectF frame = g->itemFrameAtIndex(index);
         const QPoint imageMiddle(int(frame.center().x()), int(frame.top() + 60));
-        // A cover fills its square; an album without one shows only the background.
-        EXPECT_EQ(before.pixel(imageMiddle), (i == 3 ? background : colourOf(i)).rgb()) << i;
+        // A cover fills its square; an album whose load found none shows its text cover.
+        EXPECT_EQ(before.pixel(imageMiddle),
+                  (i == 3 ? quiven::textCoverBackground() : colourOf(i)).rgb())
+            << i;
         // The title's line, right under the image, has text in the theme's text colour.
         bool text = false;
         for (int x = int(frame.left()); x < frame.right() && !text; ++x)
@@ -654,4 +662,40 @@ TEST_F(RecordsGrid, TheScrollerLearnsOfTheMouseAfterTheKnobMovedUnderIt)
     click(scroller, knob);
     EXPECT_NE(rvc.sortedRecordsContent(), order);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// An album whose artwork load found no cover shows its text cover, sized for the cell: the
+// text-cover colour over the square with the title in it, in place of an empty square; an
+// album whose cover is still on its way shows nothing yet.
+TEST_F(RecordsGrid, AnAlbumWithoutArtworkShowsItsTextCover)
+{
+    const auto library = makeLibrary(30, { 3 });
+    fill(library);
+    LCRecordsImageBrowserView *g = grid();
+    const QColor background = g->backgroundColor();
+    const QColor coverColour = quiven::textCoverBackground();
+    ASSERT_NE(coverColour, background);
+    const auto missing = library->albums().at(3);
+    missing->setArtworkMissing(true);
+    missing->markImageVersionChanged();
+    platform::NotificationCenter::defaultCenter().post(
+        LCAlbumArtworkMissingNotificationName, missing->artist().get(),
+        { { LCNewImageAlbum, QVariant::fromValue(missing) } });
+    const QImage shot = screen();
+    const auto squareOf = [&](const std::shared_ptr<LCiTunesAlbum> &album) {
+        const QRectF frame = g->itemFrameAtIndex(int(rvc.sortedRecordsContent().indexOf(album)));
+        return QRect(int(frame.left()), int(frame.top()), 120, 120);
+    };
+    const QRect square = squareOf(missing);
+    // The lower right of the square is free of text: the cover's own colour.
+    EXPECT_EQ(shot.pixel(square.right() - 4, square.bottom() - 4), coverColour.rgb());
+    // The title's lines at the top of the square: pixels of the text colour's side.
+    int textPixels = 0;
+    for (int y = square.top(); y < square.top() + square.height() / 3; ++y)
+        for (int x = square.left(); x < square.right(); ++x)
+            if (shot.pixel(x, y) != coverColour.rgb())
+                ++textPixels;
+    EXPECT_GT(textPixels, 20);
+    // The cover stays inside its square: the spacing beside it is the grid's background.
+    EXPECT_EQ(shot.pixel(square.left() - 1, square.center().y()), background.rgb());
 }

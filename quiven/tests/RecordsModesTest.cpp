@@ -1,7 +1,11 @@
 #include "AppTestSupport.h"
 
+#include "app/LCMainWindow.h"
+#include "artists/LCColumnTableView.h"
 #include "controls/HVSegmentedControl.h"
+#include "controls/LCMonochromeSlider.h"
 #include "preferences/LCPreferencesController.h"
+#include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
 #include "views/LCView.h"
 #include "window/QVToolbarViewController.h"
@@ -13,6 +17,7 @@
 #include <platform/NotificationCenter.h>
 #include <platform/OperationQueue.h>
 
+#include <QAbstractSlider>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -309,4 +314,152 @@ TEST_F(RecordsModes, TheGridReportsItsScreenBeforeAskingForCovers)
     EXPECT_GT(firstReportSize, 0);
     EXPECT_LT(firstReportSize, 60); // the screen (three heights of it), not the whole library
     EXPECT_NE(library->albumsTab_albumImages_loadOperationQueue(), nullptr);
+}
+
+namespace {
+
+// What a layout at one window size gives: the grid's columns, cell and spacing, the slider's
+// range and value, the artist columns' frames and the width their cells share out.
+struct LaidOut {
+    int gridColumns = 0;
+    QSizeF cell, spacing;
+    int sliderMin = 0, sliderMax = 0, sliderValue = 0;
+    QList<QRect> artistColumns;
+    double artistColumnWidth = 0;
+    bool operator==(const LaidOut &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const LaidOut &l)
+{
+    out << l.gridColumns << " columns, cell " << l.cell.width() << ", spacing " << l.spacing.width()
+        << "x" << l.spacing.height() << ", slider " << l.sliderMin << "-" << l.sliderMax << "@"
+        << l.sliderValue << ", artist column width " << l.artistColumnWidth << ", frames";
+    for (const QRect &r : l.artistColumns)
+        out << " " << r.x() << "+" << r.width();
+    return out;
+}
+
+LaidOut laidOut(LCAppDelegate *app)
+{
+    LCRecordsViewController *rvc = app->recordsViewController();
+    LaidOut l;
+    l.gridColumns = rvc->recordsImageBrowserView()->numberOfColumns();
+    l.cell = rvc->recordsImageBrowserView()->cellSize();
+    l.spacing = rvc->recordsImageBrowserView()->intercellSpacing();
+    const QAbstractSlider *slider = app->recordSizingSlider();
+    l.sliderMin = slider->minimum();
+    l.sliderMax = slider->maximum();
+    l.sliderValue = slider->value();
+    // The artist columns as Artists mode shows them (a hidden mode view takes its new size
+    // when it is shown), then back to Albums.
+    for (const int mode : { LCRecordsViewController::Artists, LCRecordsViewController::Albums }) {
+        app->viewModeTabs()->setSelectedSegment(mode);
+        rvc->changeView(app->viewModeTabs());
+        spin(30);
+        if (mode != LCRecordsViewController::Artists)
+            continue;
+        for (const auto *table : rvc->artistsTableView()->tableViews())
+            l.artistColumns.append(table->geometry());
+        l.artistColumnWidth = rvc->artistsTableView()->columnWidth();
+    }
+    return l;
+}
+
+// The application controller with its window shown at that size, both grids filled.
+std::unique_ptr<TestDelegate> launchAt(QSize size, const std::shared_ptr<LCiTunesPlaylist> &library)
+{
+    LCAppDelegate::Options options;
+    options.windowSize = size;
+    auto app = std::make_unique<TestDelegate>(options);
+    (*app)->awakeFromNib();
+    (*app)->mainWindow()->show();
+    LCRecordsViewController *rvc = (*app)->recordsViewController();
+    rvc->setupFromMusicLibrary(library);
+    // Both modes shown once, Albums last, as a user switching to them.
+    for (int mode : { LCRecordsViewController::Artists, LCRecordsViewController::Albums }) {
+        (*app)->viewModeTabs()->setSelectedSegment(mode);
+        rvc->changeView((*app)->viewModeTabs());
+    }
+    spin(50);
+    return app;
+}
+
+} // namespace
+
+// A window resized to a width is laid out as a launch at that width: the grid's columns,
+// cells and spacing, the slider's range, the artist columns. Narrowed from 1600 to 700 the
+// grid kept its 1600-point cells and columns, with an empty band at the right.
+TEST(RecordsResize, EveryResizeLaysOutAsALaunchAtThatSize)
+{
+    ScopedSettings settings;
+    LCPreferencesController::registerDefaults();
+    const auto library = makeLibrary(30, 200);
+    auto resized = launchAt(QSize(1600, 1000), library);
+    for (const int width : { 700, 849, 1000, 1333, 1600, 760 }) {
+        SCOPED_TRACE(width);
+        (*resized)->mainWindow()->resize(width, 800);
+        spin(50);
+        const LaidOut after = laidOut(resized->delegate.get());
+        LaidOut fresh;
+        {
+            auto launched = launchAt(QSize(width, 800), library);
+            fresh = laidOut(launched->delegate.get());
+        }
+        EXPECT_EQ(after, fresh);
+    }
+}
+
+// A record size picked with the slider is kept through resizes, within each width's range.
+TEST(RecordsResize, APickedRecordSizeIsKeptWithinTheNewRange)
+{
+    ScopedSettings settings;
+    LCPreferencesController::registerDefaults();
+    auto app = launchAt(QSize(1000, 800), makeLibrary(30, 200));
+    LCRecordsViewController *rvc = (*app)->recordsViewController();
+    QAbstractSlider *slider = (*app)->recordSizingSlider();
+    slider->setValue(180); // as a drag does
+    EXPECT_EQ(rvc->recordsImageBrowserView()->cellSize().width(), 180);
+    (*app)->mainWindow()->resize(700, 800); // range 63 ... 140
+    spin(50);
+    EXPECT_EQ(slider->value(), 140);
+    EXPECT_EQ(rvc->recordsImageBrowserView()->cellSize().width(), 140);
+    (*app)->mainWindow()->resize(1100, 800);
+    spin(50);
+    EXPECT_EQ(slider->value(), 180);
+    EXPECT_EQ(rvc->recordsImageBrowserView()->cellSize().width(), 180);
+}
+
+// Once the library has said every artist image is in, the Artists view still reports what it
+// shows as it scrolls: a cover dropped since, to stay within the memory budget, comes back
+// only when the loader hears that its artist is on screen. The library says "all loaded"
+// again after such a report; that starts no report of its own.
+TEST_F(RecordsModes, ArtistsOnScreenAreStillReportedAfterAllImagesLoaded)
+{
+    rvc.setupFromMusicLibrary(makeLibrary(200, 10));
+    switchTo(LCRecordsViewController::Artists);
+    QScrollArea *area = rvc.artistsScrollView();
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 200; }));
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.post(LCArtistImagesAllLoadedNotificationName);
+    ASSERT_TRUE(rvc.artistImagesAllLoaded());
+    spin(400);
+
+    int reports = 0;
+    LCiTunesArtistList last;
+    const auto token = center.addObserver(LCArtistsOnScreenChangedNotificationName, nullptr,
+                                          [&](const platform::Notification &n) {
+                                              ++reports;
+                                              last = LCArtistsOnScreen(n.userInfo);
+                                              // What the library answers a report that finds
+                                              // nothing to load.
+                                              platform::NotificationCenter::defaultCenter().post(
+                                                  LCArtistImagesAllLoadedNotificationName);
+                                          });
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    spin(100);
+    EXPECT_GE(reports, 1);
+    EXPECT_FALSE(last.isEmpty());
+    EXPECT_FALSE(last.contains(rvc.sortedArtistsContent().first()));
+    EXPECT_TRUE(last.contains(rvc.sortedArtistsContent().last()));
+    center.removeObserver(token);
 }

@@ -8,8 +8,7 @@
 
 namespace {
 
-struct CountingTarget final : LCShuffleTarget
-{
+struct CountingTarget final : LCShuffleTarget {
     int shuffles = 0;
     QObject *lastSender = nullptr;
     void quiven(QObject *sender) override
@@ -64,9 +63,14 @@ TEST(LCQuivenScroller, KnobGeometry)
     EXPECT_NEAR(g.endArrow.boundingRect().left(), 34, 1e-9);
     EXPECT_NEAR(g.endArrow.boundingRect().top(), 307.2 - 13, 1e-9);
     EXPECT_EQ(g.endArrowCut, QRectF(31, 307.2 - 12, 24, 12));
-    // The ends of the travel.
-    EXPECT_EQ(LCQuivenScrollerGeometry::forHeight(557.2, 0).knob.top(), 0);
-    EXPECT_NEAR(LCQuivenScrollerGeometry::forHeight(557.2, 1).knob.bottom(), 557.2, 1e-9);
+    // The ends of the travel stop 3 points short of the strip's ends, so that the arrow heads
+    // on the knob's edges are drawn whole.
+    const auto top = LCQuivenScrollerGeometry::forHeight(557.2, 0);
+    EXPECT_EQ(top.knob.top(), 3);
+    EXPECT_GE(top.startArrow.boundingRect().top(), 3);
+    const auto bottom = LCQuivenScrollerGeometry::forHeight(557.2, 1);
+    EXPECT_NEAR(bottom.knob.bottom(), 557.2 - 3, 1e-9);
+    EXPECT_LE(bottom.endArrow.boundingRect().bottom(), 557.2 - 3 + 1e-9);
     EXPECT_EQ(LCQuivenScroller::scrollerWidthForControlSize(), 55);
 }
 

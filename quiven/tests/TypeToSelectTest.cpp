@@ -55,7 +55,7 @@ qsizetype typeInto(TypeToSelectSearch &search, const TypeToSelectKeys &keys, con
 TEST(TypeToSelectSearch, MatchesTheStartOfTheTitleWithOrWithoutItsArticle)
 {
     // In display order.
-    const QStringList titles = { QStringLiteral("A Go"), QStringLiteral("The Long Road"),
+    const QStringList titles = { QStringLiteral("A Go"),       QStringLiteral("The Long Road"),
                                  QStringLiteral("Gone Again"), QStringLiteral("Longing"),
                                  QStringLiteral("A Blue Day"), QStringLiteral("Theme Park"),
                                  QStringLiteral("Road Songs") };
@@ -68,15 +68,10 @@ TEST(TypeToSelectSearch, MatchesTheStartOfTheTitleWithOrWithoutItsArticle)
         { "the l", 1 }, // through the plain title
         { "LONG", 1 }, // letter case does not matter
         { "go", 2 }, // "A Go" is too short to lose its article
-        { "a g", 0 },
-        { "a b", 4 }, // a space after other characters is search text
-        { "the", 1 },
-        { "them", 5 },
-        { "road", 6 }, // only the start of the title counts
+        { "a g", 0 },   { "a b", 4 }, // a space after other characters is search text
+        { "the", 1 },   { "them", 5 }, { "road", 6 }, // only the start of the title counts
         { "l?ng", 1 }, // the typed text's own wildcards keep their meaning
-        { "*road", 1 },
-        { "x", -1 },
-        { "longx", -1 },
+        { "*road", 1 }, { "x", -1 },   { "longx", -1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -89,10 +84,9 @@ TEST(TypeToSelectSearch, MatchesTheStartOfTheTitleWithOrWithoutItsArticle)
 
 TEST(TypeToSelectSearch, TypingOnNarrowsThePreviousMatchesAndAPauseStartsAfresh)
 {
-    const QStringList titles
-        = { QStringLiteral("Cello Suites"), QStringLiteral("Abbey Lane"),
-            QStringLiteral("Absolute Zero"), QStringLiteral("Acid Rain"),
-            QStringLiteral("Cabaret") };
+    const QStringList titles = { QStringLiteral("Cello Suites"), QStringLiteral("Abbey Lane"),
+                                 QStringLiteral("Absolute Zero"), QStringLiteral("Acid Rain"),
+                                 QStringLiteral("Cabaret") };
     const TypeToSelectKeys keys = keysFor(titles);
     TypeToSelectSearch search;
 
@@ -206,19 +200,24 @@ protected:
         rvc.view()->setKeyHandlers(&rvc, &application);
         rvc.setTypeToSelect(&capsule);
         rvc.setTypeToSelectTimer(std::make_unique<ManualTimer>(timer));
-        rvc.setTypeToSelectArtistTable(
-            [this](const std::shared_ptr<LCiTunesArtist> &artist) { selectedArtists << artist->name(); });
+        rvc.setTypeToSelectArtistTable([this](const std::shared_ptr<LCiTunesArtist> &artist) {
+            selectedArtists << artist->name();
+        });
         window.show();
+        rvc.setupFromMusicLibrary(fixtureLibrary());
+    }
+    virtual std::shared_ptr<LCiTunesPlaylist> fixtureLibrary()
+    {
         // Enough albums that the grid scrolls: the filler titles start with digits, which
         // nothing here types.
         QStringList titles = { QStringLiteral("The Long Road"), QStringLiteral("A Go"),
-                               QStringLiteral("Abbey Lane"), QStringLiteral("Cello Suites"),
-                               QStringLiteral("A Blue Day"), QStringLiteral("Quiet Hours") };
+                               QStringLiteral("Abbey Lane"),    QStringLiteral("Cello Suites"),
+                               QStringLiteral("A Blue Day"),    QStringLiteral("Quiet Hours") };
         for (int i = 0; i < 200; ++i)
             titles << QStringLiteral("%1 Filler").arg(i);
-        rvc.setupFromMusicLibrary(makeLibrary(titles,
-            { QStringLiteral("Nina Vale"), QStringLiteral("The Lowlands"),
-              QStringLiteral("Orla Finch") }));
+        return makeLibrary(titles,
+                           { QStringLiteral("Nina Vale"), QStringLiteral("The Lowlands"),
+                             QStringLiteral("Orla Finch") });
     }
     void TearDown() override { rvc.view()->setKeyHandlers(nullptr, nullptr); }
 
@@ -246,7 +245,8 @@ protected:
     bool selectionOnScreen() const
     {
         const auto *grid = rvc.recordsImageBrowserView();
-        return grid->visibleRect().contains(grid->itemFrameAtIndex(grid->selectionIndex()).center());
+        return grid->visibleRect().contains(
+            grid->itemFrameAtIndex(grid->selectionIndex()).center());
     }
     void fireTimeout()
     {
@@ -420,9 +420,12 @@ TEST(LCTypeToSelectFauxSearchInterfaceView, ShowsThePlaceholderOrTheTypedWordsCa
         const char *buffer;
         const char *shown;
     } cases[] = {
-        { "", "Type to Search" },     { "hello world", "Hello World" },
-        { "hELLO", "Hello" },         { "the  long road", "The  Long Road" },
-        { "a", "A" },                 { "élan vital", "Élan Vital" },
+        { "", "Type to Search" },
+        { "hello world", "Hello World" },
+        { "hELLO", "Hello" },
+        { "the  long road", "The  Long Road" },
+        { "a", "A" },
+        { "élan vital", "Élan Vital" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(LCTypeToSelectFauxSearchInterfaceView::displayedText(QString::fromUtf8(c.buffer)),
@@ -508,4 +511,124 @@ TEST(LCTypeToSelectFauxSearchInterfaceView, DrawsTheCapsuleAndTextInTheThemesCol
             }
         EXPECT_GT(inked, 10);
     }
+}
+
+TEST(TypeToSelectSearch, AccentsAndLetterCaseDoNotMatter)
+{
+    const QStringList titles = { QStringLiteral("Björk Live"), QStringLiteral("Élan Vital"),
+                                 QStringLiteral("The Ånglers"), QStringLiteral("Crème") };
+    const TypeToSelectKeys keys = keysFor(titles);
+    struct Case {
+        const char *typed;
+        qsizetype expected;
+    } const cases[] = {
+        { "bjo", 0 },   { "BJÖ", 0 },   { "elan", 1 },
+        { "ÉLAN", 1 },  { "élan", 1 },  { "angl", 2 }, // through the title without its article
+        { "creme", 3 }, { "CRÈME", 3 }, { "bja", -1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TypeToSelectSearch search;
+        EXPECT_EQ(typeInto(search, keys, QString::fromUtf8(c.typed)), c.expected);
+    }
+}
+
+namespace {
+
+// Albums with their artists, for the search that falls back on the artist's name.
+class TypeToSelectByArtist : public TypeToSelectController {
+protected:
+    void SetUp() override
+    {
+        TypeToSelectController::SetUp();
+        LCRecordsViewController::ItemPaneHooks hooks;
+        hooks.updateSelection = [this](const std::shared_ptr<LCiTunesAlbum> &album, const QRectF &,
+                                       QWidget *) { opened << album->title(); };
+        hooks.selectedShown = [] { return false; };
+        hooks.closeSelected = [] {};
+        rvc.setItemPaneHooks(hooks);
+    }
+    std::shared_ptr<LCiTunesPlaylist> fixtureLibrary() override
+    {
+        auto library
+            = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+        LCiTunesArtistList artists;
+        LCiTunesAlbumList albums;
+        const auto add = [&](const QString &artistName, const QStringList &titles) {
+            auto artist = std::make_shared<LCiTunesArtist>();
+            artist->setName(artistName);
+            artists.append(artist);
+            for (const QString &title : titles) {
+                auto album = std::make_shared<LCiTunesAlbum>();
+                album->setTitle(title);
+                album->setArtist(artist);
+                albums.append(album);
+            }
+        };
+        add(QStringLiteral("Björk"), { QStringLiteral("Homogenic"), QStringLiteral("Post") });
+        add(QStringLiteral("Orla Finch"), { QStringLiteral("Élan Vital") });
+        add(QStringLiteral("The Lowlands"), { QStringLiteral("The Long Road") });
+        QStringList fillers;
+        for (int i = 0; i < 60; ++i)
+            fillers << QStringLiteral("%1 Filler").arg(i);
+        add(QStringLiteral("Nina Vale"), fillers);
+        library->setArtists(artists);
+        library->setAlbums(albums);
+        return library;
+    }
+    // The title of the first album in display order by that artist.
+    QString firstAlbumOf(const QString &artistName) const
+    {
+        for (const auto &album : rvc.sortedRecordsContent())
+            if (album->artist() && album->artist()->name() == artistName)
+                return album->title();
+        return {};
+    }
+
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(TypeToSelectByArtist, ATitleWinsThenTheArtistsFirstAlbumInDisplayOrder)
+{
+    ASSERT_EQ(rvc.recordsViewMode(), LCRecordsViewController::Albums);
+    struct Case {
+        const char *typed;
+        QString expected;
+    } const cases[] = {
+        { "elan", QStringLiteral("Élan Vital") }, // a title, accents folded
+        { "lo", QStringLiteral("The Long Road") }, // a title, though an artist matches too
+        { "bjo", firstAlbumOf(QStringLiteral("Björk")) }, // no title: the artist's name
+        { "orla", QStringLiteral("Élan Vital") },
+        { "lowl", QStringLiteral("The Long Road") }, // the name without its article
+        { "nina", firstAlbumOf(QStringLiteral("Nina Vale")) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_FALSE(c.expected.isEmpty());
+        opened.clear();
+        type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(selectedTitle(), c.expected);
+        EXPECT_TRUE(selectionOnScreen());
+        fireTimeout();
+        EXPECT_EQ(opened, QStringList { c.expected });
+    }
+}
+
+// Typing on past the last match leaves the selection where it was, and the time-out then
+// opens nothing: the selected album is not what the text asks for.
+TEST_F(TypeToSelectByArtist, WithNoMatchTheTimeoutOpensNothing)
+{
+    type(QStringLiteral("hom"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Homogenic"));
+    type(QStringLiteral("x"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Homogenic"));
+    EXPECT_FALSE(rvc.typeToSelectedNew());
+    fireTimeout();
+    EXPECT_TRUE(opened.isEmpty());
+    // A match typed afresh afterwards opens again.
+    type(QStringLiteral("post"));
+    fireTimeout();
+    EXPECT_EQ(opened, QStringList { QStringLiteral("Post") });
 }

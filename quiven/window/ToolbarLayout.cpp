@@ -1,5 +1,7 @@
 #include "ToolbarLayout.h"
 
+#include <algorithm>
+
 #include "platform/Geometry.h"
 
 using platform::R;
@@ -46,6 +48,17 @@ QRectF defaultWindowFrame(const QSizeF &screen)
     return QRectF(screen.width() * 0.5 - 424.5, screen.height() * 0.5 - 180.42, 849, 582);
 }
 
+QRectF fittedIntoVisibleFrame(const QRectF &frame, const QRectF &visible)
+{
+    if (visible.isEmpty())
+        return frame;
+    const double w = std::min(frame.width(), visible.width());
+    const double h = std::min(frame.height(), visible.height());
+    const double x = std::clamp(frame.x(), visible.x(), visible.x() + visible.width() - w);
+    const double y = std::clamp(frame.y(), visible.y(), visible.y() + visible.height() - h);
+    return QRectF(x, y, w, h);
+}
+
 QRectF toScreenCoordinates(const QRectF &upwardFrame, const QRectF &screen)
 {
     return QRectF(screen.x() + upwardFrame.x(),
@@ -56,8 +69,8 @@ QRectF toScreenCoordinates(const QRectF &upwardFrame, const QRectF &screen)
 QRectF fromScreenCoordinates(const QRectF &qtFrame, const QRectF &screen)
 {
     return QRectF(qtFrame.x() - screen.x(),
-                  screen.height() - (qtFrame.y() - screen.y()) - qtFrame.height(),
-                  qtFrame.width(), qtFrame.height());
+                  screen.height() - (qtFrame.y() - screen.y()) - qtFrame.height(), qtFrame.width(),
+                  qtFrame.height());
 }
 
 } // namespace WindowFrame

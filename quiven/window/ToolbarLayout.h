@@ -10,14 +10,12 @@
 // from its bottom edge. The controller converts the frames once when it places the views.
 namespace ToolbarLayout {
 
-struct Item
-{
+struct Item {
     QSizeF size;
     double yOffset = 0; // a right view's vertical offset; 0 for none
 };
 
-struct Result
-{
+struct Result {
     std::vector<QRectF> left, right;
     std::optional<QRectF> middle;
 };
@@ -36,6 +34,11 @@ namespace WindowFrame {
 // The main window's first frame on a screen of that size: 849 x 582, a little above the
 // centre. Y grows upwards from the screen's bottom edge, as the stored frame text has it.
 [[nodiscard]] QRectF defaultWindowFrame(const QSizeF &screen);
+
+// A saved frame moved (and if need be shrunk) into the screen's visible part, so that a frame
+// kept from a monitor that is gone, or a larger screen, opens where it can be seen. A frame
+// already inside is returned as it is. Both in the same coordinates.
+[[nodiscard]] QRectF fittedIntoVisibleFrame(const QRectF &frame, const QRectF &visible);
 
 // The same frame in Qt's screen coordinates (y down from the top of the screen).
 [[nodiscard]] QRectF toScreenCoordinates(const QRectF &upwardFrame, const QRectF &screen);
