@@ -272,7 +272,9 @@ TEST_F(ArtworkQueues, AlbumWithoutArtworkGetsNothingUntilTextArtIsOn)
     waitUntil([] { return false; }, 200);
     EXPECT_FALSE(bare->hasArt());
     EXPECT_FALSE(bare->hasTextArtAsAlbumImage());
-    EXPECT_EQ(bare->imageVersion(), 0u);
+    // The miss itself is news: a view waiting for the cover draws its text cover instead.
+    EXPECT_TRUE(bare->artworkMissing());
+    EXPECT_EQ(bare->imageVersion(), 1u);
     EXPECT_TRUE(artist(kArtistA)->images().isEmpty());
     EXPECT_EQ(seen.count(), 0);
 
@@ -283,7 +285,7 @@ TEST_F(ArtworkQueues, AlbumWithoutArtworkGetsNothingUntilTextArtIsOn)
     EXPECT_FALSE(bare->hasArt());
     ASSERT_TRUE(bare->hasTextArtAsAlbumImage());
     EXPECT_EQ(bare->textArtImage().size(), QSize(90, 90));
-    EXPECT_EQ(bare->imageVersion(), 1u);
+    EXPECT_EQ(bare->imageVersion(), 2u);
     // The index names the artist's last image: there is none.
     EXPECT_EQ(seen.entries().first().index, -1);
     EXPECT_TRUE(artist(kArtistA)->images().isEmpty());
@@ -482,9 +484,10 @@ TEST_F(ArtworkQueues, LoadingStartsArtworkAndObservesTheScreen)
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observersBefore);
 }
 
-TEST(ArtworkWithoutAlbums, NoAlbumQueueAndNothingToLoad)
+TEST(ArtworkWithoutAlbums, UntitledTracksMakeOneRecordWhoseCoverLoads)
 {
-    // One artist of six items, none with an album title: kept, but without albums.
+    // One artist of six items, none with an album title: kept, its tracks one record of its
+    // own, whose cover loads through the album queue like any album's.
     QTemporaryDir music;
     fixtures::FixtureAlbum untitled;
     untitled.folder = QStringLiteral("Untitled");
@@ -509,25 +512,18 @@ TEST(ArtworkWithoutAlbums, NoAlbumQueueAndNothingToLoad)
     auto library = loadLibrary(mpd, optionsWithoutDiskCache());
     ASSERT_TRUE(library);
     ASSERT_EQ(library->artists().size(), 1);
-    ASSERT_TRUE(library->albums().isEmpty());
+    ASSERT_EQ(library->albums().size(), 1);
+    const auto record = library->albums().first();
+    EXPECT_TRUE(record->looseTracks());
+    EXPECT_EQ(record->tracks().size(), 6);
     Announcements seen(*library);
     library->observeOnScreenNotifications();
 
     library->setLoadAlbumsMode_(true);
     library->set_LoadAlbumsMode_albumImages();
-    EXPECT_FALSE(library->albumsTab_albumImages_loadOperationQueue());
-    EXPECT_FALSE(library->albumImagesOperationsMade());
-    // Asked again on the next mode change: still none.
-    library->set_LoadAlbumsMode_albumImages();
-    EXPECT_FALSE(library->albumsTab_albumImages_loadOperationQueue());
-
-    // The artist queue gets nothing either, and the first report says all is loaded.
-    library->loadImagesForArtists();
-    EXPECT_EQ(library->loadQueue()->operationCount(), 0u);
-    LCPostArtistsOnScreen(library->artists());
-    EXPECT_EQ(seen.allLoadedCount(), 1);
-    LCPostAlbumsOnScreen({});
-    EXPECT_EQ(seen.count(), 0);
+    EXPECT_TRUE(library->albumsTab_albumImages_loadOperationQueue());
+    LCPostAlbumsOnScreen(library->albums());
+    EXPECT_TRUE(waitUntil([&] { return record->hasArt(); }, 10000));
 }
 
 } // namespace

@@ -111,7 +111,13 @@ TEST_F(MpdLibrary, LoadsInTheBackgroundAndCompletesOnTheMainThread)
 
     // 'Lanterns' and 'lanterns' stood together and joined; 'Élan' kept, 'Elan' (5) not.
     EXPECT_EQ(artistNamed(*library, QStringLiteral("Lanterns"))->albums().size(), 2);
-    EXPECT_TRUE(artistNamed(*library, QStringLiteral("Six Untitled"))->albums().isEmpty());
+    // Tracks without an album title make one record of the artist's own, so they can be
+    // opened and played.
+    const auto loose = artistNamed(*library, QStringLiteral("Six Untitled"))->albums();
+    ASSERT_EQ(loose.size(), 1);
+    EXPECT_TRUE(loose.first()->looseTracks());
+    EXPECT_EQ(loose.first()->title(), QStringLiteral("Six Untitled"));
+    EXPECT_EQ(loose.first()->tracks().size(), 6);
     EXPECT_EQ(artistNamed(*library, QStringLiteral("Six Untitled"))->tracks().size(), 6);
     EXPECT_EQ(artistNamed(*library, QStringLiteral("Live Cases"))->albums().size(), 2);
 

@@ -675,7 +675,9 @@ TEST(LCPreferencesController, TheWindowWearsTheThemeAndFollowsAChangeWhileOpen)
         TBThemeFile::setThemePref(QString::fromLatin1(theme));
         const QColor background = TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR"));
         const bool dark = background.lightness() < 128;
-        EXPECT_EQ(window->grab().toImage().pixelColor(2, 2), background);
+        // Below the themed strip the panel wears along its top edge.
+        const QImage picture = window->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(2, picture.height() - 3), background);
         EXPECT_EQ(prefs.scrollPaging_button()->palette().color(QPalette::WindowText),
                   TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR")));
         EXPECT_EQ(added->palette().color(QPalette::Base),

@@ -148,14 +148,27 @@ TEST_F(LibraryTool, BenchEndsWithItsFigures)
                       s_mpd->socketPath());
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
-    ASSERT_GE(lines.size(), 4);
-    const QStringList keys { "raw_receive_s", "load_s", "ratio", "model_bytes_per_track" };
-    for (int i = 0; i < 4; ++i) {
-        const QByteArray line = lines[lines.size() - 4 + i];
-        EXPECT_TRUE(line.startsWith(QByteArray(keys[i].toLatin1() + ": "))) << line.constData();
+    // The closing figures, in order; MPD's processor time is -1 (unknown) when its process is
+    // not named.
+    struct Figure {
+        const char *key;
+        bool mayBeUnknown;
+    };
+    const Figure figures[] = { { "raw_receive_s", false },
+                               { "load_s", false },
+                               { "ratio", false },
+                               { "mpd_cpu_s", true },
+                               { "model_bytes_per_track", false },
+                               { "warm_start_s", false } };
+    const qsizetype count = qsizetype(std::size(figures));
+    ASSERT_GE(lines.size(), count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray line = lines[lines.size() - count + i];
+        EXPECT_TRUE(line.startsWith(QByteArray(QByteArray(figures[i].key) + ": ")))
+            << line.constData();
         bool ok = false;
         const double value = line.mid(line.indexOf(':') + 1).trimmed().toDouble(&ok);
-        EXPECT_TRUE(ok && value > 0) << line.constData();
+        EXPECT_TRUE(ok && (figures[i].mayBeUnknown ? value >= -1 : value > 0)) << line.constData();
     }
 }
 
