@@ -166,6 +166,7 @@ public Q_SLOTS:
     void OpenUri(const QString &) { } // no URI schemes are offered
 
 Q_SIGNALS:
+    // Sent by the service itself (positionJumped); declared so introspection lists it.
     void Seeked(qlonglong Position);
 
 private:
@@ -255,8 +256,13 @@ void MprisService::refresh()
 
 void MprisService::positionJumped(qint64 positionUs)
 {
-    if (m_running)
-        Q_EMIT m_player->Seeked(positionUs);
+    if (!m_running)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kMprisObjectPath, QStringLiteral("org.mpris.MediaPlayer2.Player"),
+        QStringLiteral("Seeked"));
+    signal << qlonglong(positionUs);
+    m_bus.send(signal);
 }
 
 } // namespace quiven

@@ -333,9 +333,13 @@ void LCNowPlaying::stopPlaying()
 {
     if (m_playingState == Stopped && !m_nowPlayingTrack)
         return;
-    // With no album to go on with, the "Stopped" that follows ends what plays.
+    // With no album to go on with, nothing starts after the stop; and it is a stop now,
+    // whatever the grace period after the last play request would make of the player's answer.
     m_nowPlayingAlbum.reset();
     m_player.stop();
+    m_playingState = Stopped;
+    _updateNowPlayingTrack(nullptr, nullptr, nullptr);
+    m_panes._updatePlayPauseButton();
 }
 
 void LCNowPlaying::updateVolume(double value)

@@ -193,8 +193,8 @@ TEST_F(MprisTest, ClientsSeeAndDriveWhatPlays)
                                  kProperties, QStringLiteral("PropertiesChanged"), &log,
                                  SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
     ASSERT_TRUE(client().connect(m_mpris->service().serviceName(), quiven::kMprisObjectPath,
-                                 kPlayerInterface, QStringLiteral("Seeked"), &log,
-                                 SLOT(seeked(qlonglong))));
+                                 kPlayerInterface, QStringLiteral("Seeked"), QStringLiteral("x"),
+                                 &log, SLOT(seeked(qlonglong))));
 
     EXPECT_EQ(m_mpris->service().serviceName(), quiven::kMprisServiceName);
     EXPECT_EQ(property(kRootInterface, QStringLiteral("Identity")).toString(),
