@@ -847,6 +847,7 @@ std::optional<int> Player::mixerVolume()
 
 PlayOutcome Player::confirmPlaying(int waitMs)
 {
+    constexpr qint64 kAtOnceMs = 1000;
     PlayOutcome outcome;
     QElapsedTimer waited;
     waited.start();
@@ -867,8 +868,11 @@ PlayOutcome Player::confirmPlaying(int waitMs)
             return outcome;
         }
         if (state != "play") {
-            outcome.error = state == "pause" ? QStringLiteral("MPD paused at once")
-                                             : QStringLiteral("MPD stopped at once");
+            // Only a state left at once says the output refused the song: when MPD was slow
+            // to answer, a short song may simply have ended meanwhile.
+            if (waited.elapsed() < kAtOnceMs)
+                outcome.error = state == "pause" ? QStringLiteral("MPD paused at once")
+                                                 : QStringLiteral("MPD stopped at once");
             return outcome;
         }
         // An output that cannot be opened fails within moments; once the clock runs, the

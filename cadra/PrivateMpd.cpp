@@ -462,10 +462,10 @@ bool PrivateMpd::start(QString *error)
 {
     if (isRunning())
         return true;
-    if (m_child) {
+    if (const auto exited = child()) {
         // The MPD we launched has exited: its watcher is done, and a new one takes its place.
-        m_child->watcher.join();
-        m_child.reset();
+        exited->watcher.join();
+        setChild(nullptr);
         m_started = false;
     }
     if (m_usersFd >= 0) {
@@ -568,9 +568,9 @@ bool PrivateMpd::start(QString *error)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        {
-            std::lock_guard lock(m_child->mutex);
-            m_child->announced = !m_child->exited;
+        if (const auto launched = child()) {
+            std::lock_guard lock(launched->mutex);
+            launched->announced = !launched->exited;
         }
         if (!isRunning()) {
             const QString reason = mpdReason(errorTail());
@@ -678,13 +678,13 @@ bool PrivateMpd::launch(const QString &program, QString *error)
                     QStringLiteral("cannot start mpd: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(-pid))));
     }
-    m_child = std::move(child);
+    setChild(std::move(child));
     return true;
 }
 
 void PrivateMpd::stop()
 {
-    if (!m_child && m_usersFd < 0)
+    if (!child() && m_usersFd < 0)
         return;
     // Serialised with start(): a program starting to use this MPD right now either counts
     // as a user before we look, or finds no MPD and launches one.
@@ -701,15 +701,15 @@ void PrivateMpd::stopHoldingLock(bool serialised)
     const FileLock lastUser(runtimeFile(QStringLiteral(".users")), LOCK_EX | LOCK_NB);
     const bool others = serialised && !lastUser.held();
 
-    if (m_child) {
-        Child &child = *m_child;
+    if (const auto launched = this->child()) {
+        Child &child = *launched;
         std::unique_lock lock(child.mutex);
         child.stopping = true;
         if (others && !child.exited) {
             lock.unlock();
             qInfo("private MPD: still used by another program of ours; left running");
             child.watcher.detach();
-            m_child.reset();
+            setChild(nullptr);
             m_started = false;
             return;
         }
@@ -723,7 +723,7 @@ void PrivateMpd::stopHoldingLock(bool serialised)
         }
         lock.unlock();
         child.watcher.join();
-        m_child.reset();
+        setChild(nullptr);
         m_started = false;
         ::unlink(QFile::encodeName(runtimeFile(QStringLiteral(".pid"))).constData());
         return;
@@ -769,15 +769,29 @@ void PrivateMpd::stopUnowned()
 
 bool PrivateMpd::isRunning() const
 {
-    if (!m_child)
+    const auto launched = child();
+    if (!launched)
         return false;
-    std::lock_guard lock(m_child->mutex);
-    return !m_child->exited;
+    std::lock_guard lock(launched->mutex);
+    return !launched->exited;
 }
 
 qint64 PrivateMpd::processId() const
 {
-    return m_child ? qint64(m_child->pid) : 0;
+    const auto launched = child();
+    return launched ? qint64(launched->pid) : 0;
+}
+
+std::shared_ptr<PrivateMpd::Child> PrivateMpd::child() const
+{
+    std::lock_guard lock(m_childMutex);
+    return m_child;
+}
+
+void PrivateMpd::setChild(std::shared_ptr<Child> child)
+{
+    std::lock_guard lock(m_childMutex);
+    m_child = std::move(child);
 }
 
 bool PrivateMpd::waitForDatabase(int pollMs)

@@ -153,7 +153,13 @@ private:
     QString m_musicDirectory;
     QString m_runtimeDirectory;
     QString m_dataDirectory;
-    std::shared_ptr<Child> m_child; // the MPD we launched, watched by a thread of its own
+    // The MPD we launched, watched by a thread of its own. The player's thread restarts and
+    // stops it while other threads ask for its process, so the pointer is read and replaced
+    // under its own lock.
+    [[nodiscard]] std::shared_ptr<Child> child() const;
+    void setChild(std::shared_ptr<Child> child);
+    mutable std::mutex m_childMutex;
+    std::shared_ptr<Child> m_child;
     bool m_started = false;
     bool m_adopted = false;
     AudioOutput m_audioOutput = AudioOutput::Automatic;
