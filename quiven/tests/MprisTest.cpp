@@ -253,7 +253,7 @@ TEST_F(MprisTest, ClientsSeeAndDriveWhatPlays)
          { QVariant::fromValue(QDBusObjectPath(trackId)), qlonglong(10'000'000) });
     EXPECT_TRUE(waitUntil(
         [&] { return std::abs(valueOf(mpd({ "status" }), "elapsed").toDouble() - 10.0) < 1.5; }));
-    EXPECT_FALSE(log.seeks.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !log.seeks.isEmpty(); }));
     call(kPlayerInterface, QStringLiteral("Seek"), { qlonglong(-4'000'000) });
     EXPECT_TRUE(waitUntil(
         [&] { return std::abs(valueOf(mpd({ "status" }), "elapsed").toDouble() - 6.5) < 1.5; }));
