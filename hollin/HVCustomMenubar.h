@@ -109,7 +109,7 @@ public:
     [[nodiscard]] bool canBecomeKeyWindow() const { return true; }
     [[nodiscard]] bool canBecomeMainWindow() const { return true; }
 
-    // Whether menu buttons added from now on draw for a dark bar (the Part's system dark
+    // Whether menu buttons added from now on draw for a dark bar (the desktop's dark
     // appearance; the application says what dark means).
     void setDarkAppearance(std::function<bool()> isDark) { m_isDark = std::move(isDark); }
 

@@ -17,7 +17,7 @@ inline constexpr double kBaseHeight = 22;
 // The widgets picture's alpha at rest, and where the overlay's gradient turns opaque black.
 inline constexpr double kPictureAlpha = 0.62;
 inline constexpr double kFadeSeconds = 0.2356;
-// The third stop of the overlay's gradient (the Part leaves it open): at the strip's bottom
+// The third stop of the overlay's gradient, our own choice: at the strip's bottom
 // edge the black has faded out entirely, so the strip ends softly on whatever lies beneath.
 inline constexpr double kGradientStops[3] = { 0.2356, 0.62, 1.0 };
 
