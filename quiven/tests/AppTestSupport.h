@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/LCAppDelegate.h"
+#include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdPlayer.h"
 #include "theme/TBThemeFile.h"
 
 #include <platform/UserDefaults.h>
@@ -11,6 +13,8 @@
 #include <QThread>
 
 #include <functional>
+
+#include <gtest/gtest.h>
 #include <memory>
 
 // Runs the event loop until the condition holds or the time is up; answers the condition.
@@ -91,3 +95,30 @@ struct TestDelegate {
     std::unique_ptr<LCAppDelegate> delegate;
     int terminations = 0;
 };
+
+// Launches the application controller as main() does, on the MPD at `settings` (the player
+// made and shared, the library loaded), and waits until the library is shown and its track
+// lookup is filled. The library, or none (with a test failure saying why).
+inline std::shared_ptr<LCiTunesPlaylist> launchOnMpd(TestDelegate &app,
+                                                     const cadra::mpd::ConnectionSettings &settings)
+{
+    bool shown = false;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
+                     [&shown] { shown = true; });
+    cadra::mpd::PlayerOptions playerOptions;
+    playerOptions.settings = settings;
+    cadra::mpd::Player::setShared(cadra::mpd::Player::create(playerOptions));
+    auto library = LCiTunesPlaylist::initWithITunesPlaylist(
+        LCiTunesPlaylist::applescriptITunesPlaylist(), settings);
+    app->awakeFromNib();
+    app->applicationDidFinishLaunching();
+    if (!waitUntil([&] { return shown || app->currentAlert(); }, 30000) || !shown) {
+        ADD_FAILURE() << "the library was not shown";
+        return nullptr;
+    }
+    if (!waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000)) {
+        ADD_FAILURE() << "the track lookup stayed empty";
+        return nullptr;
+    }
+    return library;
+}

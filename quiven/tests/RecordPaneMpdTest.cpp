@@ -62,20 +62,9 @@ TEST(RecordPaneMpdTest, ClickedTrackPlaysAndTheRecordFollowsTheAlbumOn)
     LCAppDelegate::Options size;
     size.windowSize = QSize(1000, 800);
     TestDelegate app(size);
-    bool shown = false;
-    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
-                     [&] { shown = true; });
-    cadra::mpd::PlayerOptions playerOptions;
-    playerOptions.settings = mpd.settings();
-    const auto player = cadra::mpd::Player::create(playerOptions);
-    cadra::mpd::Player::setShared(player);
-    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
-        LCiTunesPlaylist::applescriptITunesPlaylist(), mpd.settings());
-    app->awakeFromNib();
-    app->applicationDidFinishLaunching();
-    ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+    const auto library = launchOnMpd(app, mpd.settings());
+    ASSERT_TRUE(library);
+    const auto player = cadra::mpd::Player::shared();
 
     std::shared_ptr<LCiTunesAlbum> slow;
     for (const auto &artist : library->artists())
@@ -157,20 +146,9 @@ TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
     LCAppDelegate::Options size;
     size.windowSize = QSize(1000, 800);
     TestDelegate app(size);
-    bool shown = false;
-    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
-                     [&] { shown = true; });
-    cadra::mpd::PlayerOptions playerOptions;
-    playerOptions.settings = mpd.settings();
-    const auto player = cadra::mpd::Player::create(playerOptions);
-    cadra::mpd::Player::setShared(player);
-    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
-        LCiTunesPlaylist::applescriptITunesPlaylist(), mpd.settings());
-    app->awakeFromNib();
-    app->applicationDidFinishLaunching();
-    ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+    const auto library = launchOnMpd(app, mpd.settings());
+    ASSERT_TRUE(library);
+    const auto player = cadra::mpd::Player::shared();
 
     ASSERT_EQ(library->artists().size(), 1);
     const auto artist = library->artists().first();
