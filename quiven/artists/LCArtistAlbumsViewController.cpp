@@ -107,6 +107,15 @@ void LCArtistAlbumsViewController::layOutItemsForWidth()
     grid->setItemEdge(edge);
 }
 
+void LCArtistAlbumsViewController::windowDidResize()
+{
+    // A pane that is not attached (closed, waiting as a record's way back) takes the window's
+    // size when it is shown again.
+    if (!isAttached() || resizingWindow())
+        return;
+    setWindowFrame(paneFrame(screenFrameOf(parentMainWindow())));
+}
+
 void LCArtistAlbumsViewController::removeObserver()
 {
     if (m_coverObserver) {

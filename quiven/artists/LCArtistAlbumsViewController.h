@@ -44,6 +44,9 @@ public:
     // Drops the grid and the cover observation, closes, and is no longer the application
     // controller's artist pane.
     void close() override;
+    // The pane covers the resized window as it would when opened at that size: left at its
+    // old size in a grown window, the artist columns showed beside it.
+    void windowDidResize() override;
 
     [[nodiscard]] LCArtistAlbumsCollectionView *albumsCollectionView() const
     {

@@ -32,8 +32,9 @@ public:
 
     // Another item pane is attached to the parent window; the toolbar stays in pane mode.
     [[nodiscard]] bool hasOther_navWindows__forBackButtonVisible() const;
-    // The main window was resized: the pane keeps its size (and moves with the window).
-    void windowDidResize() { }
+    // The main window was resized: the pane keeps its size (and moves with the window). A
+    // pane whose views follow any width may cover the resized window instead.
+    virtual void windowDidResize() { }
 
     // A pane that lists tracks marks the playing one: with reload true the marks move to a
     // new playing track (and the list scrolls to it when it is the pane's own album). The

@@ -735,10 +735,10 @@ namespace {
 // The application controller with its main window shown, a small library of one artist, and
 // plain item panes standing in for the record pane.
 struct PaneApp {
-    PaneApp()
-        : app([] {
+    explicit PaneApp(QSize windowSize = QSize(1000, 800))
+        : app([windowSize] {
             LCAppDelegate::Options options;
-            options.windowSize = QSize(1000, 800);
+            options.windowSize = windowSize;
             return options;
         }())
     {
@@ -822,6 +822,63 @@ TEST(ArtistAlbumsPane, ShowsTheAlbumsByYearAndOpensTheChosenOneWithTheWayBack)
     // A click between the items chooses nothing.
     click(grid, QPoint(5, 5));
     EXPECT_EQ(app.opened.size(), 2);
+}
+
+// A resized window lays the albums pane out as a pane opened at that size: it covers the
+// window below the toolbar and keeps four items to a row. Left at its first size, a widened
+// window showed the artist columns beside the pane, and a narrowed one cut the grid off.
+TEST(ArtistAlbumsPane, AResizedWindowLaysThePaneOutAsOneOpenedAtThatSize)
+{
+    struct Shown {
+        QRect pane;
+        double edge = 0;
+        QList<QRect> items;
+        bool operator==(const Shown &) const = default;
+    };
+    const auto shownPane = [](PaneApp &app) {
+        Shown s;
+        auto *pane
+            = qobject_cast<LCArtistAlbumsViewController *>(app.app->artistAlbumsViewController());
+        if (!pane || !pane->albumsCollectionView())
+            return s;
+        QWidget *window = app.app->mainWindow();
+        s.pane = QRect(pane->window()->mapTo(window, QPoint(0, 0)), pane->window()->size());
+        LCArtistAlbumsCollectionView *grid = pane->albumsCollectionView();
+        s.edge = grid->layout().edge;
+        for (int i = 0; i < grid->numberOfItems(); ++i)
+            s.items.append(QRect(grid->itemAtIndex(i)->view()->mapTo(window, QPoint(0, 0)),
+                                 grid->itemAtIndex(i)->view()->size()));
+        return s;
+    };
+    const auto describe = [](const Shown &s) {
+        QString text = QStringLiteral("pane %1,%2 %3x%4, edge %5, items")
+                           .arg(s.pane.x())
+                           .arg(s.pane.y())
+                           .arg(s.pane.width())
+                           .arg(s.pane.height())
+                           .arg(s.edge);
+        for (const QRect &r : s.items)
+            text += QStringLiteral(" %1,%2").arg(r.x()).arg(r.y());
+        return text.toStdString();
+    };
+
+    PaneApp resized(QSize(1600, 1000));
+    resized.app->selectedArtist(resized.ann, QRectF(), nullptr);
+    const QSize sizes[]
+        = { { 700, 480 }, { 849, 582 }, { 1000, 800 }, { 1600, 1000 }, { 760, 900 } };
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        resized.app->mainWindow()->resize(size);
+        spin(30);
+        const Shown after = shownPane(resized);
+        PaneApp fresh(size);
+        fresh.app->selectedArtist(fresh.ann, QRectF(), nullptr);
+        spin(30);
+        const Shown launched = shownPane(fresh);
+        ASSERT_FALSE(launched.items.isEmpty());
+        EXPECT_EQ(after, launched)
+            << describe(after) << "\n  opened at that size: " << describe(launched);
+    }
 }
 
 TEST(ArtistAlbumsPane, ANewCoverRefreshesOnlyItsItemAndNothingAfterClosing)
