@@ -705,6 +705,31 @@ QVariantList QVCollections_ViewController::storedCollections() const
     return list;
 }
 
+namespace {
+
+// The user's collections are the one thing in the settings made by hand: a stored value that
+// cannot be read (edited by hand, written by another program) is copied under a key of its
+// own before the next save writes over it. An identical copy from an earlier launch is not
+// made again.
+void keepUnreadableCollectionsAside(const QVariant &stored)
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    const QString base = QStringLiteral("COLLECTIONS_K_unreadable");
+    QString key = base;
+    for (int n = 2; defaults.hasStoredValue(key); ++n) {
+        if (defaults.objectForKey(key) == stored)
+            return;
+        key = base + QStringLiteral("_%1").arg(n);
+    }
+    defaults.setObject(stored, key);
+    defaults.synchronize();
+    qWarning("COLLECTIONS_K holds collections that cannot be read; they are kept as %s in %s, "
+             "and only the readable ones are shown",
+             qPrintable(key), qPrintable(defaults.filePath()));
+}
+
+} // namespace
+
 void QVCollections_ViewController::collections_loadCollectionsFromSaved()
 {
     collections_loadCollectionsFromSaved(LCiTunesPlaylist::sharediTunesIfMade());
@@ -719,17 +744,20 @@ void QVCollections_ViewController::collections_loadCollectionsFromSaved(
     m_read = true;
     const QVariant stored
         = platform::UserDefaults::standardUserDefaults().objectForKey(COLLECTIONS_K);
-    if (stored.isValid() && stored.metaType().id() != QMetaType::QVariantList
-        && stored.metaType().id() != QMetaType::QStringList)
-        qWarning("COLLECTIONS_K holds no list of collections; starting with none");
+    const bool isList = stored.metaType().id() == QMetaType::QVariantList
+        || stored.metaType().id() == QMetaType::QStringList;
+    bool unreadable = stored.isValid() && !isList;
     const auto index = QVCollectionIndex::forLibrary(library);
-    for (const QVariant &value : stored.toList()) {
+    for (const QVariant &value : isList ? stored.toList() : QVariantList()) {
         if (value.metaType().id() != QMetaType::QVariantMap) {
-            qWarning("COLLECTIONS_K: an entry that is no collection is skipped");
+            unreadable = true;
             continue;
         }
         m_collections.append(QVCollection::collectionFromSaved(value.toMap(), *index));
     }
+    // The next save writes only what could be read: what could not is kept aside first.
+    if (unreadable)
+        keepUnreadableCollectionsAside(stored);
     if (m_addButton)
         m_addButton->setEnabled(true);
     reloadList();

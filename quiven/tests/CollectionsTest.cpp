@@ -437,6 +437,53 @@ TEST(CollectionsStore, NothingIsWrittenBeforeTheStoredListWasRead)
               QStringLiteral("Renamed"));
 }
 
+// A stored value that cannot be read as a list of collections (or entries in it that are no
+// collections) is kept aside under a key of its own before the next save writes the readable
+// collections over it; a launch that finds the same value again keeps no second copy.
+TEST(CollectionsStore, AStoredValueThatCannotBeReadIsKeptAsideBeforeTheNextSave)
+{
+    const QVariantMap good { { kCollectionNameKey, QStringLiteral("Good") },
+                             { kCollectionItemsKey, QVariantList() } };
+    struct Case {
+        const char *what;
+        QVariant stored;
+        QStringList readable;
+    };
+    const Case cases[] = {
+        { "a text", QStringLiteral("Road trip"), {} },
+        { "one collection, not in a list", good, {} },
+        { "a list with an entry that is no collection",
+          QVariantList { QStringLiteral("stray"), good },
+          { "Good" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Controller ctl;
+        ctl.settings.defaults().setObject(c.stored, COLLECTIONS_K);
+        ctl.settings.defaults().synchronize();
+        ctl.settings.relaunchDefaults();
+        ctl.vc->collections_loadCollectionsFromSaved(ctl.lib.library);
+        QStringList names;
+        for (const auto &collection : ctl.vc->collections())
+            names << collection->name();
+        EXPECT_EQ(names, c.readable);
+        ctl.vc->addCollection();
+        ASSERT_TRUE(ctl.waitForSave());
+        EXPECT_EQ(storedOnDisk(ctl.file()).toList().size(), c.readable.size() + 1);
+        EXPECT_EQ(storedOnDisk(ctl.file(), QStringLiteral("COLLECTIONS_K_unreadable")), c.stored);
+
+        // The same value found again at a later launch: kept once.
+        ctl.settings.defaults().setObject(c.stored, COLLECTIONS_K);
+        ctl.settings.defaults().synchronize();
+        ctl.settings.relaunchDefaults();
+        QVCollections_ViewController next;
+        next.collections_loadCollectionsFromSaved(ctl.lib.library);
+        EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().hasStoredValue(
+            QStringLiteral("COLLECTIONS_K_unreadable_2")));
+        EXPECT_EQ(storedOnDisk(ctl.file(), QStringLiteral("COLLECTIONS_K_unreadable")), c.stored);
+    }
+}
+
 TEST(CollectionsStore, ChangesWithinTheDelayAreWrittenTogether)
 {
     Controller c;

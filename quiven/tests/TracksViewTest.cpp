@@ -9,6 +9,7 @@
 #include "tracks/TracksGeometry.h"
 #include "views/HVInterfaceTableView.h"
 #include "views/LCEnableScrollView.h"
+#include "views/LCView.h"
 
 #include "cadra/ArtworkNotifications.h"
 #include "cadra/LCiTunesPlaylist.h"
@@ -387,6 +388,65 @@ TEST_F(TracksView, ADoubleClickPlaysTheSelectionOfTheFormOnScreenWithItsAlbum)
     tvc->tracksTableView()->clearSelection();
     tvc->doubleClick_playTrack();
     EXPECT_EQ(played.size(), 2);
+}
+
+// Space in a focused list plays or pauses, as it does everywhere else in the window; the
+// table took it for a selection key and did nothing. After typed search text it is part of
+// the search. The selection stays, and no track is started by it.
+TEST_F(TracksView, SpaceInAFocusedListPlaysOrPausesAsElsewhere)
+{
+    struct Handlers final : LCTypeToSelectKeyHandler, LCApplicationKeyHandler {
+        QStringList calls;
+        QString buffer;
+        void cancelTypeToSelectTimeout() override { }
+        void beginTypeToSelectTimeout() override { }
+        QString keyDownBuffer() const override { return buffer; }
+        void arrowKeyIncrementCol(int, int, QKeyEvent *) override { calls << "arrow"; }
+        void moreCharactersForTypeToSelect(const QString &text) override
+        {
+            calls << QStringLiteral("type [%1]").arg(text);
+        }
+        void tappedBack__closeFrontSelectedItemWindPane() override { calls << "close"; }
+        void playPause() override { calls << "playPause"; }
+    } handlers;
+    // The browsing view the Tracks view sits in, as in the main window.
+    LCView browsing(&window);
+    browsing.setKeyHandlers(&handlers, &handlers);
+    browsing.setGeometry(window.rect());
+    tvc->view()->setParent(&browsing);
+    tvc->view()->setGeometry(browsing.rect());
+    browsing.show();
+    tvc->view()->show();
+    control.setSegmentCount(2);
+    const TestLibrary lib = makeLibrary(8, 6, 8);
+    tvc->setLibrary(lib.library);
+    tvc->reload();
+
+    const auto space = [](QWidget *to) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        key.setAccepted(false);
+        QCoreApplication::sendEvent(to, &key);
+        return key.isAccepted();
+    };
+    for (const int form : { 0, 1 }) {
+        SCOPED_TRACE(form == 0 ? "plain list" : "large rows");
+        chooseForm(form);
+        QTableView *table = form == 0 ? tvc->tracksTableView() : tvc->XPod_TableView();
+        selectRow(table, 2);
+        table->setFocus();
+        handlers.buffer.clear();
+        handlers.calls.clear();
+        EXPECT_TRUE(space(table));
+        EXPECT_EQ(handlers.calls, QStringList { "playPause" });
+        ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 2);
+
+        handlers.buffer = QStringLiteral("mil");
+        handlers.calls.clear();
+        EXPECT_TRUE(space(table));
+        EXPECT_EQ(handlers.calls, QStringList { "type [ ]" });
+    }
+    EXPECT_TRUE(played.isEmpty());
 }
 
 TEST_F(TracksView, ATrackOfAnAlbumTitleAnotherArtistAlsoUsesPlaysOnItsOwn)

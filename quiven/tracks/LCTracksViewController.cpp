@@ -13,6 +13,7 @@
 #include "views/HVVerticallyCenteredTextFieldCell.h"
 #include "views/LCDarkTableHeaderCell.h"
 #include "views/LCEnableScrollView.h"
+#include "views/LCView.h"
 
 #include "cadra/ArtworkNotifications.h"
 #include "cadra/Extensions.h"
@@ -667,6 +668,19 @@ bool LCTracksViewController::eventFilter(QObject *watched, QEvent *event)
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == currentTable()) {
                 doubleClick_playTrack();
                 return true;
+            }
+            // Space plays or pauses here as everywhere else in the window (or goes on a
+            // search being typed): the table would take it as a selection key and do nothing.
+            if (key == Qt::Key_Space
+                && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+                for (QWidget *w = static_cast<QWidget *>(watched)->parentWidget(); w;
+                     w = w->parentWidget())
+                    if (auto *browsing = qobject_cast<LCView *>(w)) {
+                        // Accepted, or Qt offers it to every parent up to the browsing view.
+                        const bool taken = browsing->keyDown(static_cast<QKeyEvent *>(event));
+                        event->setAccepted(taken);
+                        return taken;
+                    }
             }
         }
         break;
