@@ -5,12 +5,26 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<std::uint64_t> g_layoutPasses { 0 };
+
+} // namespace
+
 namespace dorren {
+
+std::uint64_t textLayoutPasses()
+{
+    return g_layoutPasses.load(std::memory_order_relaxed);
+}
 
 QSizeF boundingSizeForWidth(const QString &text, const QFont &font, double width)
 {
     if (text.isEmpty())
         return QSizeF(0, 0);
+    g_layoutPasses.fetch_add(1, std::memory_order_relaxed);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -61,6 +75,7 @@ QTextOption wrappingOption()
 template<typename Visit>
 void forEachLine(const QString &text, const QFont &font, double lineWidth, Visit visit)
 {
+    g_layoutPasses.fetch_add(1, std::memory_order_relaxed);
     QTextLayout layout(text, font);
     layout.setTextOption(wrappingOption());
     layout.setCacheEnabled(false);

@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,9 +25,8 @@ class QFont;
                                                               const HVFont &font, double width);
 
 // All the lines of the string; an empty string gives none.
-[[nodiscard]] std::vector<HVTextLine> textIntoMultipleLinesWithFont(const QString &text,
-                                                                   const HVFont &font,
-                                                                   double width);
+[[nodiscard]] std::vector<HVTextLine>
+textIntoMultipleLinesWithFont(const QString &text, const HVFont &font, double width);
 
 namespace dorren {
 
@@ -35,5 +35,9 @@ namespace dorren {
 
 // The width text takes on one line.
 [[nodiscard]] double widthOfText(const QString &text, const QFont &font);
+
+// How many times the functions above have laid text out since the process started. Tests
+// read it: a title is wrapped in one layout, whatever its length.
+[[nodiscard]] std::uint64_t textLayoutPasses();
 
 } // namespace dorren

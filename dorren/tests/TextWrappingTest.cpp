@@ -122,7 +122,11 @@ TEST(TextWrapping, AVeryLongTitleKeepsEveryWordWithinTheWidth)
         title += QStringLiteral("word%1 ").arg(i % 97);
     title.truncate(10000);
     const double width = 600;
+    // Laid out once: finding each line by taking words off and laying the rest out again
+    // costs words x length per line, minutes at this length.
+    const std::uint64_t before = dorren::textLayoutPasses();
     const auto lines = textIntoMultipleLinesWithFont(title, *f, width);
+    EXPECT_EQ(dorren::textLayoutPasses() - before, 1u);
     ASSERT_GT(lines.size(), 50u);
     QStringList words;
     for (const auto &l : lines) {
