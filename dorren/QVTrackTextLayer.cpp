@@ -3,12 +3,14 @@
 #include "TextWrapping.h"
 
 #include "platform/Geometry.h"
-#include "varnel/HVImage.h"
 
 #include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.tracklist.debug" on (warnings always show).
@@ -58,16 +60,16 @@ void QVTrackTextLayer::load()
     // one-point gap after the number reads as "1.Help".
     m_placement = Placement { N + a + m + m, lineWidth, N - n + m, n, a, m };
 
-    const QImage blank = HVImage::imageWithSize(W, H)->objRef();
-    QImage image = blank;
+    // Made and filled once: a long title's picture is megabytes, and every extra pass over
+    // fresh memory (a blank image, then its copy) cost more than drawing the text. The whole
+    // new picture gets the background: with only the old bounds filled, a row that grew
+    // would show a strip without its highlight.
+    QImage image(std::max(0, int(std::ceil(W))), std::max(0, int(std::ceil(H))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill((m_selected || m_nowPlaying) ? selected_nowPlayingColor() : m_bgColor->objRef());
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        // The whole new picture gets the background: with only the old bounds filled, a row
-        // that grew would show a strip without its highlight.
-        painter.fillRect(QRectF(0, 0, W, H),
-                         (m_selected || m_nowPlaying) ? selected_nowPlayingColor()
-                                                      : m_bgColor->objRef());
         painter.setFont(*qfont);
         painter.setPen(m_textColor->objRef());
         double top = 0;
