@@ -193,13 +193,16 @@ int main(int argc, char **argv)
     chooseForm(1);
     const double largeStep = scrollSteps(tvc.XPod_TableView(), 84);
 
-    std::vector<double> switching;
+    std::vector<double> switching, switchOnly, switchPaint;
     for (int i = 0; i < runs; ++i) {
         QCoreApplication::processEvents();
         timer.start();
         chooseForm(i % 2);
+        const double switched = timer.nsecsElapsed() / 1e6;
         window.render(&target);
         switching.push_back(timer.nsecsElapsed() / 1e6);
+        switchOnly.push_back(switched);
+        switchPaint.push_back(switching.back() - switched);
     }
 
     std::printf("tracks: %d, window 1920x1080 offscreen, %d runs (medians)\n", count, runs);
@@ -209,6 +212,9 @@ int main(int argc, char **argv)
     std::printf("scroll_step_plain_ms: %.3f\n", plainStep);
     std::printf("scroll_step_large_ms: %.3f\n", largeStep);
     std::printf("switch_form_ms: %.3f\n", median(switching));
+    std::printf("  of which the switch (the other list shown, the form stored) %.3f ms, the paint "
+                "%.3f ms\n",
+                median(switchOnly), median(switchPaint));
     std::printf("bytes_per_track: %.1f\n", bytesPerTrack);
     std::printf("display order alone: %.1f bytes per track\n",
                 double(tvc.listBytes()) / double(count));
