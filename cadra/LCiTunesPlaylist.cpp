@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
@@ -226,6 +227,20 @@ void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortS
     *sortSeconds = secondsSince(step);
     qCDebug(lcLibrary, "%s time %s proxy: %f", "sort", "without", *sortSeconds);
 
+    // The Music playlist keeps the sorted list too: one list of the items, not one per order.
+    // Nothing reads the playlist in the database's order.
+    {
+        std::lock_guard lock(fieldLock(this));
+        if (m_library && m_musicPlaylist) {
+            auto library
+                = std::make_shared<ITLibrary>(m_settings, m_tracks, m_library->musicDirectory());
+            library->setTimings(m_library->timings());
+            library->setDatabaseUpdate(m_library->databaseUpdate());
+            m_library = library;
+            m_musicPlaylist = library->allPlaylists().value(0);
+        }
+    }
+
     step.start();
     setArtists({});
     setAlbums({});
@@ -398,6 +413,12 @@ void LCiTunesPlaylist::sortTracksByArtist()
     for (size_t i = 0; i < n; ++i)
         sortedIndex[start[size_t(rank[size_t(keyOfItem[i])])]++] = qsizetype(i);
 
+    // A list in order already (a library from the index) is kept, not copied.
+    bool inOrder = true;
+    for (size_t i = 0; i < n && inOrder; ++i)
+        inOrder = sortedIndex[i] == qsizetype(i);
+    if (inOrder)
+        return;
     ITLibMediaItemList sorted;
     sorted.reserve(items.size());
     for (const qsizetype i : sortedIndex)
@@ -471,6 +492,22 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         m_ourTracksForPersistentIDs.reserve(m_ourTracksForPersistentIDs.size() + keptItems);
     }
 
+    // Every artist's albums are made now, for the Albums view. Artists do not share
+    // albums, so two threads make them, each taking the next artist not yet taken; the
+    // lists are then joined in artist order.
+    std::atomic<qsizetype> next { 0 };
+    auto buildAlbums = [&] {
+        for (qsizetype i = next++; i < kept.size(); i = next++)
+            (void)kept[i]->albums();
+    };
+    {
+        std::thread helper;
+        if (kept.size() > 1)
+            helper = std::thread(buildAlbums);
+        buildAlbums();
+        if (helper.joinable())
+            helper.join();
+    }
     LCiTunesAlbumList allAlbums = albums();
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());
