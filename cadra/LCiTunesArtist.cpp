@@ -102,6 +102,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     auto closeAlbum = [&] {
         if (!current || currentTracks.isEmpty())
             return;
+        currentTracks.squeeze(); // kept as long as the album: no room to grow
         current->setTracks(currentTracks);
         current->setItAlbum(currentTracks.first()->itTrack()->album());
         registered.append(currentTracks);

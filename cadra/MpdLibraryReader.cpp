@@ -567,6 +567,8 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
         return std::nullopt;
     if (timings)
         timings->parse = double(parseNs) / 1e9;
+    // The list grew by doubling; it is kept for the program's life, so without the slack.
+    items.squeeze();
     return items;
 }
 

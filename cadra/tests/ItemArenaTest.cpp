@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using cadra::ItemArena;
@@ -108,4 +109,42 @@ TEST(ItemArena, ATrackRecordOutlivesItsLibraryArtistAndAlbumList)
     // The album went with its library: the record answers no album rather than a dangling one.
     EXPECT_TRUE(albumWatch.expired());
     EXPECT_FALSE(held->album());
+}
+
+TEST(TrackMap, BatchesMergeInOrderAndCopiesStayAsTheyWere)
+{
+    testitems::Factory f;
+    const ITLibMediaItemList items = f.album(QStringLiteral("Band"), QStringLiteral("One"), 5);
+    auto track = [&](int i) { return std::make_shared<LCiTunesTrack>(items[i]); };
+    const auto a0 = track(0), a1 = track(1), a2 = track(2), b1 = track(1), c1 = track(1),
+               b3 = track(3), b0 = track(0);
+
+    LCTrackMap map = LCTrackMap().merged({ a2, a0, a1 });
+    const LCTrackMap before = map;
+    // Within a batch the later entry wins (b1 then c1), and a batch replaces what the map
+    // held (b0 over a0); the untouched entry stays.
+    map = map.merged({ b1, b3, c1, b0 });
+    struct Case {
+        int item;
+        std::shared_ptr<LCiTunesTrack> now, before;
+    };
+    for (const Case &c : { Case { 0, b0, a0 }, Case { 1, c1, a1 }, Case { 2, a2, a2 },
+                           Case { 3, b3, nullptr }, Case { 4, nullptr, nullptr } }) {
+        const auto id = items[c.item]->persistentID();
+        EXPECT_EQ(map.value(id), c.now) << c.item;
+        EXPECT_EQ(map.contains(id), c.now != nullptr) << c.item;
+        EXPECT_EQ(before.value(id), c.before) << c.item; // a copy is not changed by a merge
+    }
+    EXPECT_EQ(map.size(), 4);
+    EXPECT_EQ(before.size(), 3);
+    const auto keys = map.keys();
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+    map.insert(items[4]->persistentID(), a0);
+    map.insert(items[0]->persistentID(), a2);
+    EXPECT_EQ(map.value(items[4]->persistentID()), a0);
+    EXPECT_EQ(map.value(items[0]->persistentID()), a2);
+    EXPECT_EQ(map.size(), 5);
+    EXPECT_TRUE(LCTrackMap().isEmpty());
+    EXPECT_FALSE(LCTrackMap().value(items[0]->persistentID()));
 }
