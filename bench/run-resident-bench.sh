@@ -85,6 +85,9 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "songs: $songs"
 echo "resident_mib: $(($(rss_kib) / 1024))"
 echo "pss_mib: $(($(pss_kib) / 1024))"
+if [ -n "${SMAPS:-}" ]; then
+    cp "/proc/$quiven_pid/smaps" "$SMAPS"
+fi
 if [ -n "${SCREENSHOT:-}" ]; then
     DISPLAY="$display" import -window root "$SCREENSHOT"
 fi
