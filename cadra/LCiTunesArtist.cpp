@@ -140,7 +140,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         closeAlbum();
     }
     // One visit to the library's map for the whole artist, not one per album.
-    {
+    if (!registered.isEmpty()) {
         std::shared_ptr<LCiTunesPlaylist> owner = library();
         if (!owner)
             owner = LCiTunesPlaylist::sharediTunes();
