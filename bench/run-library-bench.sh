@@ -7,6 +7,8 @@
 #   bench/run-library-bench.sh [build-dir] [runs]
 #   LIBRARIES="20000:200:1600:0" bench/run-library-bench.sh build 7
 #   JSON=1 bench/run-library-bench.sh          one JSON object per library
+#   RESIDENT_DISPLAY=:233 bench/run-library-bench.sh   adds the whole program's resident
+#                                              memory with the views shown, on that Xvfb display
 #
 # A library is SONGS:ARTISTS:ALBUMS:BYTES_PER_SONG (0: short tags). The default runs the
 # sizes 25k, 50k, 100k and 200k songs and two long-tag libraries (about 1,000 and 4,000
@@ -73,5 +75,10 @@ CONF
             grep -v '^run '
     fi
     stop_mpd
+    # The whole program's memory with the views up (needs Xvfb and xdotool): short tags only.
+    if [ -n "${RESIDENT_DISPLAY:-}" ] && [ -z "${JSON:-}" ] && [ "$bytes" = 0 ]; then
+        "$(dirname "$0")/run-resident-bench.sh" "$build" "$songs" "$RESIDENT_DISPLAY" |
+            grep -E '^(resident|pss)_mib'
+    fi
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

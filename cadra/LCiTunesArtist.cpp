@@ -7,10 +7,51 @@
 #include "platform/OperationQueue.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 #include <vector>
 
 using cadra::detail::fieldLock;
+
+namespace {
+
+// Track records made in one allocation. Records of one artist are made together and live
+// as long as its albums; a record handed out keeps the whole block.
+class TrackBlock final {
+public:
+    explicit TrackBlock(std::size_t capacity)
+        : m_tracks(static_cast<LCiTunesTrack *>(
+            ::operator new(std::max<std::size_t>(capacity, 1) * sizeof(LCiTunesTrack))))
+        , m_capacity(capacity)
+    {
+    }
+    ~TrackBlock()
+    {
+        for (std::size_t i = 0; i < m_size; ++i)
+            m_tracks[i].~LCiTunesTrack();
+        ::operator delete(m_tracks);
+    }
+    TrackBlock(const TrackBlock &) = delete;
+    TrackBlock &operator=(const TrackBlock &) = delete;
+
+    std::shared_ptr<LCiTunesTrack> make(const std::shared_ptr<TrackBlock> &self,
+                                        const std::shared_ptr<const ITLibMediaItem> &item,
+                                        const std::shared_ptr<LCiTunesAlbum> &album)
+    {
+        // Never more records than the artist has items.
+        Q_ASSERT(m_size < m_capacity);
+        auto *track = new (&m_tracks[m_size]) LCiTunesTrack(item, album);
+        ++m_size;
+        return std::shared_ptr<LCiTunesTrack>(self, track);
+    }
+
+private:
+    LCiTunesTrack *m_tracks;
+    std::size_t m_capacity;
+    std::size_t m_size = 0;
+};
+
+} // namespace
 
 LCiTunesAlbumList LCiTunesArtist::albums()
 {
@@ -48,7 +89,12 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     });
 
     const auto self = shared_from_this();
+    // Every track record of the artist in one block, sharing one reference count: a track
+    // record per item is the model's largest count of objects after the items themselves.
+    const auto block = std::make_shared<TrackBlock>(std::size_t(items.size()));
     LCiTunesAlbumList built;
+    LCiTunesTrackList registered;
+    registered.reserve(items.size());
     ITLibMediaItemList loose;
     std::shared_ptr<LCiTunesAlbum> current;
     QString currentTitle;
@@ -56,9 +102,10 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     auto closeAlbum = [&] {
         if (!current || currentTracks.isEmpty())
             return;
+        currentTracks.squeeze(); // kept as long as the album: no room to grow
         current->setTracks(currentTracks);
-        current->registerTrackPersistentIDs();
         current->setItAlbum(currentTracks.first()->itTrack()->album());
+        registered.append(currentTracks);
         built.append(current);
     };
     for (const Key &key : keys) {
@@ -66,7 +113,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         const QString &albumTitle = *key.albumTitle;
         // Albums are formed by exact title: 'Live' and 'live' are two albums.
         if (current && albumTitle == currentTitle) {
-            currentTracks.append(std::make_shared<LCiTunesTrack>(item, current));
+            currentTracks.append(block->make(block, item, current));
         } else if (albumTitle.isEmpty()) {
             loose.append(item); // still one of the artist's tracks, but on no album
         } else {
@@ -76,7 +123,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
             current->setArtist(self);
             currentTitle = albumTitle;
             currentTracks = {};
-            currentTracks.append(std::make_shared<LCiTunesTrack>(item, current));
+            currentTracks.append(block->make(block, item, current));
         }
     }
     closeAlbum();
@@ -89,8 +136,15 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         current->setLooseTracks(true);
         currentTracks = {};
         for (const auto &item : std::as_const(loose))
-            currentTracks.append(std::make_shared<LCiTunesTrack>(item, current));
+            currentTracks.append(block->make(block, item, current));
         closeAlbum();
+    }
+    // One visit to the library's map for the whole artist, not one per album.
+    if (!registered.isEmpty()) {
+        std::shared_ptr<LCiTunesPlaylist> owner = library();
+        if (!owner)
+            owner = LCiTunesPlaylist::sharediTunes();
+        owner->registerTracks(registered);
     }
 
     {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
@@ -212,6 +213,7 @@ void LCiTunesPlaylist::adoptLibraryOf(LCiTunesPlaylist &fresh)
     m_artists = artists;
     m_albums = albums;
     m_ourTracksForPersistentIDs = map;
+    m_tracksToRegister = {};
     m_timings = timings;
     m_loadedFromIndex = false;
 }
@@ -225,6 +227,20 @@ void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortS
     sortTracksByArtist();
     *sortSeconds = secondsSince(step);
     qCDebug(lcLibrary, "%s time %s proxy: %f", "sort", "without", *sortSeconds);
+
+    // The Music playlist keeps the sorted list too: one list of the items, not one per order.
+    // Nothing reads the playlist in the database's order.
+    {
+        std::lock_guard lock(fieldLock(this));
+        if (m_library && m_musicPlaylist) {
+            auto library
+                = std::make_shared<ITLibrary>(m_settings, m_tracks, m_library->musicDirectory());
+            library->setTimings(m_library->timings());
+            library->setDatabaseUpdate(m_library->databaseUpdate());
+            m_library = library;
+            m_musicPlaylist = library->allPlaylists().value(0);
+        }
+    }
 
     step.start();
     setArtists({});
@@ -398,6 +414,12 @@ void LCiTunesPlaylist::sortTracksByArtist()
     for (size_t i = 0; i < n; ++i)
         sortedIndex[start[size_t(rank[size_t(keyOfItem[i])])]++] = qsizetype(i);
 
+    // A list in order already (a library from the index) is kept, not copied.
+    bool inOrder = true;
+    for (size_t i = 0; i < n && inOrder; ++i)
+        inOrder = sortedIndex[i] == qsizetype(i);
+    if (inOrder)
+        return;
     ITLibMediaItemList sorted;
     sorted.reserve(items.size());
     for (const qsizetype i : sortedIndex)
@@ -423,6 +445,7 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     // An artist counts when it has at least 6 items: the library is made of full albums.
     auto closeArtist = [&] {
         if (current && currentTracks.size() >= 6) {
+            currentTracks.squeeze(); // kept as long as the artist: no room to grow
             current->setTracks(currentTracks);
             kept.append(current);
         }
@@ -461,20 +484,29 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     closeArtist();
     setArtists(kept);
 
-    qsizetype keptItems = 0;
-    for (const auto &artist : kept)
-        keptItems += artist->tracks().size();
+    // Every artist's albums are made now, for the Albums view. Artists do not share
+    // albums, so two threads make them, each taking the next artist not yet taken; the
+    // lists are then joined in artist order.
+    std::atomic<qsizetype> next { 0 };
+    auto buildAlbums = [&] {
+        for (qsizetype i = next++; i < kept.size(); i = next++)
+            (void)kept[i]->albums();
+    };
     {
-        // Sized once: growing the map a hundred thousand entries at a time rehashes it
-        // again and again.
-        std::lock_guard lock(fieldLock(this));
-        m_ourTracksForPersistentIDs.reserve(m_ourTracksForPersistentIDs.size() + keptItems);
+        std::thread helper;
+        if (kept.size() > 1)
+            helper = std::thread(buildAlbums);
+        buildAlbums();
+        if (helper.joinable())
+            helper.join();
     }
-
     LCiTunesAlbumList allAlbums = albums();
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());
     setAlbums(allAlbums);
+    // The registered tracks enter the map here, on the loading thread, rather than at the
+    // first lookup, which may be the window's.
+    (void)ourTracksForPersistentIDs();
 }
 
 std::shared_ptr<LCiTunesAlbum>
@@ -508,10 +540,87 @@ bool LCiTunesPlaylist::checkForDuplicates(const std::shared_ptr<LCiTunesAlbum> &
 void LCiTunesPlaylist::registerTracks(const LCiTunesTrackList &tracks)
 {
     std::lock_guard lock(fieldLock(this));
+    m_tracksToRegister.append(tracks);
+}
+
+std::shared_ptr<LCiTunesTrack> LCTrackMap::value(std::uint64_t persistentID) const
+{
+    const Entry *entry = find(persistentID);
+    return entry ? entry->second : nullptr;
+}
+
+bool LCTrackMap::contains(std::uint64_t persistentID) const
+{
+    return find(persistentID) != nullptr;
+}
+
+const LCTrackMap::Entry *LCTrackMap::find(std::uint64_t persistentID) const
+{
+    if (!m_entries)
+        return nullptr;
+    const auto at
+        = std::lower_bound(m_entries->begin(), m_entries->end(), persistentID,
+                           [](const Entry &entry, std::uint64_t id) { return entry.first < id; });
+    return at != m_entries->end() && at->first == persistentID ? &*at : nullptr;
+}
+
+QList<std::uint64_t> LCTrackMap::keys() const
+{
+    QList<std::uint64_t> keys;
+    if (!m_entries)
+        return keys;
+    keys.reserve(qsizetype(m_entries->size()));
+    for (const Entry &entry : *m_entries)
+        keys.append(entry.first);
+    return keys;
+}
+
+void LCTrackMap::insert(std::uint64_t persistentID, std::shared_ptr<LCiTunesTrack> track)
+{
+    auto entries = m_entries ? std::make_shared<std::vector<Entry>>(*m_entries)
+                             : std::make_shared<std::vector<Entry>>();
+    const auto at
+        = std::lower_bound(entries->begin(), entries->end(), persistentID,
+                           [](const Entry &entry, std::uint64_t id) { return entry.first < id; });
+    if (at != entries->end() && at->first == persistentID)
+        at->second = std::move(track);
+    else
+        entries->insert(at, Entry(persistentID, std::move(track)));
+    m_entries = std::move(entries);
+}
+
+LCTrackMap LCTrackMap::merged(const LCiTunesTrackList &tracks) const
+{
+    std::vector<Entry> added;
+    added.reserve(size_t(tracks.size()));
     for (const auto &track : tracks) {
         if (track && track->itTrack())
-            m_ourTracksForPersistentIDs.insert(track->itTrack()->persistentID(), track);
+            added.emplace_back(track->itTrack()->persistentID(), track);
     }
+    if (added.empty())
+        return *this;
+    // Stable: of equal identifiers the last entered stays, as with one insertion each.
+    std::stable_sort(added.begin(), added.end(),
+                     [](const Entry &a, const Entry &b) { return a.first < b.first; });
+    auto entries = std::make_shared<std::vector<Entry>>();
+    entries->reserve(size() + added.size());
+    const std::vector<Entry> none;
+    const std::vector<Entry> &old = m_entries ? *m_entries : none;
+    auto o = old.begin();
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (i + 1 < added.size() && added[i + 1].first == added[i].first)
+            continue; // a later entry for the same identifier follows
+        const std::uint64_t id = added[i].first;
+        while (o != old.end() && o->first < id)
+            entries->push_back(*o++);
+        if (o != old.end() && o->first == id)
+            ++o; // replaced
+        entries->push_back(std::move(added[i]));
+    }
+    entries->insert(entries->end(), o, old.end());
+    LCTrackMap map;
+    map.m_entries = std::move(entries);
+    return map;
 }
 
 std::shared_ptr<cadra::mpd::PlayerPlaylist> LCiTunesPlaylist::iTunesPlaylist() const
@@ -576,6 +685,10 @@ void LCiTunesPlaylist::setTracks(const ITLibMediaItemList &tracks)
 LCTrackMap LCiTunesPlaylist::ourTracksForPersistentIDs() const
 {
     std::lock_guard lock(fieldLock(this));
+    if (!m_tracksToRegister.isEmpty()) {
+        m_ourTracksForPersistentIDs = m_ourTracksForPersistentIDs.merged(m_tracksToRegister);
+        m_tracksToRegister = {};
+    }
     return m_ourTracksForPersistentIDs;
 }
 
@@ -583,6 +696,7 @@ void LCiTunesPlaylist::setOurTracksForPersistentIDs(const LCTrackMap &map)
 {
     std::lock_guard lock(fieldLock(this));
     m_ourTracksForPersistentIDs = map;
+    m_tracksToRegister = {};
 }
 
 LCiTunesDelegate *LCiTunesPlaylist::delegate() const

@@ -43,7 +43,30 @@ public:
     virtual ~LCiTunesDelegate() = default;
 };
 
-using LCTrackMap = QHash<std::uint64_t, std::shared_ptr<LCiTunesTrack>>;
+// The map from persistent identifier to track: a sorted array shared by every copy (a copy
+// costs a reference count, like Qt's containers), not a hash with a node per track. The
+// library fills it in batches as artists are grouped; a later entry for an identifier
+// replaces an earlier one.
+class LCTrackMap final {
+public:
+    using Entry = std::pair<std::uint64_t, std::shared_ptr<LCiTunesTrack>>;
+
+    [[nodiscard]] std::shared_ptr<LCiTunesTrack> value(std::uint64_t persistentID) const;
+    [[nodiscard]] bool contains(std::uint64_t persistentID) const;
+    [[nodiscard]] qsizetype size() const { return m_entries ? qsizetype(m_entries->size()) : 0; }
+    [[nodiscard]] bool isEmpty() const { return size() == 0; }
+    // In ascending order.
+    [[nodiscard]] QList<std::uint64_t> keys() const;
+    // Adds or replaces one entry; for a batch, merged() is linear where this is not.
+    void insert(std::uint64_t persistentID, std::shared_ptr<LCiTunesTrack> track);
+    // This map with `tracks` entered in their order: later entries replace earlier ones,
+    // and any of them replaces this map's entry for the same identifier.
+    [[nodiscard]] LCTrackMap merged(const LCiTunesTrackList &tracks) const;
+
+private:
+    const Entry *find(std::uint64_t persistentID) const;
+    std::shared_ptr<const std::vector<Entry>> m_entries;
+};
 
 // How long each step of the last load took, in seconds.
 struct LCLibraryLoadTimings {
@@ -279,7 +302,10 @@ private:
     std::shared_ptr<ITLibrary> m_library;
     LCiTunesArtistList m_artists;
     LCiTunesAlbumList m_albums;
-    LCTrackMap m_ourTracksForPersistentIDs;
+    // Registered tracks wait here and enter the map at its next reading: one merge for a
+    // whole load rather than an insertion per track.
+    mutable LCTrackMap m_ourTracksForPersistentIDs;
+    mutable LCiTunesTrackList m_tracksToRegister;
     LCiTunesDelegate *m_delegate = nullptr;
     ArtistFactory m_artistClass;
     ITLibMediaItemList m_tracks;

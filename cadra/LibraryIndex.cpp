@@ -1,5 +1,7 @@
 #include "LibraryIndex.h"
 
+#include "cadra/ItemArena.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -246,6 +248,7 @@ std::optional<LibraryIndexContents> decode(QByteArrayView bytes, QString *error)
     }
     const quint32 itemCount = r.count(kMinItemBytes);
     contents.items.reserve(itemCount);
+    const auto arena = ItemArena::create();
     for (quint32 i = 0; i < itemCount && r.ok; ++i) {
         const quint32 artist = r.u32();
         const quint32 album = r.u32();
@@ -260,9 +263,8 @@ std::optional<LibraryIndexContents> decode(QByteArrayView bytes, QString *error)
             r.ok = false;
             break;
         }
-        contents.items.append(
-            std::make_shared<const ITLibMediaItem>(uri, title, artists[artist], albums[album],
-                                                   persistentID, track, plays, year, lastModified));
+        contents.items.append(arena->make(uri, title, artists[artist], albums[album], persistentID,
+                                          track, plays, year, lastModified));
     }
     if (!r.ok || !r.atEnd()) {
         setError(error, QStringLiteral("library index malformed"));

@@ -31,6 +31,23 @@ ITLibMediaItem::ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
     m_strings.append(uri).append(title);
 }
 
+ITLibMediaItem::ITLibMediaItem(InArena, QByteArray strings, std::uint32_t uriLength,
+                               std::shared_ptr<const ITLibArtist> artist,
+                               std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                               std::uint32_t trackNumber, std::uint32_t playCount,
+                               std::int32_t year, std::int64_t lastModified)
+    : m_strings(std::move(strings))
+    , m_artist(artist ? std::move(artist) : std::make_shared<const ITLibArtist>())
+    , m_album(album ? std::move(album) : std::make_shared<const ITLibAlbum>(QString(), 0))
+    , m_persistentID(persistentID)
+    , m_lastModified(lastModified)
+    , m_uriLength(uriLength)
+    , m_trackNumber(trackNumber)
+    , m_playCount(playCount)
+    , m_year(year)
+{
+}
+
 QString ITLibMediaItem::title() const
 {
     if (m_strings.size() > qsizetype(m_uriLength))

@@ -85,6 +85,14 @@ public:
                    std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
                    std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
                    std::int64_t lastModified = 0);
+    // The arena's form (cadra::ItemArena): `strings` is the URI then the title, already in
+    // the arena next to the item, and not copied again.
+    struct InArena { };
+    ITLibMediaItem(InArena, QByteArray strings, std::uint32_t uriLength,
+                   std::shared_ptr<const ITLibArtist> artist,
+                   std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                   std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
+                   std::int64_t lastModified);
 
     // The Title tag, else the file name without folders and extension.
     [[nodiscard]] QString title() const;

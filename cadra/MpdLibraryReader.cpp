@@ -1,5 +1,6 @@
 #include "MpdLibraryReader.h"
 
+#include "cadra/ItemArena.h"
 #include "cadra/MpdTimestamp.h"
 
 #include <QCryptographicHash>
@@ -250,6 +251,7 @@ private:
 
     const QHash<QByteArray, std::uint32_t> &m_playCounts;
     std::shared_ptr<const QString> m_musicDirectory;
+    const std::shared_ptr<cadra::ItemArena> m_arena = cadra::ItemArena::create();
     QCryptographicHash m_md5 { QCryptographicHash::Md5 };
     QHash<QByteArray, std::shared_ptr<const ITLibArtist>> m_artists;
     QByteArray m_lastArtistName;
@@ -313,7 +315,7 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
         id = (id << 8) | std::uint8_t(digest[i]);
     const std::uint32_t playCount
         = m_playCounts.isEmpty() ? 0 : m_playCounts.value(song.file.toByteArray(), 0);
-    out.append(std::make_shared<const ITLibMediaItem>(
+    out.append(m_arena->make(
         song.file, song.hasTitle ? song.title : QByteArrayView(), std::move(artist),
         std::move(album), id, song.hasTrack ? numberBeforeSlash(song.track) : 0, playCount,
         song.hasDate ? yearFromDate(song.date) : 0, mpdTimestampSeconds(song.lastModified)));
@@ -565,6 +567,8 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
         return std::nullopt;
     if (timings)
         timings->parse = double(parseNs) / 1e9;
+    // The list grew by doubling; it is kept for the program's life, so without the slack.
+    items.squeeze();
     return items;
 }
 

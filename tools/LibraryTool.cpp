@@ -1,5 +1,6 @@
 #include "LibraryTool.h"
 
+#include "cadra/ItemArena.h"
 #include "cadra/MpdLibraryReader.h"
 
 #include <QElapsedTimer>
@@ -81,10 +82,10 @@ std::size_t heapInUse()
 {
 #ifdef QUIVEN_SANITIZER_HEAP
     // The sanitizers bring their own allocator, which malloc's statistics do not see.
-    return __sanitizer_get_current_allocated_bytes();
+    return __sanitizer_get_current_allocated_bytes() + cadra::ItemArena::mappedBytes();
 #else
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + cadra::ItemArena::mappedBytes();
 #endif
 }
 

@@ -1,0 +1,145 @@
+#include "ItemArena.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace cadra {
+
+namespace {
+
+// Blocks start small (a test library of ten songs takes one small block) and double up to
+// a size the allocator hands straight back to the system when the library goes.
+// Bytes of full-size blocks mapped now, in every arena: malloc's statistics do not see them.
+std::atomic<std::size_t> s_mappedBytes { 0 };
+
+constexpr std::size_t kFirstBlockBytes = std::size_t(16) << 10;
+constexpr std::size_t kMaxBlockBytes = std::size_t(2) << 20;
+// Full-size blocks are aligned to a huge page and offered to the kernel as one: a fresh
+// page is a fault, and at 4 KiB a page the faults of a large library cost more than
+// copying its strings.
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+constexpr std::size_t alignUp(std::size_t n)
+{
+    constexpr std::size_t a = alignof(ITLibMediaItem);
+    return (n + a - 1) & ~(a - 1);
+}
+
+// An item and its strings, as laid out in a block: the item, then its bytes.
+std::size_t entryBytes(std::size_t stringBytes)
+{
+    return alignUp(sizeof(ITLibMediaItem) + stringBytes);
+}
+
+// Memory for a block. A full-size block is mapped on its own, aligned to a huge page and
+// offered to the kernel as one; smaller ones come from the heap.
+void *blockMemory(std::size_t size)
+{
+    if (size % kHugePageBytes != 0) {
+        void *memory = std::malloc(size);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+    // Map one huge page more than needed and give back the unaligned head and tail.
+    const std::size_t mapped = size + kHugePageBytes;
+    void *raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const std::uintptr_t end = start + mapped;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void *>(aligned + size), end - (aligned + size));
+    void *memory = reinterpret_cast<void *>(aligned);
+    madvise(memory, size, MADV_HUGEPAGE);
+    s_mappedBytes += size;
+    return memory;
+}
+
+} // namespace
+
+void ItemArena::Free::operator()(std::byte *bytes) const
+{
+    if (size % kHugePageBytes == 0) {
+        munmap(bytes, size);
+        s_mappedBytes -= size;
+    } else {
+        std::free(bytes);
+    }
+}
+
+std::size_t ItemArena::mappedBytes()
+{
+    return s_mappedBytes.load();
+}
+
+std::shared_ptr<ItemArena> ItemArena::create()
+{
+    return std::shared_ptr<ItemArena>(new ItemArena());
+}
+
+ItemArena::~ItemArena()
+{
+    // Walk every block's entries: each item says how many bytes of strings follow it.
+    for (Block &block : m_blocks) {
+        std::size_t at = 0;
+        while (at < block.used) {
+            auto *item = std::launder(reinterpret_cast<ITLibMediaItem *>(block.bytes.get() + at));
+            const std::size_t strings
+                = std::size_t(item->uriUtf8().size() + item->titleUtf8().size());
+            item->~ITLibMediaItem();
+            at += entryBytes(strings);
+        }
+    }
+}
+
+void *ItemArena::allocate(std::size_t bytes)
+{
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytes) {
+        const std::size_t grown = m_blocks.empty()
+            ? kFirstBlockBytes
+            : std::min(m_blocks.back().size * 2, kMaxBlockBytes);
+        Block block;
+        block.size = std::max(grown, bytes);
+        block.bytes.reset(static_cast<std::byte *>(blockMemory(block.size)));
+        block.bytes.get_deleter().size = block.size;
+        m_reserved += block.size;
+        m_blocks.push_back(std::move(block));
+    }
+    Block &block = m_blocks.back();
+    void *at = block.bytes.get() + block.used;
+    block.used += bytes;
+    return at;
+}
+
+std::shared_ptr<const ITLibMediaItem>
+ItemArena::make(QByteArrayView uri, QByteArrayView title, std::shared_ptr<const ITLibArtist> artist,
+                std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+                std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
+                std::int64_t lastModified)
+{
+    const std::size_t strings = std::size_t(uri.size() + title.size());
+    void *at = allocate(entryBytes(strings));
+    char *chars = static_cast<char *>(at) + sizeof(ITLibMediaItem);
+    if (!uri.isEmpty())
+        std::memcpy(chars, uri.data(), std::size_t(uri.size()));
+    if (!title.isEmpty())
+        std::memcpy(chars + uri.size(), title.data(), std::size_t(title.size()));
+    const auto *item = new (at) ITLibMediaItem(
+        ITLibMediaItem::InArena {}, QByteArray::fromRawData(chars, qsizetype(strings)),
+        std::uint32_t(uri.size()), std::move(artist), std::move(album), persistentID, trackNumber,
+        playCount, year, lastModified);
+    // Shares the arena's count: no control block of its own.
+    return std::shared_ptr<const ITLibMediaItem>(shared_from_this(), item);
+}
+
+} // namespace cadra
