@@ -96,9 +96,9 @@ protected:
 };
 
 // The program's idea of what plays, and whole albums played one track at a time: the player
-// is asked to play one track once; when it reports "Stopped" (and the report is not the
-// program's own stop, nor inside the grace period after a play request) the album's next
-// track is started. Time comes from the library's clock, so tests set it.
+// is asked to play one track once; when it reports "Stopped" and says that the track ran to
+// its end (a stop that is not the program's own), the album's next track is started, and
+// after the album's last track the album picked to follow it, if any.
 class LCNowPlaying final {
 public:
     // 0 stopped or unknown, 1 playing, 2 paused.
