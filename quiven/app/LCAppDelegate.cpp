@@ -90,6 +90,9 @@ QRectF upwardFrame(const QWidget *w)
     return platform::flipRectY(QRectF(w->geometry()), parent ? parent->height() : 0);
 }
 
+// The Shuffle Albums switch: its 21-point icon and a little air.
+constexpr int kShuffleAlbumsWidth = 24;
+
 // Moves a view up (positive) or down in the upward sense.
 void moveUp(QWidget *w, int points)
 {
@@ -885,12 +888,15 @@ void LCAppDelegate::_setupToolbar()
     m_shuffleButton->setProperty("YOffset", 2.0);
     connect(m_shuffleButton, &QPushButton::clicked, m_recordsViewController,
             &LCRecordsViewController::shuffle);
-    // Shuffle Albums: a switch, lit while on, at the right end.
+    // Shuffle Albums: a switch at the right end, its icon lit while on, level with the shuffle
+    // button's. Only as wide as its icon (its name is in its tooltip and the Controls menu):
+    // a captioned one would push the sizing slider and the tracks' List/Large control off a
+    // window of the default width.
     m_shuffleAlbumsButton = new LCToolbarButton;
     m_shuffleAlbumsButton->setObjectName(QStringLiteral("shuffleAlbumsButton"));
     m_shuffleAlbumsButton->setAccessibleName(QStringLiteral("Shuffle Albums"));
-    m_shuffleAlbumsButton->resize(80, int(LCToolbarView::kHeight * 0.76));
-    m_shuffleAlbumsButton->setText(QStringLiteral("Shuffle Albums"));
+    m_shuffleAlbumsButton->setToolTip(QStringLiteral("Shuffle Albums"));
+    m_shuffleAlbumsButton->resize(kShuffleAlbumsWidth, int(LCToolbarView::kHeight * 0.76));
     m_shuffleAlbumsButton->setFontSize(11.5f);
     m_shuffleAlbumsButton->setCheckable(true);
     m_shuffleAlbumsButton->setChecked(shuffleAlbums());
