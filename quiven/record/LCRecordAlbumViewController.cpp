@@ -1,7 +1,7 @@
 #include "LCRecordAlbumViewController.h"
-#include <QTimer>
 #include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
+#include <QTimer>
 
 #include "LCRecordLPSleeveView.h"
 #include "LCTrackListItemView.h"
@@ -70,8 +70,7 @@ void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
     const bool lyricsMode = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_LYRICS_MODE") == 1;
     const bool backToGrid = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_BACK_TO_GRID") == 1;
     QObject::connect(
-        app, &LCAppDelegate::libraryShown, app,
-        [app, wanted, trackNumber, lyricsMode, backToGrid] {
+        app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber, lyricsMode, backToGrid] {
             const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
             if (!library)
                 return;

@@ -146,9 +146,8 @@ TEST(LCAppDelegateMenubar, ItemsAreDisabledWhereTheyDoNothing)
          { "Play/Pause", "Next Track", "Previous Track", "Next Album", "Volume Up", "Volume Down",
            "Albums", "Artists", "Tracks", "Collections", "Shuffle" })
         EXPECT_FALSE(app->menuItem(QString::fromUtf8(title))->isEnabled()) << title;
-    for (const char *title :
-         { "About Quiven", "Preferences\u2026", "Quit Quiven", "Shuffle Albums", "White Theme",
-           "Black Theme", "Full Screen", "Keyboard Shortcuts" })
+    for (const char *title : { "About Quiven", "Preferences\u2026", "Quit Quiven", "Shuffle Albums",
+                               "White Theme", "Black Theme", "Full Screen", "Keyboard Shortcuts" })
         EXPECT_TRUE(app->menuItem(QString::fromUtf8(title))->isEnabled()) << title;
 
     // A Ctrl key of a disabled item is not the menubar's: it goes on to the focused view.
