@@ -90,6 +90,14 @@ QRectF upwardFrame(const QWidget *w)
     return platform::flipRectY(QRectF(w->geometry()), parent ? parent->height() : 0);
 }
 
+// "Title — Artist" of a track, as the title bar and the window title show what plays.
+QString nowPlayingTitle(const LCiTunesTrack &track)
+{
+    const QString artist = track.itTrack()->artistName();
+    return artist.isEmpty() ? track.title()
+                            : QStringLiteral("%1 \u2014 %2").arg(track.title(), artist);
+}
+
 // The Shuffle Albums switch: its 21-point icon and a little air.
 constexpr int kShuffleAlbumsWidth = 24;
 
@@ -1514,12 +1522,7 @@ void LCAppDelegate::nowPlayingChanged()
     const auto &track = m_nowPlaying->nowPlayingTrack();
     const int state = m_nowPlaying->playingState();
     const bool shown = track && state != quiven::LCNowPlaying::Stopped;
-    QString text;
-    if (shown) {
-        const QString artist = track->itTrack()->artistName();
-        text = artist.isEmpty() ? track->title()
-                                : QStringLiteral("%1 — %2").arg(track->title(), artist);
-    }
+    const QString text = shown ? nowPlayingTitle(*track) : QString();
     if (m_mainWindow) {
         // What task switchers show.
         m_mainWindow->setWindowTitle(shown ? text : m_windowTitle);
@@ -1552,12 +1555,7 @@ void LCAppDelegate::showPosition()
     const double elapsed = known ? m_position->elapsed() : 0;
     const double duration = known ? m_position->duration() : 0;
     if (QVWindowTitlebarView *title = titlebarView()) {
-        QString text;
-        if (shown) {
-            const QString artist = track->itTrack()->artistName();
-            text = artist.isEmpty() ? track->title()
-                                    : QStringLiteral("%1 — %2").arg(track->title(), artist);
-        }
+        const QString text = shown ? nowPlayingTitle(*track) : QString();
         const QString time = !known ? QString()
             : duration > 0
             ? QStringLiteral("%1 / %2").arg(quiven::NowPlayingPosition::timeText(elapsed),

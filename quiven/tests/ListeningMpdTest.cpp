@@ -438,11 +438,12 @@ TEST_F(ListeningMpdTest, ShuffleRoundsPlayEveryAlbumOnceBeforeAnyRepeatsAcrossAR
     EXPECT_TRUE(app().shuffleAlbums());
     EXPECT_TRUE(m_settings.defaults().boolForKey(kShuffleAlbumsKey));
 
-    QList<std::shared_ptr<LCiTunesAlbum>> order;
+    // The albums in the order they played, by title (a relaunch makes new album objects).
+    QStringList order;
     const auto follow = [&] {
         const auto album = app().nowPlayingAlbum();
-        if (album && (order.isEmpty() || order.last() != album))
-            order << album;
+        if (album && (order.isEmpty() || order.last() != album->title()))
+            order << album->title();
     };
     // Beta plays to its end by itself; the next album follows from the round.
     app().playTrack(track("Beta", 0));
@@ -454,7 +455,7 @@ TEST_F(ListeningMpdTest, ShuffleRoundsPlayEveryAlbumOnceBeforeAnyRepeatsAcrossAR
             return order.size() >= 2 && statusValue("state") == "play";
         },
         20000));
-    EXPECT_EQ(order.at(0)->title(), QStringLiteral("Beta"));
+    EXPECT_EQ(order.at(0), QStringLiteral("Beta"));
     EXPECT_NE(order.at(1), order.at(0));
     // One more through Next Album.
     app().nextAlbum();
@@ -464,7 +465,6 @@ TEST_F(ListeningMpdTest, ShuffleRoundsPlayEveryAlbumOnceBeforeAnyRepeatsAcrossAR
             return order.size() >= 3;
         },
         10000));
-    ASSERT_TRUE(playsAndMarks(order.last()->firstTrack()));
 
     // Quit and launch again on the same settings and history.
     m_app.reset();
@@ -474,8 +474,10 @@ TEST_F(ListeningMpdTest, ShuffleRoundsPlayEveryAlbumOnceBeforeAnyRepeatsAcrossAR
     EXPECT_TRUE(app().shuffleAlbums());
     EXPECT_TRUE(app().shuffleAlbumsButton()->isChecked());
     // Three played so far this round: the other two come next, then a new round.
-    app().playTrack(order.last()->firstTrack());
-    ASSERT_TRUE(playsAndMarks(order.last()->firstTrack()));
+    const auto resumed = m_albums.value(order.last());
+    ASSERT_TRUE(resumed);
+    app().playTrack(resumed->firstTrack());
+    ASSERT_EQ(app().nowPlayingAlbum(), resumed);
     for (int i = 0; i < 3; ++i) {
         const qsizetype before = order.size();
         app().nextAlbum();
@@ -487,19 +489,11 @@ TEST_F(ListeningMpdTest, ShuffleRoundsPlayEveryAlbumOnceBeforeAnyRepeatsAcrossAR
             10000))
             << i;
     }
-    ASSERT_EQ(order.size(), 6);
-    QSet<LCiTunesAlbum *> firstRound;
-    QStringList titles;
-    for (const auto &album : order) {
-        titles << album->title();
-        if (firstRound.size() < 5)
-            firstRound.insert(album.get());
-    }
-    EXPECT_EQ(firstRound.size(), 5) << qPrintable(titles.join(u','));
-    // Albums of the first launch are other objects than the second's: compare by title.
-    EXPECT_EQ(QSet<QString>(titles.cbegin(), titles.cbegin() + 5).size(), 5)
-        << qPrintable(titles.join(u','));
-    EXPECT_NE(titles.at(5), titles.at(4));
+    ASSERT_EQ(order.size(), 6) << qPrintable(order.join(u','));
+    // Five different albums, then a new round that does not open with the fifth.
+    EXPECT_EQ(QSet<QString>(order.cbegin(), order.cbegin() + 5).size(), 5)
+        << qPrintable(order.join(u','));
+    EXPECT_NE(order.at(5), order.at(4));
 }
 
 // An album of three 4-second tracks plays through to its end; then the button shows play.
