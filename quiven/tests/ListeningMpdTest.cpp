@@ -50,10 +50,11 @@ struct AlbumPlan {
 
 // Five albums, two artists of at least six items each: Ann's three by year (1990, 1995, 2001),
 // Bob's two (1980, 1985). "Alpha" is three 4-second tracks; "Epsilon" three of 30 seconds
-// for watching one play; the rest are short.
+// for watching one play; the rest are 3-second tracks (long enough to be seen playing on a
+// loaded machine).
 const AlbumPlan kFiveAlbums[] = {
-    { "Ann Example", "Alpha", 1990, 3, 4.0 },   { "Ann Example", "Beta", 1995, 2, 1.5 },
-    { "Ann Example", "Gamma", 2001, 2, 1.5 },   { "Bob Sample", "Delta", 1980, 3, 1.5 },
+    { "Ann Example", "Alpha", 1990, 3, 4.0 },   { "Ann Example", "Beta", 1995, 2, 3.0 },
+    { "Ann Example", "Gamma", 2001, 2, 3.0 },   { "Bob Sample", "Delta", 1980, 3, 3.0 },
     { "Bob Sample", "Epsilon", 1985, 3, 30.0 },
 };
 // One long album, for a track list longer than the record pane.
