@@ -59,6 +59,10 @@ inline const QString kPlayerTerminatedNotification = QStringLiteral("player term
 // MPD was lost and made again: what changed meanwhile is the outage's doing (a song cut off
 // by MPD's restart), not a song that ended.
 inline const QString kAfterReconnectKey = QStringLiteral("After Reconnect");
+// Set in a "Stopped" player-information dictionary when the song that was playing ran to its
+// end (MPD's elapsed time, carried forward while it played, reached the song's length): the
+// song's persistent identifier (quint64). Absent when MPD was stopped part-way through.
+inline const QString kTrackEndedKey = QStringLiteral("Track Ended");
 
 // Posted on the main thread when MPD's volume changed (another client's `setvol`, say), without
 // a player-information notification: "Volume" (int 0 to 100, -1 when the output has no mixer).

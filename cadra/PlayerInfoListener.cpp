@@ -7,6 +7,7 @@
 
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -63,8 +64,23 @@ PlayerInfo playerInfoFrom(const Pairs &status, const Pairs &currentSong)
         info.uri = valueOf(currentSong, "file");
         if (!info.uri.isEmpty())
             info.tags = songTagsFrom(currentSong);
+        info.elapsed = valueOf(status, "elapsed").toDouble();
+        info.duration = valueOf(status, "duration").toDouble();
+        if (info.duration <= 0)
+            info.duration = info.tags.duration;
     }
     return info;
+}
+
+bool songRanToItsEnd(double elapsed, double secondsSince, double duration)
+{
+    // MPD stops a song of ours once its output has played it out, so the time carried forward
+    // reaches the length, give or take the moment between MPD's answer and our clock reading;
+    // a stop a second or more short of the end was asked for.
+    constexpr double kEndSlackSeconds = 1.0;
+    if (duration <= 0)
+        return true;
+    return elapsed + std::max(0.0, secondsSince) >= duration - kEndSlackSeconds;
 }
 
 PlayerInfoListener::PlayerInfoListener(Options options, GiveUp onGiveUp)
@@ -189,6 +205,8 @@ void PlayerInfoListener::run()
                 // The state found at the start is what later changes are told against; it is
                 // not news in itself.
                 m_lastPosted = readInfo();
+                if (m_lastPosted)
+                    noteSong(*m_lastPosted);
             } else {
                 // Whatever changed while we were away is looked at, and posted if it differs.
                 m_afterReconnect = true;
@@ -267,6 +285,9 @@ void PlayerInfoListener::handlePending()
     }
     if (m_lastPosted && m_lastPosted->volume != info->volume)
         postVolume(info->volume);
+    // Every look counts, posted or not: a seek is seen only here.
+    m_ended = info->state == u"Stopped" ? endedSong() : std::nullopt;
+    noteSong(*info);
     if (answers > 0) {
         for (int i = 0; i < answers; ++i)
             post(*info);
@@ -283,6 +304,26 @@ void PlayerInfoListener::handlePending()
     m_afterReconnect = false;
 }
 
+void PlayerInfoListener::noteSong(const PlayerInfo &info)
+{
+    m_songSeen.uri = info.uri;
+    m_songSeen.playing = info.state == u"Playing" && !info.uri.isEmpty();
+    m_songSeen.elapsed = info.elapsed;
+    m_songSeen.duration = info.duration;
+    m_songSeen.at = std::chrono::steady_clock::now();
+}
+
+std::optional<quint64> PlayerInfoListener::endedSong() const
+{
+    if (!m_songSeen.playing)
+        return std::nullopt;
+    const double since
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_songSeen.at).count();
+    if (!songRanToItsEnd(m_songSeen.elapsed, since, m_songSeen.duration))
+        return std::nullopt;
+    return persistentIDForUri(m_songSeen.uri);
+}
+
 void PlayerInfoListener::postVolume(int volume)
 {
     platform::runOnMainThread([sender = m_options.sender, volume] {
@@ -294,6 +335,8 @@ void PlayerInfoListener::postVolume(int volume)
 void PlayerInfoListener::post(const PlayerInfo &info)
 {
     QVariantMap userInfo = info.userInfo();
+    if (m_ended && info.state == u"Stopped")
+        userInfo.insert(kTrackEndedKey, QVariant::fromValue<quint64>(*m_ended));
     if (m_afterReconnect) {
         userInfo.insert(kAfterReconnectKey, true);
         m_afterReconnect = false;

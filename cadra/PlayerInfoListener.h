@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,10 @@ struct PlayerInfo {
     SongTags tags;
     // MPD's volume, -1 without a mixer; not part of what plays (see operator==).
     int volume = -1;
+    // Where in the song MPD was when asked, and the song's length (0: unknown); neither is
+    // part of what plays.
+    double elapsed = 0;
+    double duration = 0;
 
     bool operator==(const PlayerInfo &other) const;
     [[nodiscard]] QVariantMap userInfo() const;
@@ -28,6 +33,11 @@ struct PlayerInfo {
 // A stopped MPD still names the song at its queue position; the player reports no song then,
 // just as it has no current track.
 [[nodiscard]] PlayerInfo playerInfoFrom(const Pairs &status, const Pairs &currentSong);
+
+// Whether a song that MPD reported `elapsed` seconds into, `secondsSince` seconds before it
+// stopped (playing all that while), had reached its end of `duration` seconds. A song of
+// unknown length counts as ended: nothing says otherwise.
+[[nodiscard]] bool songRanToItsEnd(double elapsed, double secondsSince, double duration);
 
 // Follows MPD on a connection and a thread of its own: it waits in MPD's "idle" for player
 // and mixer events and posts kPlayerInfoNotification on the main thread when what plays has
@@ -91,10 +101,24 @@ private:
     int m_answersOwed = 0;
     bool m_recheck = false;
 
+    // The song MPD played at the last look, and when that look was: a stop that follows
+    // is judged against it (the song's end, or a stop part-way through).
+    void noteSong(const PlayerInfo &info);
+    [[nodiscard]] std::optional<quint64> endedSong() const;
+
     // The listener thread's own.
     Connection m_connection;
     std::optional<PlayerInfo> m_lastPosted;
     bool m_afterReconnect = false;
+    struct SongSeen {
+        QByteArray uri;
+        bool playing = false;
+        double elapsed = 0;
+        double duration = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    SongSeen m_songSeen;
+    std::optional<quint64> m_ended; // for the "Stopped" about to be posted
 };
 
 } // namespace cadra::mpd

@@ -6,7 +6,8 @@
 # text in both themes, the Tracks view in both forms with a track selected, the window with an MPD_HOST where no
 # MPD answers (the failed-load alert), the preferences window in both themes (with Quiven's
 # own MPD and with another MPD), and the player's messages (no sound, the connection to MPD
-# lost) in both themes, and the Albums and Artists modes on a library with albums and artists
+# lost) in both themes, now playing in Albums mode (the title bar, the position line and the
+# play badge) in both themes, and the Albums and Artists modes on a library with albums and artists
 # without artwork and a long name. Extra arguments for quiven go in QUIVEN_ARGS; QUIVEN_SHOT_DELAY is the wait
 # before each shot (seconds).
 #
@@ -258,6 +259,22 @@ for theme in ${THEMES:-white black}; do
     record_shot "record-artwork-small-$theme" 700 480 "$theme" "Aurora Vale"
     record_shot "record-text-large-$theme" 1600 1000 "$theme" "Copper Lane"
     record_shot "record-text-small-$theme" 700 480 "$theme" "Copper Lane"
+done
+
+# Now playing in Albums mode: Aurora Vale's first album plays (its second track clicked in
+# its record, which is then closed and the album centred in the grid): the title bar reads the
+# track and its artist with the time, the position line along the toolbar's bottom edge shows
+# how far it has played, and the album's cover in the grid carries the play badge. Settings of
+# their own that start in Albums mode.
+nowplaying_config=$work/config-now-playing
+mkdir -p "$nowplaying_config/quiven"
+for theme in ${THEMES:-white black}; do
+    for size in "large 1600 1000" "small 849 582"; do
+        set -- $size
+        printf '[General]\nVIEWCHANGER_DEFAULT=0\n' >"$nowplaying_config/quiven/quiven.conf"
+        QUIVEN_SHOT_DELAY=8 record_shot "now-playing-$1-$theme" "$2" "$3" "$theme" "Aurora Vale" \
+            XDG_CONFIG_HOME="$nowplaying_config" QUIVEN_DIAGNOSTIC_BACK_TO_GRID=1
+    done
 done
 
 # The player's messages at the foot of the window. No sound: an MPD whose only output is an

@@ -196,8 +196,10 @@ TEST_F(PlayerTest, PlayingATwoSecondTrackIsAnsweredThenPlaysThenStopsAtItsEnd)
     EXPECT_EQ(playing.value(QStringLiteral("Name")).toString(), QStringLiteral("Two Seconds"));
     EXPECT_EQ(playing.value(QStringLiteral("Artist")).toString(), QStringLiteral("Test Artist"));
     EXPECT_EQ(playing.value(QStringLiteral("Album")).toString(), QStringLiteral("Test Album"));
-    // The track ran to its end rather than stopping at once.
+    // The track ran to its end rather than stopping at once, and the stop says so, naming it.
     EXPECT_GE(info.elapsedAt(2) - info.elapsedAt(1), 1500);
+    EXPECT_EQ(info.received()[2].value(kTrackEndedKey).toULongLong(), item->persistentID());
+    EXPECT_FALSE(info.received()[1].contains(kTrackEndedKey));
 
     // MPD stopped by itself: one song queued and played once.
     const auto status = admin({ "status" });
@@ -278,6 +280,9 @@ TEST_F(PlayerTest, PlayPauseTogglesAndStopIsAnsweredOnce)
         waitUntil([&] { return info.count() >= 1; }, 3000);
         spinFor(200);
         EXPECT_EQ(info.states(), QStringList { step.notified }) << step.what;
+        // Stopped part-way through: not the song's end.
+        for (const QVariantMap &received : info.received())
+            EXPECT_FALSE(received.contains(kTrackEndedKey)) << step.what;
     }
     EXPECT_TRUE(m_player->stop());
     EXPECT_EQ(m_player->currentTrack().name(), QString()); // stopped: nothing current

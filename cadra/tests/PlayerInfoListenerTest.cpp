@@ -163,3 +163,25 @@ TEST(PlayerInfoListener, APlayWithoutASongAtTheQueuesEndIsAskedAgainNotPosted)
     EXPECT_EQ(info.states(), QStringList { QStringLiteral("Stopped") });
     EXPECT_GE(mpd.statusCount(), 3);
 }
+
+// A stop is the song's end when MPD's elapsed time, carried forward while it played, reaches
+// the song's length (within a second).
+TEST(PlayerInfoListener, AStopIsTheSongsEndOnlyWhenItsTimeRanOut)
+{
+    struct Case {
+        double elapsed, since, duration;
+        bool ended;
+    };
+    const Case cases[] = {
+        { 0.0, 4.2, 4.0, true }, // a 4-second song, told at its start, stopped 4.2 s later
+        { 0.0, 3.2, 4.0, true }, // within the second of slack
+        { 0.0, 2.0, 4.0, false }, // stopped half-way
+        { 120.0, 1.0, 300.0, false }, // seeked to 2:00, stopped a second later
+        { 298.5, 1.0, 300.0, true }, // seeked near the end, which came
+        { 10.0, -5.0, 300.0, false }, // a clock that went back counts as no time
+        { 5.0, 0.0, 0.0, true }, // a song of unknown length: nothing says it did not end
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(songRanToItsEnd(c.elapsed, c.since, c.duration), c.ended)
+            << c.elapsed << " + " << c.since << " of " << c.duration;
+}

@@ -173,6 +173,12 @@ void LCAppDelegate::buildMenubar()
          &LCAppDelegate::nextTrack);
     item(controls, QStringLiteral("Previous Track"), QKeySequence(Qt::CTRL | Qt::Key_Left),
          &LCAppDelegate::prevTrack);
+    item(controls, QStringLiteral("Next Album"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right),
+         &LCAppDelegate::nextAlbum);
+    QAction *shuffleAlbumsItem = item(controls, QStringLiteral("Shuffle Albums"), {},
+                                      [this] { setShuffleAlbums(!shuffleAlbums()); });
+    shuffleAlbumsItem->setCheckable(true);
+    shuffleAlbumsItem->setChecked(shuffleAlbums());
     controls->addSeparator();
     item(controls, QStringLiteral("Volume Up"), QKeySequence(Qt::CTRL | Qt::Key_Up),
          [this] { stepVolume(kVolumeStep); });
@@ -286,7 +292,12 @@ void LCAppDelegate::validateMenuItems()
     const bool player = m_iTunes != nullptr;
     const auto &track = m_nowPlaying->nowPlayingTrack();
     const auto &album = m_nowPlaying->nowPlayingAlbum();
-    set(QStringLiteral("Play/Pause"), playingState() != quiven::LCNowPlaying::Stopped);
+    // With nothing playing, Play starts the open or selected record or the last album.
+    set(QStringLiteral("Play/Pause"),
+        playingState() != quiven::LCNowPlaying::Stopped || m_libraryShown);
+    set(QStringLiteral("Next Album"), album != nullptr);
+    if (QAction *item = menuItem(QStringLiteral("Shuffle Albums")))
+        item->setChecked(shuffleAlbums());
     // Next stops the album's last track; previous has nothing before the first.
     set(QStringLiteral("Next Track"), track && album);
     bool hasPrevious = false;

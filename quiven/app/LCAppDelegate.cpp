@@ -13,15 +13,19 @@
 #include "controls/LCMonochromeSlider.h"
 #include "controls/LCSpinningProgressIndicator.h"
 #include "controls/LCToolbarButton.h"
+#include "nowplaying/AlbumRounds.h"
+#include "nowplaying/NowPlayingPosition.h"
 #include "panes/LCSelectedWindowViewController.h"
 #include "panes/TBSheetWindow.h"
 #include "preferences/LCPreferencesController.h"
 #include "record/LCRecordAlbumViewController.h"
+#include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
 #include "records/LCTypeToSelectFauxSearchInterfaceView.h"
 #include "theme/TBThemeFile.h"
 #include "views/LCView.h"
 #include "window/LCToolbarView.h"
+#include "window/QVPositionLine.h"
 #include "window/QVThemedPanel.h"
 #include "window/QVToolbarViewController.h"
 #include "window/QVWindowTitlebarView.h"
@@ -42,6 +46,7 @@
 #include <hollin/PFBackgroundColorView.h>
 #include <hollin/ReviewPrompt.h>
 #include <platform/Geometry.h>
+#include <platform/MainThread.h>
 #include <platform/NotificationCenter.h>
 #include <platform/UserDefaults.h>
 
@@ -85,6 +90,17 @@ QRectF upwardFrame(const QWidget *w)
     return platform::flipRectY(QRectF(w->geometry()), parent ? parent->height() : 0);
 }
 
+// "Title — Artist" of a track, as the title bar and the window title show what plays.
+QString nowPlayingTitle(const LCiTunesTrack &track)
+{
+    const QString artist = track.itTrack()->artistName();
+    return artist.isEmpty() ? track.title()
+                            : QStringLiteral("%1 \u2014 %2").arg(track.title(), artist);
+}
+
+// The Shuffle Albums switch: its 21-point icon and a little air.
+constexpr int kShuffleAlbumsWidth = 24;
+
 // Moves a view up (positive) or down in the upward sense.
 void moveUp(QWidget *w, int points)
 {
@@ -111,6 +127,23 @@ LCAppDelegate::LCAppDelegate(Options options, QObject *parent)
 {
     g_shared = this;
     LCRecordAlbumViewController::registerWithAppDelegate(this);
+    // Previous asks how far into the track MPD is; a reading of another song (the new one's
+    // not in yet) says nothing about this one.
+    m_nowPlaying->setElapsedProvider([this] {
+        const auto &track = m_nowPlaying->nowPlayingTrack();
+        if (!m_position || !track || m_position->uri() != track->itTrack()->uriUtf8())
+            return 0.0;
+        return m_position->elapsed();
+    });
+    m_nowPlaying->setAlbumAfterEnd(
+        [this](const std::shared_ptr<LCiTunesAlbum> &ended) -> std::shared_ptr<LCiTunesAlbum> {
+            if (!shuffleAlbums() || !m_musicLibrary || !ended)
+                return nullptr;
+            m_albumRounds->markPlayed(*ended);
+            auto next = m_albumRounds->next(m_musicLibrary->albums(), ended.get());
+            saveAlbumRounds();
+            return next;
+        });
 }
 
 LCAppDelegate::~LCAppDelegate()
@@ -187,8 +220,9 @@ void LCAppDelegate::awakeFromNib()
 
     // The window and the controls its toolbar is built from.
     m_mainWindow = new LCMainWindow;
-    m_mainWindow->setWindowTitle(m_options.windowTitle.isEmpty() ? quiven::applicationDisplayName()
-                                                                 : m_options.windowTitle);
+    m_windowTitle = m_options.windowTitle.isEmpty() ? quiven::applicationDisplayName()
+                                                    : m_options.windowTitle;
+    m_mainWindow->setWindowTitle(m_windowTitle);
     m_volumeSlider = new LCMonochromeSlider;
     m_volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
     m_volumeSlider->setRange(0, 100);
@@ -288,6 +322,9 @@ void LCAppDelegate::awakeFromNib()
     m_recordsViewController->view()->setParent(content);
     m_recordsViewController->view()->show();
     m_recordsViewController->view()->lower();
+
+    // What plays, in the title bar and along the toolbar's bottom edge.
+    setupNowPlayingDisplay();
 
     // The spinning indicator while the library loads, and the window's frame.
     setupProgressIndicator();
@@ -578,6 +615,8 @@ void LCAppDelegate::loadCompleted()
     }
     m_recordsViewController->setupFromMusicLibrary(m_musicLibrary);
     m_libraryShown = true;
+    loadAlbumRounds();
+    nowPlayingChanged();
     QVCollections_ViewController::shared()->collections_loadCollectionsFromSaved();
     hollin::ReviewPrompt(platform::UserDefaults::standardUserDefaults())
         .updateAppUsesForReviewRequestWithAppID(kStoreIdentifier, m_mainWindow);
@@ -857,7 +896,25 @@ void LCAppDelegate::_setupToolbar()
     m_shuffleButton->setProperty("YOffset", 2.0);
     connect(m_shuffleButton, &QPushButton::clicked, m_recordsViewController,
             &LCRecordsViewController::shuffle);
-    m_toolbarVC->rightViews = { m_recordSizingSlider, m_typeToSelect, m_shuffleButton };
+    // Shuffle Albums: a switch at the right end, its icon lit while on, level with the shuffle
+    // button's. Only as wide as its icon (its name is in its tooltip and the Controls menu):
+    // a captioned one would push the sizing slider and the tracks' List/Large control off a
+    // window of the default width.
+    m_shuffleAlbumsButton = new LCToolbarButton;
+    m_shuffleAlbumsButton->setObjectName(QStringLiteral("shuffleAlbumsButton"));
+    m_shuffleAlbumsButton->setAccessibleName(QStringLiteral("Shuffle Albums"));
+    m_shuffleAlbumsButton->setToolTip(QStringLiteral("Shuffle Albums"));
+    m_shuffleAlbumsButton->resize(kShuffleAlbumsWidth, int(LCToolbarView::kHeight * 0.76));
+    m_shuffleAlbumsButton->setFontSize(11.5f);
+    m_shuffleAlbumsButton->setCheckable(true);
+    m_shuffleAlbumsButton->setChecked(shuffleAlbums());
+    m_shuffleAlbumsButton->setImage(draw_shuffleAlbumsIconImage(shuffleAlbums()));
+    m_shuffleAlbumsButton->setYOffset(2);
+    m_shuffleAlbumsButton->setProperty("YOffset", 2.0);
+    connect(m_shuffleAlbumsButton, &QPushButton::toggled, this,
+            [this](bool on) { setShuffleAlbums(on); });
+    m_toolbarVC->rightViews
+        = { m_recordSizingSlider, m_typeToSelect, m_shuffleButton, m_shuffleAlbumsButton };
 
     // Lay the toolbar out, with its extra gaps and the views it lowers.
     m_toolbarVC->extraSpacing_spacingAdjustments__views = { 2, 7 };
@@ -867,6 +924,7 @@ void LCAppDelegate::_setupToolbar()
     // Vertical nudges that line the controls' artwork up with each other.
     moveUp(m_playbackToolbarView, 1);
     moveUp(m_shuffleButton, -2);
+    moveUp(m_shuffleAlbumsButton, -2);
     moveUp(m_typeToSelect, -1);
 
     // The tracks list's List/Large control, left of type-to-select, shown in Tracks mode only;
@@ -909,7 +967,8 @@ void LCAppDelegate::_setupToolbar()
     placeAddItemToCollectionButton(m_addItemToCollectionButton);
 
     // What an open item pane hides.
-    m_toolbarVC->hideOnAuxilary_views = { m_viewModeTabs, m_typeToSelect, m_shuffleButton };
+    m_toolbarVC->hideOnAuxilary_views
+        = { m_viewModeTabs, m_typeToSelect, m_shuffleButton, m_shuffleAlbumsButton };
 
     m_recordsViewController->setViewSegmentedControl(m_viewModeTabs);
     m_recordsViewController->setRecordSizingSlider(m_recordSizingSlider);
@@ -997,6 +1056,14 @@ QImage LCAppDelegate::draw_shuffleIconImage() const
     return ::draw_shuffleIconImage(color);
 }
 
+QImage LCAppDelegate::draw_shuffleAlbumsIconImage(bool on) const
+{
+    QColor color = quiven::themeColor(on ? "TOOLBARITEM_ACTIVE_COLOR" : "TOOLBARITEM_ICON_COLOR");
+    if (!color.isValid())
+        color = Qt::transparent;
+    return ::draw_shuffleAlbumsIconImage(color);
+}
+
 LCAppDelegate::TransportLayout LCAppDelegate::transportLayout(double imageHeight, double viewHeight,
                                                               double playWidth)
 {
@@ -1034,6 +1101,7 @@ void LCAppDelegate::_updatePlayPauseButton(bool reload)
     }
     m_playPauseButton->setImage(playingState() == quiven::LCNowPlaying::Playing ? m_pauseImage
                                                                                 : m_playImage);
+    nowPlayingChanged();
 }
 
 void LCAppDelegate::_set_windowColors_toolbarColors()
@@ -1052,6 +1120,10 @@ void LCAppDelegate::_set_windowColors_toolbarColors()
         _updatePlayPauseButton(true);
     if (m_shuffleButton)
         m_shuffleButton->setImage(draw_shuffleIconImage());
+    if (m_shuffleAlbumsButton)
+        m_shuffleAlbumsButton->setImage(draw_shuffleAlbumsIconImage(shuffleAlbums()));
+    if (m_positionLine)
+        m_positionLine->update();
     if (m_playerMessage)
         m_playerMessage->updateColors();
     if (m_progressIndicator)
@@ -1400,6 +1472,174 @@ void LCAppDelegate::_updateForCurrentTrackInTrackList(bool scroll)
 {
     if (m_recordAlbumViewController)
         m_recordAlbumViewController->_updateForNowPlayingTrackAndScrollTrackList(scroll);
+    nowPlayingChanged();
+}
+
+std::shared_ptr<LCiTunesAlbum> LCAppDelegate::openRecordAlbum() const
+{
+    return m_recordAlbumViewController && m_recordAlbumViewController->shown() ? m_recordPaneAlbum
+                                                                               : nullptr;
+}
+
+std::shared_ptr<LCiTunesAlbum> LCAppDelegate::selectedGridAlbum() const
+{
+    if (!m_recordsViewController
+        || m_recordsViewController->recordsViewMode() != LCRecordsViewController::Albums)
+        return nullptr;
+    const LCRecordsImageBrowserView *grid = m_recordsViewController->recordsImageBrowserView();
+    return grid && grid->selectionIndex() >= 0 ? grid->itemAtIndex(grid->selectionIndex())
+                                               : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What plays, shown
+
+void LCAppDelegate::setupNowPlayingDisplay()
+{
+    m_position = new quiven::NowPlayingPosition(this);
+    connect(m_position, &quiven::NowPlayingPosition::changed, this, &LCAppDelegate::showPosition);
+    // Along the toolbar's bottom edge, above the item panes and their bar, so the line is
+    // there to click while a record is open too.
+    QWidget *content = m_mainWindow->contentView();
+    LCToolbarView *bar = m_toolbarVC->view();
+    m_positionLine = new QVPositionLine(content);
+    const auto place = [this, bar] {
+        m_positionLine->setGeometry(bar->x(),
+                                    bar->geometry().bottom() + 1 - QVPositionLine::kHeight,
+                                    bar->width(), QVPositionLine::kHeight);
+        m_positionLine->raise();
+    };
+    place();
+    connect(bar, &LCToolbarView::frameChanged, m_positionLine, place);
+    m_positionLine->show();
+    TBSheetWindow::setStaysAbovePanes(m_positionLine);
+    connect(m_positionLine, &QVPositionLine::seekRequested, m_position,
+            &quiven::NowPlayingPosition::seek);
+}
+
+void LCAppDelegate::nowPlayingChanged()
+{
+    const auto &track = m_nowPlaying->nowPlayingTrack();
+    const int state = m_nowPlaying->playingState();
+    const bool shown = track && state != quiven::LCNowPlaying::Stopped;
+    const QString text = shown ? nowPlayingTitle(*track) : QString();
+    if (m_mainWindow) {
+        // What task switchers show.
+        m_mainWindow->setWindowTitle(shown ? text : m_windowTitle);
+    }
+    const auto album = shown ? m_nowPlaying->nowPlayingAlbum() : nullptr;
+    const bool paused = state == quiven::LCNowPlaying::Paused;
+    if (m_recordsViewController) {
+        if (LCRecordsImageBrowserView *grid = m_recordsViewController->recordsImageBrowserView())
+            grid->setNowPlayingAlbum(album, paused);
+    }
+    const quint64 key = album ? quiven::albumKey(*album) : 0;
+    if (key != m_badgeAlbumKey || paused != m_badgePaused) {
+        m_badgeAlbumKey = key;
+        m_badgePaused = paused;
+        platform::NotificationCenter::defaultCenter().post(
+            quiven::kNowPlayingChangedNotification, this,
+            { { QStringLiteral("AlbumKey"), QVariant::fromValue<quint64>(key) },
+              { QStringLiteral("Paused"), paused } });
+    }
+    showPosition();
+}
+
+void LCAppDelegate::showPosition()
+{
+    const auto &track = m_nowPlaying->nowPlayingTrack();
+    const bool shown = track && m_nowPlaying->playingState() != quiven::LCNowPlaying::Stopped;
+    // MPD's reading counts only once it is of this track.
+    const bool known = shown && m_position && m_position->hasSong()
+        && m_position->uri() == track->itTrack()->uriUtf8();
+    const double elapsed = known ? m_position->elapsed() : 0;
+    const double duration = known ? m_position->duration() : 0;
+    if (QVWindowTitlebarView *title = titlebarView()) {
+        const QString text = shown ? nowPlayingTitle(*track) : QString();
+        const QString time = !known ? QString()
+            : duration > 0
+            ? QStringLiteral("%1 / %2").arg(quiven::NowPlayingPosition::timeText(elapsed),
+                                            quiven::NowPlayingPosition::timeText(duration))
+            : quiven::NowPlayingPosition::timeText(elapsed);
+        title->setNowPlaying(text, time);
+    }
+    if (m_positionLine)
+        m_positionLine->setProgress(elapsed, duration);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Album by album
+
+bool LCAppDelegate::shuffleAlbums() const
+{
+    return platform::UserDefaults::standardUserDefaults().boolForKey(kShuffleAlbumsKey);
+}
+
+void LCAppDelegate::setShuffleAlbums(bool on)
+{
+    platform::UserDefaults::standardUserDefaults().setBool(on, kShuffleAlbumsKey);
+    if (m_shuffleAlbumsButton) {
+        const QSignalBlocker quiet(m_shuffleAlbumsButton);
+        m_shuffleAlbumsButton->setChecked(on);
+        m_shuffleAlbumsButton->setImage(draw_shuffleAlbumsIconImage(on));
+    }
+    if (QAction *item = menuItem(QStringLiteral("Shuffle Albums")))
+        item->setChecked(on);
+}
+
+std::shared_ptr<LCiTunesAlbum>
+LCAppDelegate::albumAfter(const std::shared_ptr<LCiTunesAlbum> &album)
+{
+    if (!m_musicLibrary)
+        return nullptr;
+    if (shuffleAlbums()) {
+        if (album)
+            m_albumRounds->markPlayed(*album);
+        auto next = m_albumRounds->next(m_musicLibrary->albums(), album.get());
+        saveAlbumRounds();
+        return next;
+    }
+    LCiTunesAlbumList grid = m_recordsViewController
+        ? m_recordsViewController->sortedRecordsContent()
+        : LCiTunesAlbumList();
+    if (grid.isEmpty())
+        grid = m_musicLibrary->albums();
+    return quiven::nextAlbumInOrder(album, grid);
+}
+
+void LCAppDelegate::nextAlbum()
+{
+    const auto album = m_nowPlaying->nowPlayingAlbum();
+    if (!album)
+        return;
+    if (const auto next = albumAfter(album))
+        m_nowPlaying->playAlbum(next);
+}
+
+void LCAppDelegate::loadAlbumRounds()
+{
+    if (m_albumRoundsLoaded)
+        return;
+    // Read off the window's thread; what was played meanwhile is kept with it.
+    const QString path = m_albumRoundsPath;
+    QPointer<LCAppDelegate> self(this);
+    platform::runInBackground([self, path] {
+        auto played = quiven::AlbumRounds::readFile(path);
+        platform::runOnMainThread([self, played = std::move(played)] {
+            if (!self)
+                return;
+            if (played)
+                self->m_albumRounds->setPlayed(*played + self->m_albumRounds->played());
+            self->m_albumRoundsLoaded = true;
+        });
+    });
+}
+
+void LCAppDelegate::saveAlbumRounds()
+{
+    const QByteArray text = m_albumRounds->serialized();
+    const QString path = m_albumRoundsPath;
+    platform::runInBackground([path, text] { quiven::AlbumRounds::writeFile(path, text); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nowplaying/AlbumRounds.h"
 #include "nowplaying/LCNowPlaying.h"
 #include "views/LCKeyHandling.h"
 
@@ -45,12 +46,18 @@ class QVPlayerMessageView;
 class QVAddItem_toCollection_MenuButton;
 class QVToolbarViewController;
 class QVWindowTitlebarView;
+class QVPositionLine;
 class QWidget;
+namespace quiven {
+class NowPlayingPosition;
+}
 namespace platform {
 struct Notification;
 }
 
 inline const QString mainWindow_savedFrame_k = QStringLiteral("mainWindow_savedFrame_k");
+// The Shuffle Albums switch (bool).
+inline const QString kShuffleAlbumsKey = QStringLiteral("QVShuffleAlbums_K");
 
 // The program's central object: it builds the main window, its toolbar and its title bar,
 // starts the library load with a spinning indicator, hands the loaded library to the records
@@ -108,6 +115,24 @@ public:
     void nextTrack() { _nextTrack(); }
     void _prevTrack();
     void _nextTrack();
+    // Next Album: the album after the playing one, from its first track: the next in the
+    // shuffle round when Shuffle Albums is on, else the artist's next album by year, else the
+    // next in the grid's order.
+    void nextAlbum();
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum>
+    albumAfter(const std::shared_ptr<LCiTunesAlbum> &album);
+    // Shuffle Albums: when an album ends, a random album not yet played in this round follows
+    // (kept in the settings; the round's history in AlbumRounds::defaultPath()).
+    [[nodiscard]] bool shuffleAlbums() const;
+    void setShuffleAlbums(bool on);
+    [[nodiscard]] LCToolbarButton *shuffleAlbumsButton() const { return m_shuffleAlbumsButton; }
+    [[nodiscard]] quiven::AlbumRounds *albumRounds() const { return m_albumRounds.get(); }
+    // Where the round's history is kept (tests give their own); read once the library is in.
+    void setAlbumRoundsPath(const QString &path) { m_albumRoundsPath = path; }
+    [[nodiscard]] bool albumRoundsLoaded() const { return m_albumRoundsLoaded; }
+    // Where in the playing track MPD is, carried forward between its answers.
+    [[nodiscard]] quiven::NowPlayingPosition *nowPlayingPosition() const { return m_position; }
+    [[nodiscard]] QVPositionLine *positionLine() const { return m_positionLine; }
     // The volume slider moved (0 to 100).
     void updateVolume(double value);
     [[nodiscard]] const std::shared_ptr<LCiTunesTrack> &nowPlayingTrack() const;
@@ -222,6 +247,9 @@ public:
     void setVolumeFromPlayer(int volume);
     [[nodiscard]] QImage toolbarImage_named(const QString &name) const;
     [[nodiscard]] QImage draw_shuffleIconImage() const;
+    // The Shuffle Albums switch's 21 × 21 icon: two records, one over the other, with a
+    // "next" arrowhead; in the accent colour while on.
+    [[nodiscard]] QImage draw_shuffleAlbumsIconImage(bool on) const;
     void _set_windowColors_toolbarColors();
 
     // The window frame.
@@ -312,6 +340,14 @@ Q_SIGNALS:
 private:
     // NowPlayingPanes
     [[nodiscard]] bool tracksModeShown() const override;
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum> openRecordAlbum() const override;
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum> selectedGridAlbum() const override;
+    // What plays changed: the title bar, the window title, the play badges and the position.
+    void nowPlayingChanged();
+    void showPosition();
+    void setupNowPlayingDisplay();
+    void loadAlbumRounds();
+    void saveAlbumRounds();
     // Drops a pane no longer referenced by any field.
     void releasePane(LCSelectedWindowViewController *pane);
 
@@ -349,6 +385,16 @@ private:
     LCButton *m_prevTrackButton = nullptr;
     LCButton *m_nextTrackButton = nullptr;
     LCToolbarButton *m_shuffleButton = nullptr;
+    LCToolbarButton *m_shuffleAlbumsButton = nullptr;
+    QVPositionLine *m_positionLine = nullptr;
+    quiven::NowPlayingPosition *m_position = nullptr;
+    std::unique_ptr<quiven::AlbumRounds> m_albumRounds = std::make_unique<quiven::AlbumRounds>();
+    QString m_albumRoundsPath = quiven::AlbumRounds::defaultPath();
+    bool m_albumRoundsLoaded = false;
+    // The window's title while nothing plays.
+    QString m_windowTitle;
+    quint64 m_badgeAlbumKey = 0;
+    bool m_badgePaused = false;
     QWidget *m_typeToSelect = nullptr;
     HVSegmentedControl *m_tracksViewType = nullptr;
     PFBackgroundColorView *m_auxControls = nullptr;

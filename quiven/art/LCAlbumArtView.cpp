@@ -1,5 +1,7 @@
 #include "LCAlbumArtView.h"
 
+#include "art/NowPlayingBadge.h"
+
 #include "LCAlbumYearText.h"
 #include "LCBlankAlbumLayer.h"
 #include "app/LCAppDelegate.h"
@@ -132,9 +134,9 @@ void LCAlbumArtView::updateYearBadge()
     const QString text = QString::number(static_cast<qulonglong>(year));
     if (m_yearScale <= 1.0f) {
         m_albumYearLabel->setText(text);
-        const QSizeF textSize = hollin::sizeOfText(
-            text, m_albumYearLabel->font(),
-            QSizeF(hollin::kUnboundedExtent, hollin::kUnboundedExtent));
+        const QSizeF textSize
+            = hollin::sizeOfText(text, m_albumYearLabel->font(),
+                                 QSizeF(hollin::kUnboundedExtent, hollin::kUnboundedExtent));
         const QSizeF badge(textSize.width() + 11, textSize.height() + 5);
         // Bottom-right corner: y = 0 from the bottom edge.
         const QRectF frame = platform::flipRectY(
@@ -142,7 +144,8 @@ void LCAlbumArtView::updateYearBadge()
         m_albumYearLabel->setGeometry(frame.toAlignedRect());
         m_albumYearLabel->show();
         m_albumYearLabel->raise();
-        HVAutoresizing::setMask(m_albumYearLabel, platform::Autoresize::FlexibleLeftMargin
+        HVAutoresizing::setMask(m_albumYearLabel,
+                                platform::Autoresize::FlexibleLeftMargin
                                     | platform::Autoresize::FlexibleTopMargin);
     } else {
         delete m_yearText;
@@ -153,7 +156,8 @@ void LCAlbumArtView::updateYearBadge()
         m_yearText = badge;
         badge->show();
         badge->sizeToFit();
-        HVAutoresizing::setMask(badge, platform::Autoresize::FlexibleLeftMargin
+        HVAutoresizing::setMask(badge,
+                                platform::Autoresize::FlexibleLeftMargin
                                     | platform::Autoresize::FlexibleTopMargin);
     }
 }
@@ -176,6 +180,16 @@ void LCAlbumArtView::paintEvent(QPaintEvent *)
         m_imageLayer->render(painter);
     if (m_blankAlbum)
         m_blankAlbum->render(painter);
+    if (m_nowPlayingBadge != 0)
+        quiven::drawNowPlayingBadge(painter, QRectF(rect()), m_nowPlayingBadge == 2);
+}
+
+void LCAlbumArtView::setNowPlayingBadge(int badge)
+{
+    if (badge == m_nowPlayingBadge)
+        return;
+    m_nowPlayingBadge = badge;
+    update();
 }
 
 void LCAlbumArtView::resizeEvent(QResizeEvent *event)

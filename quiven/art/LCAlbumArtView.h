@@ -45,6 +45,10 @@ public:
     [[nodiscard]] bool inCollectionView() const { return m_inCollectionView; }
     void setInCollectionView(bool on) { m_inCollectionView = on; }
 
+    // The play badge in the bottom-left corner: 0 none, 1 the album plays, 2 it is paused.
+    [[nodiscard]] int nowPlayingBadge() const { return m_nowPlayingBadge; }
+    void setNowPlayingBadge(int badge);
+
     // The year badge's scale; 0 stands for 1 from the next setAlbum on.
     [[nodiscard]] float yearScale() const { return m_yearScale; }
     void setYearScale(float scale) { m_yearScale = scale; }
@@ -83,4 +87,5 @@ private:
     Action m_action;
     float m_yearScale = 0;
     bool m_inCollectionView = false;
+    int m_nowPlayingBadge = 0;
 };

@@ -85,6 +85,9 @@ void LCArtistAlbumsViewController::buildGrid()
                                                                          : LCiTunesAlbumList());
     grid->reloadData();
     load_fullDiscography_images();
+    m_nowPlayingObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        quiven::kNowPlayingChangedNotification, nullptr, this,
+        [this](const platform::Notification &) { updateNowPlayingBadges(); });
     scrollView->installEventFilter(this);
 }
 
@@ -122,6 +125,10 @@ void LCArtistAlbumsViewController::removeObserver()
         platform::NotificationCenter::defaultCenter().removeObserver(m_coverObserver);
         m_coverObserver = 0;
     }
+    if (m_nowPlayingObserver) {
+        platform::NotificationCenter::defaultCenter().removeObserver(m_nowPlayingObserver);
+        m_nowPlayingObserver = 0;
+    }
     if (m_scrollView)
         delete m_scrollView.data();
     m_scrollView = nullptr;
@@ -154,7 +161,31 @@ LCArtistAlbumsViewController::collectionView_itemForIndex(int index)
     item->view()->resize(int(edge), int(edge));
     item->setAlbum(m_sortedAlbums.at(index));
     item->update();
+    updateNowPlayingBadge(*item);
     return item;
+}
+
+void LCArtistAlbumsViewController::updateNowPlayingBadge(
+    LCArtistAlbum_CollectionViewItem &item) const
+{
+    const LCAppDelegate *app = appDelegate();
+    LCAlbumArtView *art = item.albumArt();
+    if (!art)
+        return;
+    const bool playing = app && app->nowPlayingAlbum() && item.album() == app->nowPlayingAlbum()
+        && app->playingState() != quiven::LCNowPlaying::Stopped;
+    art->setNowPlayingBadge(!playing                                                  ? 0
+                                : app->playingState() == quiven::LCNowPlaying::Paused ? 2
+                                                                                      : 1);
+}
+
+void LCArtistAlbumsViewController::updateNowPlayingBadges()
+{
+    if (!m_albumsCollectionView)
+        return;
+    for (int i = 0; i < m_sortedAlbums.size(); ++i)
+        if (LCArtistAlbum_CollectionViewItem *item = m_albumsCollectionView->itemAtIndex(i))
+            updateNowPlayingBadge(*item);
 }
 
 void LCArtistAlbumsViewController::selectionChanged(int index)

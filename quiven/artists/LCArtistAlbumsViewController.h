@@ -70,6 +70,9 @@ protected:
 private:
     void buildGrid();
     void removeObserver();
+    // The play badge on the cover of the album that plays, none on the others.
+    void updateNowPlayingBadges();
+    void updateNowPlayingBadge(LCArtistAlbum_CollectionViewItem &item) const;
     // The item edge for the scroll view's width now: four items to a row at any window size,
     // as when the pane opens at that size.
     void layOutItemsForWidth();
@@ -80,5 +83,6 @@ private:
     QPointer<LCArtistAlbumsCollectionView> m_albumsCollectionView;
     LCiTunesAlbumList m_sortedAlbums;
     std::uint64_t m_coverObserver = 0;
+    std::uint64_t m_nowPlayingObserver = 0;
     int m_scrollerWidth = 0;
 };

@@ -5,6 +5,7 @@
 #include "cadra/LCiTunesPlaylist.h"
 
 #include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
 
 #include <QtDebug>
 
@@ -40,10 +41,18 @@ LCNowPlaying::LCNowPlaying(NowPlayingPlayer &player, NowPlayingPanes &panes)
         });
 }
 
-bool LCNowPlaying::gracePeriodPassed() const
+namespace {
+
+// The player's report that the track ran to its end, for the track that was playing.
+bool trackEndedIn(const QVariantMap &userInfo, const std::shared_ptr<LCiTunesTrack> &playing)
 {
-    return !m_library || m_library->hasElapsedTime_forStream__allowPlayback();
+    const QVariant ended = userInfo.value(cadra::mpd::kTrackEndedKey);
+    if (!ended.isValid())
+        return false;
+    return !playing || ended.toULongLong() == playing->itTrack()->persistentID();
 }
+
+} // namespace
 
 void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
 {
@@ -53,9 +62,9 @@ void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
         m_library->setStoppedToPlayNewTrack(false);
         return;
     }
-    // The playing state, except for the stop that starting a track passes through.
     const QString state = userInfo.value(kPlayerStateKey).toString();
     bool updateButton = false;
+    bool trackEnded = false;
     if (state == kStatePlaying) {
         m_playingState = Playing;
         updateButton = true;
@@ -63,21 +72,23 @@ void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
         m_playingState = Paused;
         updateButton = true;
     } else if (state == kStateStopped) {
-        // Starting a track passes through "Stopped": inside the grace period that is not the
-        // music ending.
-        if (!gracePeriodPassed())
-            return;
-        // The player really stopped. Leaving the playing state as it was would keep the pause
-        // look on the button, and Space would then ask a stopped player to resume; if the
-        // album goes on, playTrack makes it playing again.
+        // The program's own stops were taken above; this one is the track's end when MPD says
+        // the playing song ran out, else a stop asked for elsewhere. Either way nothing plays
+        // now: the button shows play, and if the album goes on, playTrack makes it playing.
+        // (A clock counted from the play request cannot tell: tracks shorter than it ended
+        // the album after their first.)
+        trackEnded = trackEndedIn(userInfo, m_nowPlayingTrack);
         m_playingState = Stopped;
         updateButton = true;
+        if (trackEnded && m_nowPlayingTrack)
+            rememberPlayed(*m_nowPlayingTrack, true);
     }
     qCDebug(lcNowPlaying) << "playerInfo" << userInfo;
     // A real stop at the end of a track: the album goes on with its next track. After an
     // outage MPD's state is news of the outage: a song it cut off did not end.
     const bool afterReconnect = userInfo.value(cadra::mpd::kAfterReconnectKey).toBool();
-    const bool startedAnother = !afterReconnect && detectITunesStop_nextAlbumTrackWith(state);
+    const bool startedAnother
+        = !afterReconnect && detectITunesStop_nextAlbumTrackWith(state, trackEnded);
     qCDebug(lcNowPlaying, "nowPlayingAlbum %s  %s", qUtf8Printable(albumTitleOf(m_nowPlayingAlbum)),
             qUtf8Printable(state));
     // Otherwise the track the player reports becomes the now-playing track.
@@ -88,11 +99,11 @@ void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
         m_panes._updatePlayPauseButton();
 }
 
-bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state)
+bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state, bool trackEnded)
 {
     if (!m_nowPlayingAlbum || state != kStateStopped)
         return false;
-    if (!gracePeriodPassed())
+    if (!trackEnded)
         return false;
     qCDebug(lcNowPlaying, "same album playing");
     const LCiTunesTrackList tracks = m_nowPlayingAlbum->tracks();
@@ -103,6 +114,13 @@ bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state)
         _nextTrack();
         return true;
     }
+    if (currentIsLast && m_albumAfterEnd) {
+        // Album by album: the next one starts where this one ended.
+        if (const auto next = m_albumAfterEnd(m_nowPlayingAlbum); next && next->firstTrack()) {
+            playAlbum(next);
+            return true;
+        }
+    }
     if (currentIsLast && m_popoverNowPlaying) {
         // The album opened to show what plays has ended: its pane goes.
         if (m_panes.selectedShown()) {
@@ -112,6 +130,14 @@ bool LCNowPlaying::detectITunesStop_nextAlbumTrackWith(const QString &state)
         }
     }
     return false;
+}
+
+void LCNowPlaying::playAlbum(const std::shared_ptr<LCiTunesAlbum> &album)
+{
+    const auto first = album ? album->firstTrack() : nullptr;
+    if (!first)
+        return;
+    playTrack(first);
 }
 
 void LCNowPlaying::_nextTrack()
@@ -132,6 +158,11 @@ void LCNowPlaying::_prevTrack()
 {
     if (!m_nowPlayingAlbum || !m_nowPlayingTrack)
         return;
+    // Well into a track, Previous means "from the start".
+    if (m_playingState != Stopped && m_elapsed && m_elapsed() > kRestartSeconds) {
+        playTrack(m_nowPlayingTrack);
+        return;
+    }
     const LCiTunesTrackList tracks = m_nowPlayingAlbum->tracks();
     const qsizetype index = indexOfObject(tracks, *m_nowPlayingTrack);
     if (index > 0)
@@ -275,6 +306,7 @@ void LCNowPlaying::playTrack(const std::shared_ptr<LCiTunesTrack> &track)
     // The mark before the first of several quick requests is the one to go back to.
     if (m_playRequestsOut++ == 0)
         m_markBefore = before;
+    rememberPlayed(*track, false);
     _updateNowPlayingTrack(track);
     m_playingState = Playing;
     m_panes._updatePlayPauseButton();
@@ -322,8 +354,20 @@ void LCNowPlaying::playOutcome(bool taken, const QString &noSoundReason)
 
 void LCNowPlaying::playPause()
 {
-    if (m_playingState == Stopped)
+    if (m_playingState == Stopped) {
+        // Play always plays something: the record in front of the user, else the one picked
+        // in the grid, else where listening last stopped.
+        std::shared_ptr<LCiTunesTrack> track;
+        if (const auto open = m_panes.openRecordAlbum())
+            track = open->firstTrack();
+        else if (const auto selected = m_panes.selectedGridAlbum())
+            track = selected->firstTrack();
+        else
+            track = resumeTrack();
+        if (track)
+            playTrack(track);
         return;
+    }
     m_playingState = m_playingState == Paused ? Playing : Paused;
     m_player.playpause();
     m_panes._updatePlayPauseButton();
@@ -340,6 +384,35 @@ void LCNowPlaying::stopPlaying()
     m_playingState = Stopped;
     _updateNowPlayingTrack(nullptr, nullptr, nullptr);
     m_panes._updatePlayPauseButton();
+}
+
+void LCNowPlaying::rememberPlayed(const LCiTunesTrack &track, bool heard) const
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(QString::number(track.itTrack()->persistentID(), 16).toUpper(),
+                       kLastPlayedTrackKey);
+    defaults.setBool(heard, kLastPlayedTrackHeardKey);
+}
+
+std::shared_ptr<LCiTunesTrack> LCNowPlaying::resumeTrack() const
+{
+    if (!m_library)
+        return nullptr;
+    const auto &defaults = platform::UserDefaults::standardUserDefaults();
+    bool ok = false;
+    const quint64 id = defaults.stringForKey(kLastPlayedTrackKey).toULongLong(&ok, 16);
+    if (!ok)
+        return nullptr;
+    const auto last = m_library->ourTracksForPersistentIDs().value(id);
+    const auto album = last ? last->album() : nullptr;
+    if (!album)
+        return nullptr;
+    if (!defaults.boolForKey(kLastPlayedTrackHeardKey))
+        return last;
+    const LCiTunesTrackList tracks = album->tracks();
+    const qsizetype index = indexOfObject(tracks, *last);
+    // Heard to the album's end: the album again from its start.
+    return index >= 0 && index + 1 < tracks.size() ? tracks.at(index + 1) : album->firstTrack();
 }
 
 void LCNowPlaying::updateVolume(double value)

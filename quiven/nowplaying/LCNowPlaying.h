@@ -84,6 +84,10 @@ public:
     // The player took a play request but plays nothing: its reason, shown until a play
     // succeeds; empty text takes the message away.
     virtual void showNoSoundMessage(const QString &text) { Q_UNUSED(text) }
+    // What Play starts with nothing playing, in this order: the record open in its pane, the
+    // record selected in the grid. None when there is none.
+    [[nodiscard]] virtual std::shared_ptr<LCiTunesAlbum> openRecordAlbum() const { return {}; }
+    [[nodiscard]] virtual std::shared_ptr<LCiTunesAlbum> selectedGridAlbum() const { return {}; }
 
 protected:
     NowPlayingPanes() = default;
@@ -92,9 +96,9 @@ protected:
 };
 
 // The program's idea of what plays, and whole albums played one track at a time: the player
-// is asked to play one track once; when it reports "Stopped" (and the report is not the
-// program's own stop, nor inside the grace period after a play request) the album's next
-// track is started. Time comes from the library's clock, so tests set it.
+// is asked to play one track once; when it reports "Stopped" and says that the track ran to
+// its end (a stop that is not the program's own), the album's next track is started, and
+// after the album's last track the album picked to follow it, if any.
 class LCNowPlaying final {
 public:
     // 0 stopped or unknown, 1 playing, 2 paused.
@@ -127,10 +131,28 @@ public:
     // One player-information notification (its information dictionary).
     void iTunesPlayerSync(const QVariantMap &userInfo);
     // Starts the album's next track when the player stopped at the end of one; answers
-    // whether it did.
-    bool detectITunesStop_nextAlbumTrackWith(const QString &state);
+    // whether it did. `trackEnded`: MPD reported that the playing track ran to its end (a
+    // stop part-way through, by another client say, ends the album there).
+    bool detectITunesStop_nextAlbumTrackWith(const QString &state, bool trackEnded = true);
     void _nextTrack();
+    // More than kRestartSeconds into the track it starts again; earlier, the album's track
+    // before it plays.
     void _prevTrack();
+    static constexpr double kRestartSeconds = 3.0;
+    // Seconds into the playing track, as far as the program knows (MPD's elapsed time carried
+    // forward); the previous-track rule asks it.
+    void setElapsedProvider(std::function<double()> elapsed) { m_elapsed = std::move(elapsed); }
+    // When an album has played to its end: the album to go on with (its first track plays),
+    // or none to stop there.
+    using AlbumAfter
+        = std::function<std::shared_ptr<LCiTunesAlbum>(const std::shared_ptr<LCiTunesAlbum> &)>;
+    void setAlbumAfterEnd(AlbumAfter next) { m_albumAfterEnd = std::move(next); }
+    // Plays the album from its first track at once (Next Album).
+    void playAlbum(const std::shared_ptr<LCiTunesAlbum> &album);
+    // The track to go on with when Play finds nothing playing and no record to start: the
+    // last album played, from the track after the last one heard to its end (the same track
+    // when it was cut off). Remembered in the settings across launches.
+    [[nodiscard]] std::shared_ptr<LCiTunesTrack> resumeTrack() const;
     // Makes a track the now-playing one: the given one, else the one found from the
     // information dictionary or the player's track.
     void _updateNowPlayingTrack(const std::shared_ptr<LCiTunesTrack> &track,
@@ -151,7 +173,8 @@ public:
     // The connection to the player was made again (or its MPD started again): its state is
     // read afresh, and a track the outage cut off is not taken for one that ended.
     void readPlayerAfresh();
-    // Nothing while stopped; otherwise flips between playing and paused and tells the player.
+    // Flips between playing and paused and tells the player; with nothing playing it plays
+    // the open record, else the selected record, else resumes the last album (resumeTrack).
     void playPause();
     // Stops the player for good: the album ends here instead of going on with its next
     // track (a stop asked for from outside the window, such as the desktop's media controls).
@@ -159,10 +182,10 @@ public:
     // The volume slider's value (0 to 100), truncated toward zero.
     void updateVolume(double value);
 
-    // The grace period after a play request has passed (true with no library).
-    [[nodiscard]] bool gracePeriodPassed() const;
-
 private:
+    // Notes the playing track in the settings for the next launch; `heard`: it ran to its end.
+    void rememberPlayed(const LCiTunesTrack &track, bool heard) const;
+
     struct MarkBefore {
         std::shared_ptr<LCiTunesTrack> track;
         std::shared_ptr<LCiTunesAlbum> album;
@@ -177,6 +200,8 @@ private:
     // Answers that arrive after this object is gone are dropped.
     std::shared_ptr<LCNowPlaying *> m_self = std::make_shared<LCNowPlaying *>(this);
     std::shared_ptr<LCiTunesPlaylist> m_library;
+    std::function<double()> m_elapsed;
+    AlbumAfter m_albumAfterEnd;
     std::int32_t m_playingState = Stopped;
     std::shared_ptr<LCiTunesTrack> m_nowPlayingTrack;
     std::shared_ptr<LCiTunesAlbum> m_nowPlayingAlbum;
@@ -192,6 +217,17 @@ inline const QString kAlbumKey = QStringLiteral("Album");
 inline const QString kStatePlaying = QStringLiteral("Playing");
 inline const QString kStatePaused = QStringLiteral("Paused");
 inline const QString kStateStopped = QStringLiteral("Stopped");
+
+// Posted by the application controller whenever what plays changes (the track, its album, or
+// playing / paused / stopped): "AlbumKey" (quint64, the playing album's albumKey; 0 for none),
+// "Paused" (bool).
+inline const QString kNowPlayingChangedNotification
+    = QStringLiteral("QVNowPlayingChanged_NotificationName");
+
+// Settings keys: the last track played (its persistent identifier) and whether it was heard to
+// its end.
+inline const QString kLastPlayedTrackKey = QStringLiteral("QVLastPlayedTrack_K");
+inline const QString kLastPlayedTrackHeardKey = QStringLiteral("QVLastPlayedTrackHeard_K");
 
 // MPD as now playing drives it: the track plays itself (LCiTunesTrack::play), the rest goes
 // to the shared player, launched when needed.

@@ -1,4 +1,7 @@
 #include "LCRecordAlbumViewController.h"
+#include "records/LCRecordsImageBrowserView.h"
+#include "records/LCRecordsViewController.h"
+#include <QTimer>
 
 #include "LCRecordLPSleeveView.h"
 #include "LCTrackListItemView.h"
@@ -57,14 +60,17 @@ void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
     // For screenshots and bug reports: QUIVEN_DIAGNOSTIC_OPEN_RECORD names an album (by its
     // title, or its artist's name for the artist's first album) to open once the library is
     // shown; QUIVEN_DIAGNOSTIC_PLAY_TRACK=n then clicks its track n, and
-    // QUIVEN_DIAGNOSTIC_LYRICS_MODE=1 presses its Lyrics button (when lyrics are switched on).
+    // QUIVEN_DIAGNOSTIC_LYRICS_MODE=1 presses its Lyrics button (when lyrics are switched on);
+    // QUIVEN_DIAGNOSTIC_BACK_TO_GRID=1 closes the record again and centres the album in the
+    // records grid (in Albums mode), where it is marked as playing.
     const QString wanted = qEnvironmentVariable("QUIVEN_DIAGNOSTIC_OPEN_RECORD");
     if (wanted.isEmpty())
         return;
     const int trackNumber = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_PLAY_TRACK");
     const bool lyricsMode = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_LYRICS_MODE") == 1;
+    const bool backToGrid = qEnvironmentVariableIntValue("QUIVEN_DIAGNOSTIC_BACK_TO_GRID") == 1;
     QObject::connect(
-        app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber, lyricsMode] {
+        app, &LCAppDelegate::libraryShown, app, [app, wanted, trackNumber, lyricsMode, backToGrid] {
             const std::shared_ptr<LCiTunesPlaylist> library = app->musicLibrary();
             if (!library)
                 return;
@@ -86,6 +92,18 @@ void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
                 pane->recordTrackList()->clickRow(trackNumber - 1);
             if (pane && lyricsMode && pane->lyricsMode_Button())
                 pane->lyricsMode_Button()->click();
+            if (backToGrid) {
+                app->closeSelected();
+                if (LCRecordsViewController *records = app->recordsViewController()) {
+                    LCRecordsImageBrowserView *grid = records->recordsImageBrowserView();
+                    const int index = grid ? grid->indexOfItem(found.get()) : -1;
+                    // After the grid's own scroll on entering Albums mode.
+                    QTimer::singleShot(300, grid, [grid, index] {
+                        if (index >= 0)
+                            grid->scrollToItemAtIndex(index);
+                    });
+                }
+            }
         });
 }
 

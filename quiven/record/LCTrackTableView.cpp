@@ -215,10 +215,22 @@ void LCTrackTableView::scrollRowToVisible(int row)
     QScrollBar *bar = scroll->verticalScrollBar();
     const int visibleTop = bar->value();
     const int visibleHeight = scroll->viewport()->height();
+    int wanted = visibleTop;
     if (r.top() < visibleTop)
-        bar->setValue(static_cast<int>(std::floor(r.top())));
+        wanted = static_cast<int>(std::floor(r.top()));
     else if (r.bottom() > visibleTop + visibleHeight)
-        bar->setValue(static_cast<int>(std::ceil(r.bottom())) - visibleHeight);
+        wanted = static_cast<int>(std::ceil(r.bottom())) - visibleHeight;
+    bar->setValue(wanted);
+    // A list just built is scrolled before its scroll area has laid it out: the range it
+    // needs comes later, and the row is brought into view then.
+    m_pendingVisibleRow = bar->value() == wanted ? -1 : row;
+    if (m_pendingVisibleRow >= 0 && m_rangeFollowed != bar) {
+        m_rangeFollowed = bar;
+        connect(bar, &QScrollBar::rangeChanged, this, [this] {
+            if (m_pendingVisibleRow >= 0)
+                scrollRowToVisible(m_pendingVisibleRow);
+        });
+    }
 }
 
 void LCTrackTableView::paintEvent(QPaintEvent *event)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <memory>
@@ -23,7 +24,8 @@ public:
     // Null for a row without content.
     [[nodiscard]] virtual QWidget *tableView_viewForRow(LCTrackTableView *table, int row) = 0;
     [[nodiscard]] virtual HVCustomColorRowView *tableView_rowViewForRow(LCTrackTableView *table,
-                                                                        int row) = 0;
+                                                                        int row)
+        = 0;
     [[nodiscard]] virtual double tableView_heightOfRow(LCTrackTableView *table, int row) = 0;
     virtual void tableViewSelectionDidChange(LCTrackTableView *table) = 0;
     virtual void tableViewSelectionIsChanging(LCTrackTableView *table) { Q_UNUSED(table) }
@@ -108,6 +110,9 @@ private:
     double m_rowHeight = 17;
     std::vector<Row> m_rows;
     int m_selectedRow = -1;
+    // A row to bring into view once the scroll area's range allows it; -1: none.
+    int m_pendingVisibleRow = -1;
+    QPointer<QScrollBar> m_rangeFollowed;
     int m_loadedWidth = -1;
     bool m_reloading = false;
     QHash<QString, QList<QPointer<QWidget>>> m_viewPool;

@@ -1,5 +1,7 @@
 #include "LCRecordsImageBrowserView.h"
 
+#include "art/NowPlayingBadge.h"
+
 #include "art/TextCover.h"
 
 #include "records/LCQuivenScroller.h"
@@ -691,12 +693,16 @@ void LCRecordsImageBrowserView::paintCell(QPainter &painter, int index, const QR
     // The cover, fitted into the image square and standing on its bottom edge, next to the
     // title. Nothing at all while it has not arrived: no placeholder.
     const QRectF imageRect = m_localFrames.image.translated(origin);
+    QRectF drawn = imageRect;
     if (const QPixmap *cover = coverFor(album, imageRect)) {
         const QSizeF size = cover->deviceIndependentSize();
-        painter.drawPixmap(QPointF(imageRect.x() + (imageRect.width() - size.width()) / 2,
-                                   imageRect.bottom() - size.height()),
-                           *cover);
+        drawn = QRectF(QPointF(imageRect.x() + (imageRect.width() - size.width()) / 2,
+                               imageRect.bottom() - size.height()),
+                       size);
+        painter.drawPixmap(drawn.topLeft(), *cover);
     }
+    if (album == m_nowPlayingAlbum.lock())
+        quiven::drawNowPlayingBadge(painter, drawn, m_nowPlayingPaused);
     if (!(m_styleMask & kCellsStyleTitled))
         return;
     // A selected cell with a title look of its own is drawn as it is; the others come from
@@ -709,6 +715,23 @@ void LCRecordsImageBrowserView::paintCell(QPainter &painter, int index, const QR
         painter.drawPixmap(origin + m_textRect.topLeft(), *text);
     else
         drawText(painter, *album, origin, m_titleAttributes);
+}
+
+void LCRecordsImageBrowserView::setNowPlayingAlbum(const std::shared_ptr<LCiTunesAlbum> &album,
+                                                   bool paused)
+{
+    const auto old = m_nowPlayingAlbum.lock();
+    if (old == album && paused == m_nowPlayingPaused)
+        return;
+    m_nowPlayingAlbum = album;
+    m_nowPlayingPaused = paused;
+    // Only the two cells whose badge comes or goes are drawn again.
+    const double offset = verticalScrollBar()->value();
+    for (const auto &changed : { old, album }) {
+        const int index = changed ? indexOfItem(changed.get()) : -1;
+        if (index >= 0)
+            viewport()->update(itemFrameAtIndex(index).translated(0, -offset).toAlignedRect());
+    }
 }
 
 void LCRecordsImageBrowserView::resizeEvent(QResizeEvent *event)

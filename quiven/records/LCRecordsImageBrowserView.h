@@ -166,6 +166,14 @@ public:
     // An album's cover arrived: its cell is drawn again.
     void newImageForArtist(const std::shared_ptr<LCiTunesAlbum> &album);
 
+    // The album that plays (or is paused) gets a play badge on its cover; none: no badge.
+    void setNowPlayingAlbum(const std::shared_ptr<LCiTunesAlbum> &album, bool paused);
+    [[nodiscard]] std::shared_ptr<LCiTunesAlbum> nowPlayingAlbum() const
+    {
+        return m_nowPlayingAlbum.lock();
+    }
+    [[nodiscard]] bool nowPlayingPaused() const { return m_nowPlayingPaused; }
+
     [[nodiscard]] LCQuivenScroller *quivenScroller() const { return m_quivenScroller; }
     void setQuivenScroller(LCQuivenScroller *scroller);
 
@@ -243,6 +251,8 @@ private:
 
     int m_count = 0;
     int m_selection = -1;
+    std::weak_ptr<LCiTunesAlbum> m_nowPlayingAlbum;
+    bool m_nowPlayingPaused = false;
     QList<std::shared_ptr<LCiTunesAlbum>> m_items;
     std::unordered_map<const LCiTunesAlbum *, int> m_indexOfItem;
     std::unordered_map<const LCiTunesAlbum *, std::unique_ptr<LCRecordsImageBrowserCell>> m_cells;

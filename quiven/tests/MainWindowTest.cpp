@@ -319,18 +319,21 @@ TEST(LCAppDelegate, ToolbarLayoutNumbers)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(tabs->imageForSegment(i).isNull()) << i;
 
-    // Right, from 849 - 6, last first, 5 apart: the shuffle button 70 x 40 with its offset
-    // (y R(6.5) + 2, 2 shorter), then lowered 2.
+    // Right, from 849 - 6, last first, 5 apart: the Shuffle Albums switch 24 x 40 and the
+    // shuffle button 70 x 40, each with its offset (y R(6.5) + 2, 2 shorter), then lowered 2.
+    LCToolbarButton *shuffleAlbums = app->shuffleAlbumsButton();
+    EXPECT_EQ(shuffleAlbums->geometry(), QRect(814, 53 - 7 - 38, 24, 38));
+    EXPECT_TRUE(shuffleAlbums->isCheckable());
     LCToolbarButton *shuffle = app->shuffleButton();
-    EXPECT_EQ(shuffle->geometry(), QRect(768, 53 - 7 - 38, 70, 38));
+    EXPECT_EQ(shuffle->geometry(), QRect(739, 53 - 7 - 38, 70, 38));
     EXPECT_EQ(shuffle->text(), QStringLiteral("Shuffle Table"));
     // The type-to-select field: R(90 x 1.05) = 95 wide, 21 high, at y 16, lowered 1.
-    EXPECT_EQ(app->typeToSelect()->geometry(), QRect(668, 53 - 15 - 21, 95, 21));
+    EXPECT_EQ(app->typeToSelect()->geometry(), QRect(639, 53 - 15 - 21, 95, 21));
     // The record-sizing slider, as wide as the volume slider, at y 14 lowered 2.
-    EXPECT_EQ(app->recordSizingSlider()->geometry(), QRect(573, 53 - 12 - 25, 90, 25));
+    EXPECT_EQ(app->recordSizingSlider()->geometry(), QRect(544, 53 - 12 - 25, 90, 25));
     // The tracks view-type control: 92 wide, 12 left of the field, y R(26 - 12) - 1.
     EXPECT_EQ(app->tracksView_ViewType_SegmentedControl()->geometry(),
-              QRect(668 - 104, 53 - 13 - 24, 92, 24));
+              QRect(639 - 104, 53 - 13 - 24, 92, 24));
 
     // Transport: prevButton is 32 points high, so B = R(19.776) = 20, A = R(20 / 32 x 43) =
     // 27, g = R((54 + 30) x 0.1) = 8; previous at 0, next at 92 - 27, play/pause at 35.
@@ -351,8 +354,8 @@ TEST(LCAppDelegate, ToolbarLayoutNumbers)
 
     // The whole window follows a resize: the right views keep their distance to the edge.
     app->mainWindow()->resize(949, 582);
-    EXPECT_EQ(shuffle->x(), 868);
-    EXPECT_EQ(app->recordSizingSlider()->x(), 673);
+    EXPECT_EQ(shuffle->x(), 839);
+    EXPECT_EQ(app->recordSizingSlider()->x(), 644);
     EXPECT_EQ(aux->width(), 949 - 315);
 }
 
@@ -391,8 +394,8 @@ TEST(LCAppDelegate, NarrowWindowHidesTheSliderWhileItWouldOverlapTheTabs)
     EXPECT_FALSE(slider->isHidden()); // Albums shows the slider
     EXPECT_TRUE(tracksType->isHidden());
 
-    // The slider's left edge is 276 from the right; the tabs end at 543.
-    app->mainWindow()->resize(830, 582);
+    // The slider's left edge is 305 from the right; the tabs end at 543.
+    app->mainWindow()->resize(860, 582);
     EXPECT_FALSE(slider->isHidden());
     app->mainWindow()->resize(800, 582);
     EXPECT_TRUE(slider->isHidden());
@@ -403,6 +406,7 @@ TEST(LCAppDelegate, NarrowWindowHidesTheSliderWhileItWouldOverlapTheTabs)
     EXPECT_FALSE(slider->isHidden());
 
     // In Tracks mode the tracks view-type control shows instead, and it hides the same way.
+    app->mainWindow()->resize(900, 582);
     clickSegment(app->viewModeTabs(), LCRecordsViewController::Tracks);
     EXPECT_TRUE(slider->isHidden());
     EXPECT_FALSE(tracksType->isHidden());
@@ -416,12 +420,13 @@ TEST(LCAppDelegate, ItemPaneBarTakesTheAuxiliaryViewsPlace)
     TestDelegate app(defaultSize());
     app->awakeFromNib();
     QVToolbarViewController *vc = app->toolbarVC();
-    ASSERT_EQ(vc->hideOnAuxilary_views.size(), 3);
+    ASSERT_EQ(vc->hideOnAuxilary_views.size(), 4);
     vc->setSelected__onAuxilary(true);
     vc->updateFor_onAuxilary();
     EXPECT_TRUE(app->viewModeTabs()->isHidden());
     EXPECT_TRUE(app->typeToSelect()->isHidden());
     EXPECT_TRUE(app->shuffleButton()->isHidden());
+    EXPECT_TRUE(app->shuffleAlbumsButton()->isHidden());
     EXPECT_FALSE(app->volumeToolbarView()->isHidden());
     vc->setSelected__onAuxilary(false);
     vc->updateFor_onAuxilary();

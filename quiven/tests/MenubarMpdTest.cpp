@@ -126,6 +126,13 @@ TEST_F(MenubarMpdTest, CtrlKeysInTheWindowSwitchViewsAndDriveThePlayer)
     EXPECT_TRUE(waitUntil([&] { return mpdPlays(tracks.at(1)); }, 10000));
     QTest::keyClick(focus(), Qt::Key_Left, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return mpdPlays(tracks.at(0)); }, 10000));
+    // Ctrl+Shift+Right: Next Album, the other album from its first track (marked at once).
+    QTest::keyClick(focus(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(app->nowPlayingAlbum());
+    EXPECT_EQ(app->nowPlayingAlbum()->title(), QStringLiteral("Other"));
+    EXPECT_EQ(app->nowPlayingTrack(), app->nowPlayingAlbum()->firstTrack());
+    app->playTrack(tracks.at(0));
+    ASSERT_TRUE(waitUntil([&] { return mpdPlays(tracks.at(0)); }, 10000));
 
     // Ctrl+Down: the volume a step lower, on the slider and on MPD.
     app->volumeSlider()->setValue(50);

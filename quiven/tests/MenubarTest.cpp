@@ -65,6 +65,8 @@ const Item kItems[] = {
     { "Controls", "Play/Pause", QKeySequence(Qt::Key_Space) },
     { "Controls", "Next Track", QKeySequence(Qt::CTRL | Qt::Key_Right) },
     { "Controls", "Previous Track", QKeySequence(Qt::CTRL | Qt::Key_Left) },
+    { "Controls", "Next Album", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right) },
+    { "Controls", "Shuffle Albums", {} },
     { "Controls", "Volume Up", QKeySequence(Qt::CTRL | Qt::Key_Up) },
     { "Controls", "Volume Down", QKeySequence(Qt::CTRL | Qt::Key_Down) },
     { "View", "Albums", QKeySequence(Qt::CTRL | Qt::Key_1) },
@@ -141,11 +143,11 @@ TEST(LCAppDelegateMenubar, ItemsAreDisabledWhereTheyDoNothing)
     app->validateMenuItems();
     // No library, no player, nothing playing.
     for (const char *title :
-         { "Play/Pause", "Next Track", "Previous Track", "Volume Up", "Volume Down", "Albums",
-           "Artists", "Tracks", "Collections", "Shuffle" })
+         { "Play/Pause", "Next Track", "Previous Track", "Next Album", "Volume Up", "Volume Down",
+           "Albums", "Artists", "Tracks", "Collections", "Shuffle" })
         EXPECT_FALSE(app->menuItem(QString::fromUtf8(title))->isEnabled()) << title;
-    for (const char *title : { "About Quiven", "Preferences\u2026", "Quit Quiven", "White Theme",
-                               "Black Theme", "Full Screen", "Keyboard Shortcuts" })
+    for (const char *title : { "About Quiven", "Preferences\u2026", "Quit Quiven", "Shuffle Albums",
+                               "White Theme", "Black Theme", "Full Screen", "Keyboard Shortcuts" })
         EXPECT_TRUE(app->menuItem(QString::fromUtf8(title))->isEnabled()) << title;
 
     // A Ctrl key of a disabled item is not the menubar's: it goes on to the focused view.

@@ -79,11 +79,8 @@ TEST_F(NowPlayingMpdTest, PlayTrackPlaysItAndTheAlbumGoesOnTrackAfterTrack)
     cadra::mpd::Player::setShared(player);
     const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
         LCiTunesPlaylist::applescriptITunesPlaylist(), m_mpd->settings());
-    // The grace period is counted on a clock the test moves: the tracks are 6 seconds long
-    // (long enough for the test to see each play on a loaded machine), and each is made to
-    // look older than 12 seconds once it plays.
-    double clock = 1000;
-    library->setClock([&clock] { return clock; });
+    // The tracks are 6 seconds long: long enough for the test to see each play on a loaded
+    // machine; each one's end, as MPD reports it, starts the next.
     app->awakeFromNib();
     app->applicationDidFinishLaunching();
     ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
@@ -119,7 +116,6 @@ TEST_F(NowPlayingMpdTest, PlayTrackPlaysItAndTheAlbumGoesOnTrackAfterTrack)
             [&] { return mpdPlays(tracks.at(i)) && app->nowPlayingTrack() == tracks.at(i); },
             15000));
         EXPECT_EQ(app->playingState(), 1);
-        clock += 13;
     }
     // After the last track MPD stops and nothing more is started.
     ASSERT_TRUE(waitUntil([&] { return !app->nowPlayingTrack(); }, 15000));

@@ -6,7 +6,10 @@
 #include "cadra/MpdLibraryReader.h"
 #include "cadra/tests/TestItems.h"
 
+#include <platform/UserDefaults.h>
+
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +24,13 @@ using testitems::TestItem;
 // and marks the program's own stop), and the panes as far as now playing sees them.
 class Rig : public quiven::NowPlayingPlayer, public quiven::NowPlayingPanes {
 public:
-    Rig()
+    // `settingsFile`: the settings this run keeps (a relaunch passes the same one again).
+    explicit Rig(const QString &settingsFile = {})
     {
+        platform::UserDefaults::setStandardUserDefaults(std::make_unique<platform::UserDefaults>(
+            settingsFile.isEmpty() ? settingsDir.filePath(QStringLiteral("defaults.conf"))
+                                   : settingsFile));
+        nowPlaying.setElapsedProvider([this] { return elapsed; });
         testitems::Factory items;
         ITLibMediaItemList tracks;
         // Ann: "First" (3 tracks) and "Second" (3 tracks); Bob: one album of 6.
@@ -43,6 +51,10 @@ public:
                 albums[album->title()] = album;
         nowPlaying.setLibrary(library);
     }
+
+    ~Rig() override { platform::UserDefaults::setStandardUserDefaults(nullptr); }
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
 
     std::shared_ptr<LCiTunesTrack> track(const QString &album, int index) const
     {
@@ -94,6 +106,9 @@ public:
     void _updatePlayPauseButton() override { ++buttonUpdates; }
     QString message; // the no-sound message shown; empty when none
     void showNoSoundMessage(const QString &text) override { message = text; }
+    std::shared_ptr<LCiTunesAlbum> openAlbum, gridAlbum;
+    std::shared_ptr<LCiTunesAlbum> openRecordAlbum() const override { return openAlbum; }
+    std::shared_ptr<LCiTunesAlbum> selectedGridAlbum() const override { return gridAlbum; }
     // What the player thread would answer about the last play request.
     void answer(bool taken, const QString &reason = {}) { tellPlayOutcome(taken, reason); }
 
@@ -109,7 +124,17 @@ public:
         return map;
     }
 
+    // A "Stopped" in which MPD reports that the track ran to its end.
+    static QVariantMap ended(const std::shared_ptr<LCiTunesTrack> &track)
+    {
+        QVariantMap map { { quiven::kPlayerStateKey, quiven::kStateStopped } };
+        map[cadra::mpd::kTrackEndedKey] = quint64(track->itTrack()->persistentID());
+        return map;
+    }
+
     double clock = 1000;
+    double elapsed = 0; // seconds into the playing track
+    QTemporaryDir settingsDir;
     std::shared_ptr<LCiTunesPlaylist> library;
     QHash<QString, std::shared_ptr<LCiTunesAlbum>> albums;
     LCNowPlaying nowPlaying { *this, *this };
@@ -117,15 +142,15 @@ public:
 
 } // namespace
 
-// Each case: a track of "First" plays (started by the program `secondsSincePlay` ago), then
-// one notification arrives.
+// Each case: a track of "First" plays (started by the program), then one notification
+// arrives; a "Stopped" tells, or not, that MPD played the track to its end.
 TEST(LCNowPlaying, PlayerNotificationsAsATable)
 {
     struct Case {
         const char *name;
         int playingIndex; // in "First"
         bool fakeStopPending;
-        double secondsSincePlay;
+        int endedIndex; // the track a "Stopped" says ran out; -1: none said so
         bool popover;
         QString state;
         // Expected
@@ -137,29 +162,30 @@ TEST(LCNowPlaying, PlayerNotificationsAsATable)
     const QString P = quiven::kStatePlaying, S = quiven::kStateStopped, Z = quiven::kStatePaused;
     const Case cases[] = {
         // The program's own stop is ignored once, whatever the state says.
-        { "fake Stopped", 0, true, 20, false, S, {}, 1, 0, false },
-        { "fake Playing", 0, true, 20, false, P, {}, 1, 0, false },
-        { "fake Paused", 0, true, 20, false, Z, {}, 1, 0, false },
-        { "fake without state", 0, true, 20, false, QString(), {}, 1, 0, false },
-        // "Stopped" within 12 seconds of the play request is the track starting, not ending.
-        { "Stopped after 5 s", 0, false, 5, false, S, {}, 1, 0, false },
-        { "Stopped after 12 s", 0, false, 12, false, S, {}, 1, 0, false },
-        // After that it is the end of the track: the album goes on.
-        { "Stopped after 13 s",
+        { "fake Stopped", 0, true, 0, false, S, {}, 1, 0, false },
+        { "fake Playing", 0, true, -1, false, P, {}, 1, 0, false },
+        { "fake Paused", 0, true, -1, false, Z, {}, 1, 0, false },
+        { "fake without state", 0, true, -1, false, QString(), {}, 1, 0, false },
+        // A stop MPD does not report as the track's end (another client's stop): the album
+        // ends there and the button shows play.
+        { "Stopped part-way", 0, false, -1, false, S, {}, 0, -1, false },
+        { "Stopped, another song ran out", 0, false, 2, false, S, {}, 0, -1, false },
+        // The end of the track, however soon after the play request: the album goes on.
+        { "Stopped at the end",
           0,
           false,
-          13,
+          0,
           false,
           S,
           { "stop", "play It's 100% \\ done" },
           1,
           1,
           false },
-        { "Stopped on track 2", 1, false, 300, true, S, { "stop", "play Closing" }, 1, 2, false },
+        { "Stopped on track 2", 1, false, 1, true, S, { "stop", "play Closing" }, 1, 2, false },
         // The album's end: nothing more plays; a pane opened to show what plays closes.
-        { "Stopped on the last, shown for playing", 2, false, 300, true, S, {}, 0, -1, true },
-        { "Stopped on the last, opened by the user", 2, false, 300, false, S, {}, 0, -1, false },
-        { "Paused", 1, false, 300, false, Z, {}, 2, 1, false },
+        { "Stopped on the last, shown for playing", 2, false, 2, true, S, {}, 0, -1, true },
+        { "Stopped on the last, opened by the user", 2, false, 2, false, S, {}, 0, -1, false },
+        { "Paused", 1, false, -1, false, Z, {}, 2, 1, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,13 +195,12 @@ TEST(LCNowPlaying, PlayerNotificationsAsATable)
         rig.nowPlaying.setPopoverNowPlaying(c.popover);
         rig.paneShown = true;
         rig.library->setStoppedToPlayNewTrack(c.fakeStopPending);
-        rig.clock += c.secondsSincePlay;
         rig.calls.clear();
 
         auto info = Rig::info(c.state, album->tracks().at(c.playingIndex));
         if (c.state == S) {
-            // A stopped player names no song.
-            info = Rig::info(S);
+            // A stopped player names no song, only the one that ran out.
+            info = c.endedIndex >= 0 ? Rig::ended(album->tracks().at(c.endedIndex)) : Rig::info(S);
         }
         if (c.state.isNull())
             info.clear();
@@ -196,19 +221,10 @@ TEST(LCNowPlaying, PlayerNotificationsAsATable)
     }
 }
 
-TEST(LCNowPlaying, ShortTrackEndsWithoutContinuingAndLongTracksPlayTheAlbumThrough)
+// Tracks far shorter than any grace period (4 s): each one's end, as MPD reports it, starts the
+// next, and after the last the button shows play.
+TEST(LCNowPlaying, AnAlbumOfShortTracksPlaysThroughAndEndsStopped)
 {
-    Rig rig;
-    const auto first = rig.albums.value(QStringLiteral("First"));
-    // A 5-second track: its natural stop falls inside the grace period.
-    rig.nowPlaying.playTrack(first->tracks().at(0));
-    rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped)); // the answer
-    rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStatePlaying, first->tracks().at(0)));
-    rig.clock += 5;
-    rig.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped));
-    EXPECT_EQ(rig.calls, QStringList { QStringLiteral("play Hey Jude") });
-
-    // Tracks of 20 seconds: the whole album, one after the other, then nothing.
     Rig album;
     const auto tracks = album.albums.value(QStringLiteral("First"))->tracks();
     album.nowPlaying.playTrack(tracks.at(0));
@@ -218,8 +234,8 @@ TEST(LCNowPlaying, ShortTrackEndsWithoutContinuingAndLongTracksPlayTheAlbumThrou
         album.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStatePlaying, tracks.at(i)));
         EXPECT_EQ(album.nowPlaying.nowPlayingTrack(), tracks.at(i));
         EXPECT_EQ(album.nowPlaying.playingState(), 1);
-        album.clock += 20;
-        album.nowPlaying.iTunesPlayerSync(Rig::info(quiven::kStateStopped));
+        album.clock += 4;
+        album.nowPlaying.iTunesPlayerSync(Rig::ended(tracks.at(i)));
     }
     EXPECT_EQ(album.calls,
               (QStringList { QStringLiteral("play Hey Jude"), QStringLiteral("stop"),
@@ -227,6 +243,7 @@ TEST(LCNowPlaying, ShortTrackEndsWithoutContinuingAndLongTracksPlayTheAlbumThrou
                              QStringLiteral("play Closing") }));
     EXPECT_EQ(album.nowPlaying.playingState(), 0);
     EXPECT_EQ(album.nowPlaying.nowPlayingTrack(), nullptr);
+    EXPECT_GT(album.buttonUpdates, 0);
 }
 
 TEST(LCNowPlaying, FindingTheLibraryTrackForWhatPlays)
@@ -472,7 +489,7 @@ TEST(LCNowPlaying, AStopReportedAfterAReconnectDoesNotSkipTheCutOffTrack)
         rig.library->setStoppedToPlayNewTrack(false);
         rig.clock += 20;
         rig.calls.clear();
-        QVariantMap stopped = Rig::info(quiven::kStateStopped);
+        QVariantMap stopped = Rig::ended(first);
         if (afterReconnect)
             stopped.insert(cadra::mpd::kAfterReconnectKey, true);
         rig.nowPlaying.iTunesPlayerSync(stopped);
@@ -481,5 +498,111 @@ TEST(LCNowPlaying, AStopReportedAfterAReconnectDoesNotSkipTheCutOffTrack)
         EXPECT_EQ(startedNext, !afterReconnect) << qPrintable(rig.calls.join(u','));
         EXPECT_EQ(rig.nowPlaying.playingState(),
                   afterReconnect ? LCNowPlaying::Stopped : LCNowPlaying::Playing);
+    }
+}
+
+// Previous: within the first 3 seconds the track before; later the same track from its start.
+TEST(LCNowPlaying, PreviousRestartsATrackWellUnderWayElseGoesBack)
+{
+    struct Case {
+        double elapsed;
+        int playing; // index in "First"
+        const char *played; // what Previous plays; none: nothing
+    };
+    const Case cases[] = {
+        { 1.0, 1, "play Hey Jude" },          { 3.0, 1, "play Hey Jude" },
+        { 5.0, 1, "play It's 100% \\ done" }, { 1.0, 0, nullptr },
+        { 5.0, 0, "play Hey Jude" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elapsed << " s into track " << c.playing);
+        Rig rig;
+        rig.nowPlaying.playTrack(rig.track(QStringLiteral("First"), c.playing));
+        rig.calls.clear();
+        rig.elapsed = c.elapsed;
+        rig.nowPlaying._prevTrack();
+        EXPECT_EQ(rig.calls,
+                  c.played ? QStringList { QString::fromUtf8(c.played) } : QStringList());
+    }
+}
+
+// Play with nothing playing: the open record from its first track, else the grid's selected
+// record, else the last album from the track after the last one heard.
+TEST(LCNowPlaying, PlayWithNothingPlayingAlwaysPlaysSomething)
+{
+    Rig rig;
+    rig.openAlbum = rig.albums.value(QStringLiteral("Second"));
+    rig.gridAlbum = rig.albums.value(QStringLiteral("Solo"));
+    rig.nowPlaying.playPause();
+    EXPECT_EQ(rig.calls, QStringList { QStringLiteral("play Second 1") });
+    EXPECT_EQ(rig.nowPlaying.playingState(), LCNowPlaying::Playing);
+
+    Rig grid;
+    grid.gridAlbum = grid.albums.value(QStringLiteral("Solo"));
+    grid.nowPlaying.playPause();
+    EXPECT_EQ(grid.calls,
+              QStringList { u"play " + grid.track(QStringLiteral("Solo"), 0)->title() });
+
+    // Nothing open or selected, nothing played before: nothing to play.
+    Rig fresh;
+    fresh.nowPlaying.playPause();
+    EXPECT_TRUE(fresh.calls.isEmpty());
+
+    // What was heard last, remembered across a relaunch (the same settings file).
+    struct Case {
+        const char *name;
+        int played; // index in "Second"
+        bool ranToItsEnd;
+        int resumed; // index in "Second"
+    };
+    const Case cases[] = {
+        { "heard to its end", 0, true, 1 },
+        { "cut off", 1, false, 1 },
+        { "the album's last, heard", 2, true, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("defaults.conf"));
+        {
+            Rig before(settings);
+            const auto track = before.track(QStringLiteral("Second"), c.played);
+            before.nowPlaying.playTrack(track);
+            before.library->setStoppedToPlayNewTrack(false);
+            before.nowPlaying.iTunesPlayerSync(c.ranToItsEnd ? Rig::ended(track)
+                                                             : Rig::info(quiven::kStateStopped));
+            platform::UserDefaults::standardUserDefaults().synchronize();
+        }
+        Rig after(settings);
+        after.nowPlaying.playPause();
+        EXPECT_EQ(
+            after.calls,
+            QStringList { u"play " + after.track(QStringLiteral("Second"), c.resumed)->title() });
+    }
+}
+
+// When an album has played to its end, the album the program picks goes on from its first track.
+TEST(LCNowPlaying, AnAlbumThatEndsIsFollowedByTheAlbumPickedForAfterIt)
+{
+    for (const bool picks : { true, false }) {
+        SCOPED_TRACE(picks);
+        Rig rig;
+        const auto solo = rig.albums.value(QStringLiteral("Solo"));
+        std::shared_ptr<LCiTunesAlbum> endedAlbum;
+        rig.nowPlaying.setAlbumAfterEnd([&](const std::shared_ptr<LCiTunesAlbum> &ended) {
+            endedAlbum = ended;
+            return picks ? solo : nullptr;
+        });
+        const auto last = rig.track(QStringLiteral("First"), 2);
+        rig.nowPlaying.playTrack(last);
+        rig.library->setStoppedToPlayNewTrack(false);
+        rig.calls.clear();
+        rig.nowPlaying.iTunesPlayerSync(Rig::ended(last));
+        EXPECT_EQ(endedAlbum, last->album());
+        EXPECT_EQ(rig.calls,
+                  picks ? QStringList { u"play " + solo->firstTrack()->title() } : QStringList());
+        EXPECT_EQ(rig.nowPlaying.nowPlayingAlbum(), picks ? solo : nullptr);
+        EXPECT_EQ(rig.nowPlaying.playingState(),
+                  picks ? LCNowPlaying::Playing : LCNowPlaying::Stopped);
     }
 }

@@ -27,9 +27,9 @@ namespace {
 
 using testsupport::MpdFixture;
 
-// One artist: "Slow Record", three tracks of 13 seconds (longer than the 12-second grace
-// period, so the album goes on by itself), and three short tracks on another album so that
-// the artist has the six items it needs to be listed.
+// One artist: "Slow Record", three tracks of 13 seconds (the album goes on by itself at each
+// track's end), and three short tracks on another album so that the artist has the six items
+// it needs to be listed.
 bool writeLibrary(const QString &root)
 {
     const QString artist = QStringLiteral("Rhea Tester");

@@ -6,7 +6,11 @@
 #include "varnel/HVFont.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
+#include <optional>
 
 QVWindowTitlebarView::QVWindowTitlebarView(QWidget *parent)
     : QWidget(parent)
@@ -56,6 +60,40 @@ QRect QVWindowTitlebarView::titleRect() const
     return rect().adjusted(m_leftInset, 0, -m_rightInset, 0);
 }
 
+void QVWindowTitlebarView::setNowPlaying(const QString &text, const QString &time)
+{
+    if (text == m_nowPlaying && time == m_time)
+        return;
+    m_nowPlaying = text;
+    m_time = time;
+    update();
+}
+
+namespace {
+
+// The gap between the now-playing text and its time.
+constexpr int kTimeGap = 10;
+
+std::optional<QFont> timeFont()
+{
+    return HVFont::makeFont(QStringLiteral("HelveticaNeue"), 13);
+}
+
+} // namespace
+
+QString QVWindowTitlebarView::shownNowPlayingText() const
+{
+    const auto font = HVFont::makeFont(QStringLiteral("HelveticaNeue"), 15);
+    const auto small = timeFont();
+    if (!font || !small || m_nowPlaying.isEmpty())
+        return m_nowPlaying;
+    const int timeWidth
+        = m_time.isEmpty() ? 0 : QFontMetrics(*small).horizontalAdvance(m_time) + kTimeGap;
+    // Whole characters only: elision drops them from the end and adds an ellipsis.
+    return QFontMetrics(*font).elidedText(m_nowPlaying, Qt::ElideRight,
+                                          std::max(0, titleRect().width() - timeWidth));
+}
+
 void QVWindowTitlebarView::paintEvent(QPaintEvent *)
 {
     const QColor color = TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR"));
@@ -69,5 +107,27 @@ void QVWindowTitlebarView::paintEvent(QPaintEvent *)
     if (space.width() <= 0)
         return;
     painter.setClipRect(space);
-    painter.drawText(QRectF(space), Qt::AlignCenter | Qt::TextWordWrap, window()->windowTitle());
+    if (m_nowPlaying.isEmpty()) {
+        painter.drawText(QRectF(space), Qt::AlignCenter | Qt::TextWordWrap,
+                         window()->windowTitle());
+        return;
+    }
+    // "Title — Artist" and its time, centred together as one line.
+    const auto small = timeFont();
+    const QString text = shownNowPlayingText();
+    const QFontMetrics metrics(*font);
+    const int textWidth = metrics.horizontalAdvance(text);
+    const int timeWidth
+        = small && !m_time.isEmpty() ? QFontMetrics(*small).horizontalAdvance(m_time) : 0;
+    const int total = textWidth + (timeWidth > 0 ? kTimeGap + timeWidth : 0);
+    const int x = space.x() + std::max(0, (space.width() - total) / 2);
+    painter.drawText(QRect(x, space.y(), textWidth + 1, space.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text);
+    if (timeWidth > 0) {
+        QColor sub = TBThemeFile::colorNamed(QStringLiteral("WINDOW_SUBTEXT_TEXTCOLOR"));
+        painter.setPen(sub.isValid() ? sub : color);
+        painter.setFont(*small);
+        painter.drawText(QRect(x + textWidth + kTimeGap, space.y(), timeWidth + 1, space.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_time);
+    }
 }

@@ -23,6 +23,14 @@ public:
     void setTitleInsets(int left, int right);
     [[nodiscard]] QRect titleRect() const;
 
+    // What plays, shown in the title's place: "Title — Artist" (elided to fit) with the time
+    // ("0:42 / 3:15") beside it. Empty text shows the window's title again.
+    void setNowPlaying(const QString &text, const QString &time);
+    [[nodiscard]] const QString &nowPlayingText() const { return m_nowPlaying; }
+    [[nodiscard]] const QString &nowPlayingTime() const { return m_time; }
+    // The now-playing text as drawn in the present width (elided when it does not fit).
+    [[nodiscard]] QString shownNowPlayingText() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -32,4 +40,6 @@ private:
     std::uint64_t m_themeObserver = 0;
     int m_leftInset = 0;
     int m_rightInset = 0;
+    QString m_nowPlaying;
+    QString m_time;
 };
