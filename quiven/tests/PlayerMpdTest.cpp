@@ -305,10 +305,7 @@ TEST_F(PlayerMpdTest, AnOutputWithoutAMixerShowsTheSliderDisabled)
     EXPECT_FALSE(app->volumeSlider()->isEnabled());
 }
 
-// Known failure since the byte-sized library pages landed beside the restart of our MPD: the
-// MPD is started again, but the load it cut off is not read again within the wait. Kept here,
-// switched off, until that is mended (the tracker holds it).
-TEST_F(PlayerMpdTest, DISABLED_OurOwnMpdKilledUnderTheLoadAndUnderPlaybackIsStartedAgain)
+TEST_F(PlayerMpdTest, OurOwnMpdKilledUnderTheLoadAndUnderPlaybackIsStartedAgain)
 {
     QTemporaryDir root;
     ScopedSettings settings;
