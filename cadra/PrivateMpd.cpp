@@ -715,6 +715,8 @@ void PrivateMpd::stopHoldingLock(bool serialised)
         }
         if (!child.exited) {
             ::kill(child.pid, SIGTERM);
+            // A stopped MPD (SIGSTOP) would take the request to end only once it runs again.
+            ::kill(child.pid, SIGCONT);
             if (!child.changed.wait_for(lock, std::chrono::seconds(10),
                                         [&] { return child.exited; })) {
                 ::kill(child.pid, SIGKILL);
@@ -748,6 +750,7 @@ void PrivateMpd::stopUnowned()
         || !cmdline.readAll().contains(QFile::encodeName(configPath())))
         return;
     ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(pid), SIGCONT);
     ConnectionSettings quick = settings();
     quick.timeoutMs = 500;
     auto answers = [&quick] { return Connection(quick).open(); };
