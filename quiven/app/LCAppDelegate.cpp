@@ -500,6 +500,8 @@ void LCAppDelegate::playerConnectionChanged(const QVariantMap &info)
         showPlayerMessage(PlayerMessageKind::LostConnection,
                           QStringLiteral("Lost the connection to MPD at %1").arg(host),
                           { QStringLiteral("Reconnect"), QStringLiteral("Quit") });
+        // What MPD does meanwhile is unknown: no pause image and no mark stay lit for it.
+        m_nowPlaying->connectionLost();
         m_reconnectTimer->start();
         return;
     }

@@ -261,6 +261,15 @@ void LCNowPlaying::readPlayerAfresh()
     });
 }
 
+void LCNowPlaying::connectionLost()
+{
+    // A play request still on its way that fails goes back to this, not to an older mark.
+    m_markBefore = MarkBefore {};
+    m_playingState = Stopped;
+    _updateNowPlayingTrack(nullptr);
+    m_panes._updatePlayPauseButton();
+}
+
 void LCNowPlaying::playTrack(const std::shared_ptr<LCiTunesTrack> &track)
 {
     if (!track)

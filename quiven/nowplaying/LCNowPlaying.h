@@ -151,6 +151,9 @@ public:
     // The connection to the player was made again (or its MPD started again): its state is
     // read afresh, and a track the outage cut off is not taken for one that ended.
     void readPlayerAfresh();
+    // The connection to the player is lost: nothing is known to play until readPlayerAfresh()
+    // has read its state again, so nothing is marked and the button shows the play image.
+    void connectionLost();
     // Nothing while stopped; otherwise flips between playing and paused and tells the player.
     void playPause();
     // Stops the player for good: the album ends here instead of going on with its next
