@@ -35,6 +35,7 @@
 #include "cadra/MpdPlayer.h"
 #include "window/QVPlayerMessageView.h"
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include <hollin/HVApplication.h>
@@ -511,6 +512,12 @@ void LCAppDelegate::playerConnectionChanged(const QVariantMap &info)
     hidePlayerMessage(PlayerMessageKind::LostConnection);
     // What plays and the volume are read afresh: the outage may have changed both.
     m_nowPlaying->readPlayerAfresh();
+    // The player's track list, read after the library, may have been cut off by the outage;
+    // without it no track can be played, so it is read again (off this thread).
+    if (m_musicLibrary && m_libraryShown && !m_musicLibrary->slowTracks()) {
+        QThreadPool::globalInstance()->start(
+            [library = m_musicLibrary] { library->prepareScriptingLookup(); });
+    }
     m_iTunes = LCiTunesPlaylist::sharedPlayer();
     m_iTunes->ask<int>(
         this, [](cadra::mpd::Player &player) { return player.mixerVolume().value_or(-1); },
