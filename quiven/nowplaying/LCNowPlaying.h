@@ -181,6 +181,9 @@ private:
     std::shared_ptr<LCNowPlaying *> m_self = std::make_shared<LCNowPlaying *>(this);
     std::shared_ptr<LCiTunesPlaylist> m_library;
     std::int32_t m_playingState = Stopped;
+    // Counts what changed the playing state here (requests, notifications); an answer to a
+    // question asked before a change is out of date.
+    std::uint64_t m_stateNews = 0;
     std::shared_ptr<LCiTunesTrack> m_nowPlayingTrack;
     std::shared_ptr<LCiTunesAlbum> m_nowPlayingAlbum;
     bool m_popoverNowPlaying = false;
