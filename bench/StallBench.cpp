@@ -135,9 +135,15 @@ int main(int argc, char **argv)
         int shown = 0;
         probe.start();
         auto app = launch(options, &shown);
+        // What follows the window's building: the wait for MPD, the alert.
+        testsupport::StallProbe after;
+        after.start();
         const bool alerted = waitUntil([&] { return app->currentAlert() != nullptr; }, 120000);
+        after.stop();
         probe.stop();
         launchStall = probe.maxStallMs();
+        std::printf("  after the window was built, longest stall %lld ms\n",
+                    static_cast<long long>(after.maxStallMs()));
         std::printf("silent server: alert after the launch %s, longest stall %lld ms\n",
                     alerted ? "shown" : "NOT shown", static_cast<long long>(launchStall));
         app.reset();
