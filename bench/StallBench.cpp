@@ -83,11 +83,21 @@ std::unique_ptr<LCAppDelegate> launch(const cadra::mpd::PlayerOptions &options, 
     LCiTunesPlaylist::initWithITunesPlaylist(nullptr, player->settings());
     LCAppDelegate::Options window;
     window.windowSize = QSize(1000, 700);
+    // The steps of the launch that run on the main thread before its loop turns again: the
+    // launch's stall is their sum, so each is printed.
+    QElapsedTimer step;
+    step.start();
     auto app = std::make_unique<LCAppDelegate>(window);
     app->setTerminator([] {});
     QObject::connect(app.get(), &LCAppDelegate::libraryShown, app.get(), [shown] { ++*shown; });
+    const qint64 made = step.restart();
     app->awakeFromNib();
+    const qint64 built = step.restart();
     app->applicationDidFinishLaunching();
+    const qint64 finished = step.elapsed();
+    std::printf("  launch steps: controller %lld ms, window %lld ms, finishing %lld ms\n",
+                static_cast<long long>(made), static_cast<long long>(built),
+                static_cast<long long>(finished));
     return app;
 }
 
@@ -125,9 +135,15 @@ int main(int argc, char **argv)
         int shown = 0;
         probe.start();
         auto app = launch(options, &shown);
+        // What follows the window's building: the wait for MPD, the alert.
+        testsupport::StallProbe after;
+        after.start();
         const bool alerted = waitUntil([&] { return app->currentAlert() != nullptr; }, 120000);
+        after.stop();
         probe.stop();
         launchStall = probe.maxStallMs();
+        std::printf("  after the window was built, longest stall %lld ms\n",
+                    static_cast<long long>(after.maxStallMs()));
         std::printf("silent server: alert after the launch %s, longest stall %lld ms\n",
                     alerted ? "shown" : "NOT shown", static_cast<long long>(launchStall));
         app.reset();

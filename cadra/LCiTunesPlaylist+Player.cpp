@@ -176,13 +176,13 @@ void LCiTunesPlaylist::setSlowTracks(std::shared_ptr<const PlayerTrackList> trac
     m_slowTracks = std::move(tracks);
 }
 
-void LCiTunesPlaylist::waitForPlayerDatabase() const
+bool LCiTunesPlaylist::waitForPlayerDatabase() const
 {
     // Reading while our MPD still builds its database would give a part of the library.
     const auto player = Player::shared();
     if (!player || !player->isPrivate() || player->settings().host != m_settings.host)
-        return;
-    player->waitForDatabase();
+        return true;
+    return player->waitForDatabase();
 }
 
 void LCiTunesPlaylist::setClock(Clock clock)

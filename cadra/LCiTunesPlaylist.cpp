@@ -158,7 +158,12 @@ bool LCiTunesPlaylist::buildFromIndex(Completion completion)
 
 void LCiTunesPlaylist::refreshFromMpdIfChanged()
 {
-    waitForPlayerDatabase();
+    if (!waitForPlayerDatabase()) {
+        qWarning("library index kept: MPD at %s stopped answering while it read the music "
+                 "folder",
+                 qUtf8Printable(m_settings.address()));
+        return;
+    }
     // The key as MPD has it now: the same two requests a load starts with.
     cadra::mpd::Connection connection(m_settings);
     cadra::mpd::LibraryReader reader(connection);
@@ -266,7 +271,14 @@ void LCiTunesPlaylist::writeIndex()
 
 bool LCiTunesPlaylist::readFromMpd(Completion completion)
 {
-    waitForPlayerDatabase();
+    // Our MPD dying while it builds its database leaves the new one to build it afresh: a
+    // read now would find a part of the library, or none, and take it for the whole.
+    if (!waitForPlayerDatabase()) {
+        std::lock_guard lock(fieldLock(this));
+        m_loadError = QStringLiteral("MPD at %1 stopped answering while it read the music folder")
+                          .arg(m_settings.address());
+        return false;
+    }
     QElapsedTimer total;
     total.start();
     {

@@ -260,7 +260,8 @@ public:
     // Sets both lists: the tracks and their identifiers.
     void setSlowTracks(std::shared_ptr<const cadra::mpd::PlayerTrackList> tracks);
     // Waits for the private player's database update, when one runs (the load's first step).
-    void waitForPlayerDatabase() const;
+    // False when MPD stopped answering meanwhile: what it serves then may be half a database.
+    [[nodiscard]] bool waitForPlayerDatabase() const;
     // Seconds since 2001-01-01 UTC, the reference date of the start time; tests set a clock.
     using Clock = std::function<double()>;
     void setClock(Clock clock);

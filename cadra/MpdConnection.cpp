@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -100,6 +101,54 @@ QString errorKindName(ErrorKind kind)
     return {};
 }
 
+Interrupt::Interrupt()
+    : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+Interrupt::~Interrupt()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void Interrupt::trigger()
+{
+    if (m_triggered.exchange(true) || m_fd < 0)
+        return;
+    // Never read back: the descriptor stays readable, so every later wait ends too.
+    const std::uint64_t one = 1;
+    while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) { }
+}
+
+void Connection::setInterrupt(std::shared_ptr<const Interrupt> interrupt)
+{
+    m_interrupt = std::move(interrupt);
+}
+
+int Connection::waitFor(int fd, short events)
+{
+    // poll() skips an entry whose descriptor is negative.
+    pollfd fds[2]
+        = { { fd, events, 0 }, { m_interrupt ? m_interrupt->descriptor() : -1, POLLIN, 0 } };
+    for (;;) {
+        if (m_interrupt && m_interrupt->triggered())
+            return -1;
+        const int rc = ::poll(fds, 2, remainingMs());
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (fds[1].revents & POLLIN)
+            return -1;
+        // Any other failure of poll() is left to the send or receive that follows to name.
+        return rc < 0 ? 1 : rc;
+    }
+}
+
+bool Connection::failInterrupted()
+{
+    return fail(ErrorKind::Closed, QStringLiteral("the request to MPD was given up"));
+}
+
 Connection::Connection(ConnectionSettings settings)
     : m_settings(std::move(settings))
 {
@@ -181,12 +230,19 @@ bool Connection::connectTo(int family, const void *addr, unsigned addrLen)
             ::close(fd);
             return fail(ErrorKind::Timeout, QStringLiteral("connection timed out"));
         }
+        if (m_interrupt && m_interrupt->triggered()) {
+            ::close(fd);
+            return failInterrupted();
+        }
         ::poll(nullptr, 0, qMin(left, 10));
         rc = ::connect(fd, static_cast<const sockaddr *>(addr), addrLen);
     }
     if (rc < 0 && errno == EINPROGRESS) {
-        pollfd p { fd, POLLOUT, 0 };
-        rc = ::poll(&p, 1, remainingMs());
+        rc = waitFor(fd, POLLOUT);
+        if (rc < 0) {
+            ::close(fd);
+            return failInterrupted();
+        }
         if (rc == 0) {
             ::close(fd);
             return fail(ErrorKind::Timeout, QStringLiteral("connection timed out"));
@@ -249,6 +305,8 @@ bool Connection::open()
 {
     close();
     startRequest();
+    if (m_interrupt && m_interrupt->triggered())
+        return failInterrupted();
     bool connected = connectSocket();
     QString where = m_settings.address();
     if (!connected && m_settings.fallbackToLocalhost && m_settings.isUnixSocket()) {
@@ -335,8 +393,9 @@ bool Connection::writeAll(const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p { m_fd, POLLOUT, 0 };
-            const int rc = ::poll(&p, 1, remainingMs());
+            const int rc = waitFor(m_fd, POLLOUT);
+            if (rc < 0)
+                return failInterrupted();
             if (rc == 0)
                 return fail(ErrorKind::Timeout,
                             QStringLiteral("MPD did not take the request in time"));
@@ -360,12 +419,11 @@ bool Connection::fillInput()
     if (end - m_inPos > kMaxReplyBytes)
         return fail(ErrorKind::TooLarge, QStringLiteral("reply from MPD too large"));
     for (;;) {
-        pollfd p { m_fd, POLLIN, 0 };
-        const int rc = ::poll(&p, 1, remainingMs());
+        const int rc = waitFor(m_fd, POLLIN);
+        if (rc < 0)
+            return failInterrupted();
         if (rc == 0)
             return fail(ErrorKind::Timeout, QStringLiteral("MPD did not answer in time"));
-        if (rc < 0 && errno == EINTR)
-            continue;
         m_in.resize(end + room);
         const ssize_t n = ::recv(m_fd, m_in.data() + end, size_t(room), 0);
         if (n > 0) {

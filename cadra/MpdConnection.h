@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,6 +51,26 @@ struct Pair {
 };
 using Pairs = std::vector<Pair>;
 
+// Ends the waits of every connection that shares it, at once and for good: a program on its
+// way out does not sit out a request to a stalled MPD. Any thread may trigger it.
+class Interrupt final {
+public:
+    Interrupt();
+    ~Interrupt();
+    Interrupt(const Interrupt &) = delete;
+    Interrupt &operator=(const Interrupt &) = delete;
+
+    void trigger();
+    [[nodiscard]] bool triggered() const { return m_triggered; }
+    // Readable once triggered; -1 when none could be made (a trigger then only stops the
+    // next wait, not one already running).
+    [[nodiscard]] int descriptor() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_triggered { false };
+};
+
 // One connection to MPD, speaking its line protocol over a unix or TCP socket. Blocking,
 // for one thread at a time; every request has a deadline (the settings' timeout), so a
 // silent server can never hold a caller for longer than that.
@@ -66,6 +88,10 @@ public:
     // The socket, for a caller that waits on it together with other descriptors (the idle
     // listener waits for MPD or for its own wake-up); -1 when closed.
     [[nodiscard]] int socketDescriptor() const { return m_fd; }
+
+    // Every wait of this connection (connecting, sending, receiving) also ends when
+    // `interrupt` is triggered; the request then fails as a closed connection.
+    void setInterrupt(std::shared_ptr<const Interrupt> interrupt);
 
     [[nodiscard]] const ConnectionSettings &settings() const { return m_settings; }
     [[nodiscard]] QByteArray serverVersion() const { return m_serverVersion; }
@@ -111,6 +137,10 @@ private:
     bool failFromAck(const QByteArray &line);
     int remainingMs() const;
     void startRequest();
+    // Waits for `events` on fd until the request's deadline: >0 ready, 0 timed out, -1 the
+    // interrupt was triggered.
+    int waitFor(int fd, short events);
+    bool failInterrupted();
 
     ConnectionSettings m_settings;
     int m_fd = -1;
@@ -121,6 +151,7 @@ private:
     ErrorKind m_errorKind = ErrorKind::None;
     QString m_errorString;
     int m_ackCode = 0;
+    std::shared_ptr<const Interrupt> m_interrupt;
 };
 
 [[nodiscard]] QString errorKindName(ErrorKind kind);

@@ -16,6 +16,7 @@
 
 #include <QLoggingCategory>
 #include <chrono>
+#include <future>
 #include <thread>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
@@ -355,6 +356,7 @@ Player::Player(Passkey, Options options)
     , m_connection(commandSettings(m_options, m_private.get()))
     , m_thread(std::make_unique<PlayerThread>())
 {
+    m_connection.setInterrupt(m_interrupt);
 }
 
 Player::~Player()
@@ -432,6 +434,7 @@ void Player::ensureListener()
     options.settings = settings();
     options.reconnectDelaysMs = m_options.reconnectDelaysMs;
     options.sender = this;
+    options.interrupt = m_interrupt;
     // Our own MPD's exit is seen by its process watch; any other MPD is only known to be
     // gone when it stays unreachable.
     const bool processWatched = m_private && m_private->isRunning();
@@ -505,7 +508,8 @@ std::optional<Pairs> Player::requestLocked(const QList<QByteArray> &args, bool q
         if (m_connection.errorKind() != ErrorKind::Closed)
             break;
     }
-    if (!quiet || m_connection.errorKind() != ErrorKind::Server) {
+    // A request given up because the program quits is no failure worth a line.
+    if (!m_shutDown && (!quiet || m_connection.errorKind() != ErrorKind::Server)) {
         qWarning("player: %s failed: %s", args.isEmpty() ? "" : args.first().constData(),
                  qUtf8Printable(m_connection.errorString()));
     }
@@ -747,22 +751,65 @@ bool Player::waitForDatabase(int pollMs)
 
 void Player::shutdown()
 {
-    // Set first: a job still running gives up at its next request instead of going on.
+    // Set first: a job still running gives up at its next request instead of going on, and
+    // the request it waits on now (a stalled MPD's) ends at once.
     const bool first = !m_shutDown.exchange(true);
+    m_interrupt->trigger();
     if (m_thread)
         m_thread->stop();
     std::unique_ptr<PlayerInfoListener> listener;
+    std::optional<QueueModes> modes;
     {
         std::lock_guard lock(m_mutex);
         if (first)
-            restoreModesLocked();
+            modes = std::exchange(m_savedModes, std::nullopt);
         listener = std::move(m_listener);
         m_connection.close();
     }
     if (listener)
         listener->quit();
+    if (modes)
+        restoreModes(settings(), *modes);
     if (m_private)
         m_private->stop();
+}
+
+void Player::restoreModes(ConnectionSettings settings, const QueueModes &modes)
+{
+    // Best effort on the way out, and never long: an MPD that is stopped or gone keeps
+    // whatever it has. One command list, so it is a single round trip.
+    constexpr int kWaitMs = 700;
+    settings.timeoutMs = kWaitMs;
+    const QList<QByteArray> lines {
+        "command_list_begin",
+        "repeat " + Connection::quote(modes.repeat ? "1" : "0"),
+        "random " + Connection::quote(modes.random ? "1" : "0"),
+        "single " + Connection::quote(modes.single),
+        "consume " + Connection::quote(modes.consume ? "1" : "0"),
+        "command_list_end",
+    };
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> restored = done->get_future();
+    // Everything the thread uses is its own: when it is let go below, it may outlive us.
+    std::thread worker([settings, lines, done] {
+        Connection connection(settings);
+        bool ok = connection.open();
+        for (const QByteArray &line : lines)
+            ok = ok && connection.sendCommandLine(line);
+        QByteArray reply;
+        ok = ok && connection.receiveRawReply(reply);
+        done->set_value(ok);
+    });
+    // Open and answer, each within its own deadline, plus a little for the thread to start.
+    if (restored.wait_for(std::chrono::milliseconds(2 * kWaitMs + 300))
+        != std::future_status::ready) {
+        qWarning("player: MPD did not answer; its queue modes stay as Quiven left them");
+        worker.detach();
+        return;
+    }
+    worker.join();
+    if (!restored.get())
+        qWarning("player: the queue modes could not be put back on MPD");
 }
 
 void Player::answerOnMainThread(std::function<void()> fn)
@@ -917,21 +964,6 @@ void Player::takeOverQueueLocked(const Pairs &status)
         platform::NotificationCenter::defaultCenter().post(kPlayerQueueSavedNotification, sender,
                                                            { { QStringLiteral("Name"), name } });
     });
-}
-
-void Player::restoreModesLocked()
-{
-    if (!m_savedModes)
-        return;
-    const QueueModes modes = *m_savedModes;
-    m_savedModes.reset();
-    // Best effort on the way out: an MPD that is gone keeps whatever it has.
-    if (!m_connection.isOpen() && !m_connection.open())
-        return;
-    m_connection.command({ "repeat", modes.repeat ? "1" : "0" });
-    m_connection.command({ "random", modes.random ? "1" : "0" });
-    m_connection.command({ "single", modes.single });
-    m_connection.command({ "consume", modes.consume ? "1" : "0" });
 }
 
 void Player::privateExited(const QString &reason)

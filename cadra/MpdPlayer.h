@@ -282,8 +282,10 @@ public:
     bool waitForDatabase(int pollMs = 250);
 
     // Stops the idle listener and the private MPD we launched. Called when the application
-    // object goes away; the player answers nothing afterwards. The queue modes a play request
-    // changed on an MPD that is not ours are put back first.
+    // object goes away; the player answers nothing afterwards. A request still waiting on MPD
+    // is given up rather than waited for. The queue modes a play request changed on an MPD
+    // that is not ours are put back, on a thread and a connection of their own, waited for
+    // a second or two at most.
     void shutdown();
 
     // Runs job on the player thread; returns at once.
@@ -350,10 +352,12 @@ private:
     class RequestScope;
 
     static void answerOnMainThread(std::function<void()> fn);
+    // Puts the modes back on the MPD at `settings`, off the calling thread, waiting for it
+    // a bounded while.
+    static void restoreModes(ConnectionSettings settings, const QueueModes &modes);
     // Before our first play request replaces a configured MPD's queue: keeps a queue of more
     // than one song as a stored playlist and remembers the modes. Lock held.
     void takeOverQueueLocked(const Pairs &status);
-    void restoreModesLocked();
     // Our MPD exited: start it again on the player thread, or give up when it keeps exiting.
     void privateExited(const QString &reason);
     void restartPrivate(const QString &reason);
@@ -365,6 +369,8 @@ private:
 
     const Options m_options;
     const std::shared_ptr<TerminationState> m_termination;
+    // Triggered by shutdown(): the command connection and the listener stop waiting on MPD.
+    const std::shared_ptr<Interrupt> m_interrupt = std::make_shared<Interrupt>();
     std::unique_ptr<PrivateMpd> m_private;
     mutable std::mutex m_mutex; // the command connection and the listener pointer
     Connection m_connection;

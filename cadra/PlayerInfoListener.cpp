@@ -89,6 +89,7 @@ PlayerInfoListener::PlayerInfoListener(Options options, GiveUp onGiveUp)
     , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     , m_connection(m_options.settings)
 {
+    m_connection.setInterrupt(m_options.interrupt);
 }
 
 PlayerInfoListener::~PlayerInfoListener()

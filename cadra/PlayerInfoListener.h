@@ -52,6 +52,8 @@ public:
         ConnectionSettings settings;
         QList<int> reconnectDelaysMs;
         const void *sender = nullptr; // the notifications' object
+        // Ends a request the listener waits on when the program goes (optional).
+        std::shared_ptr<const Interrupt> interrupt;
     };
     // Called on the listener's thread when every reconnect attempt failed.
     using GiveUp = std::function<void(const QString &reason)>;

@@ -460,7 +460,7 @@ bool PrivateMpd::servesOurFolder(Connection &connection, QString *served)
 
 bool PrivateMpd::start(QString *error)
 {
-    if (isRunning())
+    if (isRunning() && !isDying())
         return true;
     if (const auto exited = child()) {
         // The MPD we launched has exited: its watcher is done, and a new one takes its place.
@@ -715,6 +715,8 @@ void PrivateMpd::stopHoldingLock(bool serialised)
         }
         if (!child.exited) {
             ::kill(child.pid, SIGTERM);
+            // A stopped MPD (SIGSTOP) would take the request to end only once it runs again.
+            ::kill(child.pid, SIGCONT);
             if (!child.changed.wait_for(lock, std::chrono::seconds(10),
                                         [&] { return child.exited; })) {
                 ::kill(child.pid, SIGKILL);
@@ -748,6 +750,7 @@ void PrivateMpd::stopUnowned()
         || !cmdline.readAll().contains(QFile::encodeName(configPath())))
         return;
     ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(pid), SIGCONT);
     ConnectionSettings quick = settings();
     quick.timeoutMs = 500;
     auto answers = [&quick] { return Connection(quick).open(); };
@@ -765,6 +768,26 @@ void PrivateMpd::stopUnowned()
     qInfo("private MPD: stopped pid %lld, the last program using it has let go",
           static_cast<long long>(pid));
     ::unlink(QFile::encodeName(runtimeFile(QStringLiteral(".pid"))).constData());
+}
+
+bool PrivateMpd::isDying()
+{
+    const auto launched = child();
+    if (!launched)
+        return false;
+    ConnectionSettings quick = settings();
+    quick.timeoutMs = 1000;
+    Connection probe(quick);
+    // A stopped MPD (SIGSTOP) lets the kernel take the connection and then says nothing: that
+    // one is alive. One that refuses or drops the connection has lost its socket, which the
+    // kernel closes the moment the process dies.
+    if (probe.open() || probe.errorKind() == ErrorKind::Timeout)
+        return false;
+    // Its watcher sees the exit a moment later; a killed process is reaped within moments,
+    // so the wait is short unless MPD really lives on without its socket.
+    std::unique_lock lock(launched->mutex);
+    return launched->changed.wait_for(lock, std::chrono::seconds(5),
+                                      [&] { return launched->exited; });
 }
 
 bool PrivateMpd::isRunning() const

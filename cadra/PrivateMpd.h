@@ -145,6 +145,10 @@ private:
     [[nodiscard]] QString runtimeFile(const QString &suffix) const;
     // Whether the MPD answering on `connection` serves our music folder.
     bool servesOurFolder(Connection &connection, QString *served);
+    // The MPD we launched no longer answers on its socket and its exit follows (waited for,
+    // briefly): it was killed a moment ago and the watcher has not seen it yet. Until then
+    // it still counts as running, and a start would take it for a live one.
+    bool isDying();
     void stopHoldingLock(bool serialised);
     void stopUnowned();
 

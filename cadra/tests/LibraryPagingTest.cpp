@@ -7,22 +7,16 @@
 #include "cadra/MpdLibraryReader.h"
 
 #include "testsupport/MpdFixture.h"
+#include "testsupport/ScriptedServer.h"
 #include "tools/SyntheticDatabase.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <functional>
-#include <mutex>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <thread>
-#include <unistd.h>
+#include <optional>
 
 using cadra::mpd::ConnectionSettings;
 using cadra::mpd::LibraryReader;
@@ -44,128 +38,50 @@ public:
 
     explicit ScriptedServer(Script script)
         : m_script(std::move(script))
+        , m_server([this](const QByteArray &line, int) { return reply(line); })
     {
-        m_path = QFile::encodeName(m_dir.filePath(QStringLiteral("mpd")));
-        m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, m_path.constData(), size_t(m_path.size()));
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-            || ::listen(m_listen, 4) != 0) {
-            ::close(m_listen);
-            m_listen = -1;
-            return;
-        }
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_listen >= 0)
-            ::close(m_listen);
     }
 
-    [[nodiscard]] bool listening() const { return m_listen >= 0; }
-    [[nodiscard]] ConnectionSettings settings() const
-    {
-        auto s = ConnectionSettings::unixSocket(QFile::decodeName(m_path));
-        s.timeoutMs = 5000;
-        return s;
-    }
-    [[nodiscard]] int connections() const { return m_connections; }
+    [[nodiscard]] bool listening() const { return m_server.ok(); }
+    [[nodiscard]] ConnectionSettings settings() const { return m_server.settings(5000); }
+    [[nodiscard]] int connections() const { return m_server.connections(); }
     [[nodiscard]] int pageRequests() const { return m_pageRequests; }
     [[nodiscard]] int droppedReplies() const { return m_dropped; }
 
 private:
-    void serve()
+    std::optional<QByteArray> reply(const QByteArray &line)
     {
-        while (!m_stop) {
-            pollfd p { m_listen, POLLIN, 0 };
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            ++m_connections;
-            talk(fd);
-            ::close(fd);
-        }
-    }
-
-    static bool sendAll(int fd, const QByteArray &bytes)
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n
-                = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-
-    void talk(int fd)
-    {
-        if (!sendAll(fd, "OK MPD 0.23.5\n"))
-            return;
-        QByteArray in;
-        while (!m_stop) {
-            const qsizetype nl = in.indexOf('\n');
-            if (nl < 0) {
-                pollfd p { fd, POLLIN, 0 };
-                if (::poll(&p, 1, 20) <= 0)
-                    continue;
-                char buf[4096];
-                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-                if (n <= 0)
-                    return;
-                in.append(buf, n);
-                continue;
+        if (line == "stats")
+            return m_script.songsLine + "db_update: 1700000000\nOK\n";
+        if (line.startsWith("search ")) {
+            ++m_pageRequests;
+            // search "(base '')" window A:B
+            const QByteArray window = line.mid(line.lastIndexOf(' ') + 1);
+            const qint64 from = window.left(window.indexOf(':')).toLongLong();
+            const qint64 to = window.mid(window.indexOf(':') + 1).toLongLong();
+            QByteArray page;
+            for (qint64 i = from; i < to; ++i) {
+                const QByteArray song = m_script.songAt(i);
+                if (song.isEmpty())
+                    break;
+                page += song;
             }
-            const QByteArray line = in.left(nl);
-            in.remove(0, nl + 1);
-            QByteArray reply;
-            if (line == "stats") {
-                reply = m_script.songsLine + "db_update: 1700000000\nOK\n";
-            } else if (line.startsWith("search ")) {
-                ++m_pageRequests;
-                // search "(base '')" window A:B
-                const QByteArray window = line.mid(line.lastIndexOf(' ') + 1);
-                const qint64 from = window.left(window.indexOf(':')).toLongLong();
-                const qint64 to = window.mid(window.indexOf(':') + 1).toLongLong();
-                for (qint64 i = from; i < to; ++i) {
-                    const QByteArray song = m_script.songAt(i);
-                    if (song.isEmpty())
-                        break;
-                    reply += song;
-                }
-                if (m_script.budget > 0 && reply.size() > m_script.budget) {
-                    ++m_dropped;
-                    return; // "Output buffer is full": MPD drops the client
-                }
-                reply += "OK\n";
-            } else if (line.startsWith("sticker") || line == "config") {
-                reply = "ACK [5@0] {" + line.left(line.indexOf(' ')) + "} unknown command\n";
-            } else {
-                reply = "OK\n";
+            if (m_script.budget > 0 && page.size() > m_script.budget) {
+                ++m_dropped;
+                return std::nullopt; // "Output buffer is full": MPD drops the client
             }
-            if (!sendAll(fd, reply))
-                return;
+            return page + "OK\n";
         }
+        if (line.startsWith("sticker") || line == "config")
+            return "ACK [5@0] {" + line.left(line.indexOf(' ')) + "} unknown command\n";
+        return QByteArrayLiteral("OK\n");
     }
 
     Script m_script;
-    QTemporaryDir m_dir;
-    QByteArray m_path;
-    int m_listen = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_stop { false };
-    std::atomic<int> m_connections { 0 };
     std::atomic<int> m_pageRequests { 0 };
     std::atomic<int> m_dropped { 0 };
+    // Last: its thread calls reply(), so it goes first.
+    testsupport::ScriptedServer m_server;
 };
 
 // Song i of a library whose songs take about `bytes` bytes each (long titles).

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -231,6 +233,33 @@ TEST_F(SharedMpdTest, AnotherClientsQueueIsKeptAndItsModesComeBackWhenWeQuit)
     EXPECT_EQ(valueOf(*after, "random"), "1");
     EXPECT_EQ(valueOf(*after, "single"), "0");
     EXPECT_EQ(valueOf(*after, "consume"), "1");
+}
+
+TEST_F(SharedMpdTest, AStoppedMpdHoldsUpNeitherTheQuitNorThePuttingBackOfItsModes)
+{
+    PlayerOptions options;
+    options.settings = m_mpd->settings();
+    // Sat out, a request to the stopped MPD would hold the quit for minutes.
+    options.settings.timeoutMs = 180000;
+    options.requestTimeoutMs = 180000;
+    const auto player = Player::create(options);
+    ASSERT_TRUE(player->isRunning());
+    ASSERT_TRUE(command(*m_mpd, { "repeat", "1" }));
+    ASSERT_TRUE(player->playOnce("Q/Q/1.flac", true));
+    ASSERT_TRUE(player->savedModes()); // so the quit has modes to put back
+
+    const auto pid = pid_t(m_mpd->processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    player->post([](Player &p) { (void)p.playerState(); });
+    spinFor(300); // the job now waits on the stopped MPD
+    ASSERT_EQ(player->pendingJobs(), 1);
+    auto quit = std::async(std::launch::async, [&] { player->shutdown(); });
+    const bool ended = waitUntil(
+        [&] { return quit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+    ::kill(pid, SIGCONT);
+    quit.wait();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(player->pendingJobs(), 0);
 }
 
 TEST_F(SharedMpdTest, AVolumeAnotherClientSetsIsToldWithoutAPlayerStateChange)

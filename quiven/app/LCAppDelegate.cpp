@@ -39,6 +39,7 @@
 #include "cadra/MpdPlayer.h"
 #include "window/QVPlayerMessageView.h"
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include <hollin/HVApplication.h>
@@ -537,6 +538,8 @@ void LCAppDelegate::playerConnectionChanged(const QVariantMap &info)
         showPlayerMessage(PlayerMessageKind::LostConnection,
                           QStringLiteral("Lost the connection to MPD at %1").arg(host),
                           { QStringLiteral("Reconnect"), QStringLiteral("Quit") });
+        // What MPD does meanwhile is unknown: no pause image and no mark stay lit for it.
+        m_nowPlaying->connectionLost();
         m_reconnectTimer->start();
         return;
     }
@@ -546,6 +549,12 @@ void LCAppDelegate::playerConnectionChanged(const QVariantMap &info)
     hidePlayerMessage(PlayerMessageKind::LostConnection);
     // What plays and the volume are read afresh: the outage may have changed both.
     m_nowPlaying->readPlayerAfresh();
+    // The player's track list, read after the library, may have been cut off by the outage;
+    // without it no track can be played, so it is read again (off this thread).
+    if (m_musicLibrary && m_libraryShown && !m_musicLibrary->slowTracks()) {
+        QThreadPool::globalInstance()->start(
+            [library = m_musicLibrary] { library->prepareScriptingLookup(); });
+    }
     m_iTunes = LCiTunesPlaylist::sharedPlayer();
     m_iTunes->ask<int>(
         this, [](cadra::mpd::Player &player) { return player.mixerVolume().value_or(-1); },

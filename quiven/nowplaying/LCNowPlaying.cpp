@@ -56,6 +56,7 @@ bool trackEndedIn(const QVariantMap &userInfo, const std::shared_ptr<LCiTunesTra
 
 void LCNowPlaying::iTunesPlayerSync(const QVariantMap &userInfo)
 {
+    ++m_stateNews;
     // The player's answer to the program's own request (a play or a stop) changes nothing.
     if (m_library && m_library->stoppedToPlayNewTrack()) {
         qCDebug(lcNowPlaying, "detetcted the fake stop from .stoppedToPlayNewTrack");
@@ -248,11 +249,15 @@ LCNowPlaying::_nowPlayingTrackFromItunes(const QVariantMap *userInfo,
 void LCNowPlaying::_updatePlayingStateFromiTunes()
 {
     m_player.requestPlayerState(
-        [weak = std::weak_ptr<LCNowPlaying *>(m_self)](std::uint32_t state) {
+        [weak = std::weak_ptr<LCNowPlaying *>(m_self), asked = m_stateNews](std::uint32_t state) {
             const auto self = weak.lock();
             if (!self)
                 return;
             LCNowPlaying &me = **self;
+            // The answer is the state from before a play, pause or notification that came
+            // since: taken now, it would put back what is no longer true.
+            if (me.m_stateNews != asked)
+                return;
             me.m_playingState = state == cadra::mpd::kPlayerStatePlaying ? Playing
                 : state == cadra::mpd::kPlayerStatePaused                ? Paused
                                                                          : Stopped;
@@ -292,10 +297,21 @@ void LCNowPlaying::readPlayerAfresh()
     });
 }
 
+void LCNowPlaying::connectionLost()
+{
+    ++m_stateNews;
+    // A play request still on its way that fails goes back to this, not to an older mark.
+    m_markBefore = MarkBefore {};
+    m_playingState = Stopped;
+    _updateNowPlayingTrack(nullptr);
+    m_panes._updatePlayPauseButton();
+}
+
 void LCNowPlaying::playTrack(const std::shared_ptr<LCiTunesTrack> &track)
 {
     if (!track)
         return;
+    ++m_stateNews;
     const MarkBefore before { m_nowPlayingTrack, m_nowPlayingAlbum, m_playingState };
     if (!m_player.playTrack(*track)) {
         // The player has no such track (its list not read yet, or the file gone from MPD):
@@ -368,6 +384,7 @@ void LCNowPlaying::playPause()
             playTrack(track);
         return;
     }
+    ++m_stateNews;
     m_playingState = m_playingState == Paused ? Playing : Paused;
     m_player.playpause();
     m_panes._updatePlayPauseButton();
@@ -377,6 +394,7 @@ void LCNowPlaying::stopPlaying()
 {
     if (m_playingState == Stopped && !m_nowPlayingTrack)
         return;
+    ++m_stateNews;
     // With no album to go on with, nothing starts after the stop; and it is a stop now,
     // whatever the grace period after the last play request would make of the player's answer.
     m_nowPlayingAlbum.reset();

@@ -173,6 +173,9 @@ public:
     // The connection to the player was made again (or its MPD started again): its state is
     // read afresh, and a track the outage cut off is not taken for one that ended.
     void readPlayerAfresh();
+    // The connection to the player is lost: nothing is known to play until readPlayerAfresh()
+    // has read its state again, so nothing is marked and the button shows the play image.
+    void connectionLost();
     // Flips between playing and paused and tells the player; with nothing playing it plays
     // the open record, else the selected record, else resumes the last album (resumeTrack).
     void playPause();
@@ -203,6 +206,9 @@ private:
     std::function<double()> m_elapsed;
     AlbumAfter m_albumAfterEnd;
     std::int32_t m_playingState = Stopped;
+    // Counts what changed the playing state here (requests, notifications); an answer to a
+    // question asked before a change is out of date.
+    std::uint64_t m_stateNews = 0;
     std::shared_ptr<LCiTunesTrack> m_nowPlayingTrack;
     std::shared_ptr<LCiTunesAlbum> m_nowPlayingAlbum;
     bool m_popoverNowPlaying = false;

@@ -98,9 +98,11 @@ struct TestDelegate {
 
 // Launches the application controller as main() does, on the MPD at `settings` (the player
 // made and shared, the library loaded), and waits until the library is shown and its track
-// lookup is filled. The library, or none (with a test failure saying why).
-inline std::shared_ptr<LCiTunesPlaylist> launchOnMpd(TestDelegate &app,
-                                                     const cadra::mpd::ConnectionSettings &settings)
+// lookup is filled. `beforeLaunch` sees the library first (to give it a clock, say). The
+// library, or none (with a test failure saying why).
+inline std::shared_ptr<LCiTunesPlaylist>
+launchOnMpd(TestDelegate &app, const cadra::mpd::ConnectionSettings &settings,
+            const std::function<void(LCiTunesPlaylist &)> &beforeLaunch = {})
 {
     bool shown = false;
     QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
@@ -110,6 +112,8 @@ inline std::shared_ptr<LCiTunesPlaylist> launchOnMpd(TestDelegate &app,
     cadra::mpd::Player::setShared(cadra::mpd::Player::create(playerOptions));
     auto library = LCiTunesPlaylist::initWithITunesPlaylist(
         LCiTunesPlaylist::applescriptITunesPlaylist(), settings);
+    if (beforeLaunch)
+        beforeLaunch(*library);
     app->awakeFromNib();
     app->applicationDidFinishLaunching();
     if (!waitUntil([&] { return shown || app->currentAlert(); }, 30000) || !shown) {

@@ -69,20 +69,9 @@ TEST_F(MenubarMpdTest, CtrlKeysInTheWindowSwitchViewsAndDriveThePlayer)
     LCAppDelegate::Options size;
     size.windowSize = QSize(849, 582);
     TestDelegate app(size);
-    cadra::mpd::PlayerOptions playerOptions;
-    playerOptions.settings = m_mpd->settings();
-    const auto player = cadra::mpd::Player::create(playerOptions);
-    cadra::mpd::Player::setShared(player);
-    bool shown = false;
-    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
-                     [&] { shown = true; });
-    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
-        LCiTunesPlaylist::applescriptITunesPlaylist(), m_mpd->settings());
-    app->awakeFromNib();
-    app->applicationDidFinishLaunching();
-    ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+    const auto library = launchOnMpd(app, m_mpd->settings());
+    ASSERT_TRUE(library);
+    const auto player = cadra::mpd::Player::shared();
 
     LCMainWindow *window = app->mainWindow();
     window->activateWindow();

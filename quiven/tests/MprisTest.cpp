@@ -94,19 +94,7 @@ protected:
 
     void launch(TestDelegate &app)
     {
-        cadra::mpd::PlayerOptions options;
-        options.settings = m_mpd->settings();
-        auto player = cadra::mpd::Player::create(options);
-        cadra::mpd::Player::setShared(player);
-        LCiTunesPlaylist::initWithITunesPlaylist(nullptr, player->settings());
-        QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
-                         [this] { ++m_shown; });
-        app->awakeFromNib();
-        app->applicationDidFinishLaunching();
-        ASSERT_TRUE(waitUntil([&] { return m_shown > 0 || app->currentAlert(); }, 30000));
-        ASSERT_GT(m_shown, 0);
-        const auto library = app->musicLibrary();
-        ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+        ASSERT_TRUE(launchOnMpd(app, m_mpd->settings()));
         m_mpris = std::make_unique<quiven::AppMpris>(*app.delegate, m_art.path());
         ASSERT_TRUE(m_mpris->start());
     }
@@ -178,7 +166,6 @@ protected:
     QTemporaryDir m_art;
     std::unique_ptr<MpdFixture> m_mpd;
     std::unique_ptr<quiven::AppMpris> m_mpris;
-    int m_shown = 0;
 };
 
 TEST_F(MprisTest, ClientsSeeAndDriveWhatPlays)

@@ -70,23 +70,11 @@ TEST_F(NowPlayingMpdTest, PlayTrackPlaysItAndTheAlbumGoesOnTrackAfterTrack)
     LCAppDelegate::Options size;
     size.windowSize = QSize(849, 582);
     TestDelegate app(size);
-    bool shown = false;
-    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
-                     [&] { shown = true; });
-    cadra::mpd::PlayerOptions playerOptions;
-    playerOptions.settings = m_mpd->settings();
-    const auto player = cadra::mpd::Player::create(playerOptions);
-    cadra::mpd::Player::setShared(player);
-    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
-        LCiTunesPlaylist::applescriptITunesPlaylist(), m_mpd->settings());
     // The tracks are 6 seconds long: long enough for the test to see each play on a loaded
     // machine; each one's end, as MPD reports it, starts the next.
-    app->awakeFromNib();
-    app->applicationDidFinishLaunching();
-    ASSERT_TRUE(waitUntil([&] { return shown || app->currentAlert(); }, 30000));
-    ASSERT_TRUE(shown);
-    // The player's track list (for finding a track by identifier) follows the load.
-    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+    const auto library = launchOnMpd(app, m_mpd->settings());
+    ASSERT_TRUE(library);
+    const auto player = cadra::mpd::Player::shared();
 
     std::shared_ptr<LCiTunesAlbum> trio;
     for (const auto &artist : library->artists())
@@ -129,19 +117,9 @@ TEST_F(NowPlayingMpdTest, TransportAndVolumeReachMpd)
 {
     ScopedSettings settings;
     TestDelegate app;
-    cadra::mpd::PlayerOptions playerOptions;
-    playerOptions.settings = m_mpd->settings();
-    const auto player = cadra::mpd::Player::create(playerOptions);
-    cadra::mpd::Player::setShared(player);
-    bool shown = false;
-    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(),
-                     [&] { shown = true; });
-    const auto library = LCiTunesPlaylist::initWithITunesPlaylist(
-        LCiTunesPlaylist::applescriptITunesPlaylist(), m_mpd->settings());
-    app->awakeFromNib();
-    app->applicationDidFinishLaunching();
-    ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return !library->sbIDs().isEmpty(); }, 20000));
+    const auto library = launchOnMpd(app, m_mpd->settings());
+    ASSERT_TRUE(library);
+    const auto player = cadra::mpd::Player::shared();
 
     // Nothing has played: play/pause sends nothing, MPD stays stopped.
     app->playPause();

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using quiven::LCNowPlaying;
 
 namespace {
@@ -79,6 +83,23 @@ public:
     std::uint32_t playerState() override { return state; }
     void setSoundVolume(int volume) override { calls << u"volume " + QString::number(volume); }
     std::optional<cadra::mpd::PlayerTrack> currentTrack() override { return std::nullopt; }
+    // Held: a state question is answered later, with the state the player had when asked
+    // (as the player's thread answers it), once releaseStateAnswers() is called.
+    bool holdStateAnswers = false;
+    std::vector<std::function<void()>> heldStateAnswers;
+    void requestPlayerState(std::function<void(std::uint32_t)> answer) override
+    {
+        if (!holdStateAnswers) {
+            answer(state);
+            return;
+        }
+        heldStateAnswers.push_back([answer, asked = state] { answer(asked); });
+    }
+    void releaseStateAnswers()
+    {
+        for (const auto &answer : std::exchange(heldStateAnswers, {}))
+            answer();
+    }
 
     // The panes.
     QList<std::shared_ptr<LCiTunesAlbum>> opened;
@@ -605,4 +626,21 @@ TEST(LCNowPlaying, AnAlbumThatEndsIsFollowedByTheAlbumPickedForAfterIt)
         EXPECT_EQ(rig.nowPlaying.playingState(),
                   picks ? LCNowPlaying::Playing : LCNowPlaying::Stopped);
     }
+}
+
+TEST(LCNowPlaying, AStateAnswerOvertakenByAPlayRequestDoesNotUndoIt)
+{
+    Rig rig;
+    rig.holdStateAnswers = true;
+    // Asked while the player stood still (at launch, say); the click comes before the answer.
+    rig.nowPlaying._updatePlayingStateFromiTunes();
+    rig.nowPlaying.playTrack(rig.track(QStringLiteral("First"), 0));
+    rig.releaseStateAnswers();
+    EXPECT_EQ(rig.nowPlaying.playingState(), LCNowPlaying::Playing);
+
+    // With nothing in between, the answer is what the player says.
+    rig.state = cadra::mpd::kPlayerStatePaused;
+    rig.nowPlaying._updatePlayingStateFromiTunes();
+    rig.releaseStateAnswers();
+    EXPECT_EQ(rig.nowPlaying.playingState(), LCNowPlaying::Paused);
 }

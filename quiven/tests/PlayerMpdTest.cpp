@@ -6,6 +6,7 @@
 #include "FixtureTracks.h"
 
 #include "app/LCMainWindow.h"
+#include "controls/LCButton.h"
 #include "controls/LCMonochromeSlider.h"
 #include "window/QVPlayerMessageView.h"
 
@@ -245,6 +246,17 @@ TEST_F(PlayerMpdTest, AConfiguredMpdThatGoesAwayIsWaitedForAndReachedAgainWithou
     TestDelegate app;
     launch(app, onFixture());
     ASSERT_TRUE(waitForLibrary(app));
+    const LCiTunesTrackList tracks = trio(app);
+    ASSERT_EQ(tracks.size(), 3);
+    app->playTrack(tracks.at(0));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto status = command(m_mpd->settings(), { "status" });
+            return status && valueOf(*status, "state") == "play";
+        },
+        15000));
+    ASSERT_EQ(app->playingState(), 1);
+    const QImage pauseImage = app->playPauseButton()->image();
 
     m_mpd->stop();
     ASSERT_TRUE(waitUntil(
@@ -255,6 +267,10 @@ TEST_F(PlayerMpdTest, AConfiguredMpdThatGoesAwayIsWaitedForAndReachedAgainWithou
         << qPrintable(messageText(app));
     EXPECT_EQ(app->playerMessage()->buttonTexts(),
               (QStringList { QStringLiteral("Reconnect"), QStringLiteral("Quit") }));
+    // Whatever MPD did as it went is unknown: the play image, nothing marked as playing.
+    EXPECT_EQ(app->playingState(), 0);
+    EXPECT_EQ(app->nowPlayingTrack(), nullptr);
+    EXPECT_NE(app->playPauseButton()->image(), pauseImage);
     spin(500);
     EXPECT_TRUE(app->mainWindow()->isVisible());
     EXPECT_EQ(app.terminations, 0);
@@ -305,10 +321,7 @@ TEST_F(PlayerMpdTest, AnOutputWithoutAMixerShowsTheSliderDisabled)
     EXPECT_FALSE(app->volumeSlider()->isEnabled());
 }
 
-// Known failure since the byte-sized library pages landed beside the restart of our MPD: the
-// MPD is started again, but the load it cut off is not read again within the wait. Kept here,
-// switched off, until that is mended (the tracker holds it).
-TEST_F(PlayerMpdTest, DISABLED_OurOwnMpdKilledUnderTheLoadAndUnderPlaybackIsStartedAgain)
+TEST_F(PlayerMpdTest, OurOwnMpdKilledUnderTheLoadAndUnderPlaybackIsStartedAgain)
 {
     QTemporaryDir root;
     ScopedSettings settings;

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -83,9 +85,10 @@ struct OwnProcess {
     }
 };
 
-} // namespace
-
-TEST(QuitKey, CtrlQEndsTheProgramWithStatusZeroAndItsMpdStopped)
+// Starts the program on its own MPD, types Ctrl+Q into its window and expects it to end
+// with status 0, its MPD gone. `stalled`: its MPD is stopped (SIGSTOP) first, with a volume
+// request waiting on it, which the quit must neither wait for nor leave behind.
+void quitWithCtrlQ(bool stalled)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
@@ -176,16 +179,40 @@ TEST(QuitKey, CtrlQEndsTheProgramWithStatusZeroAndItsMpdStopped)
     // Its window up and its library read (or not yet: the key must work either way).
     QThread::msleep(1500);
 
-    ASSERT_TRUE(xdo({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId,
-                      QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                      QStringLiteral("ctrl+q") }));
+    const auto key = [&](const char *keys) {
+        return xdo({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId,
+                     QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                     QString::fromLatin1(keys) });
+    };
+    if (stalled) {
+        ASSERT_EQ(::kill(pid_t(*mpd), SIGSTOP), 0);
+        ASSERT_TRUE(key("ctrl+Up")); // Volume Up: a request that now waits on MPD
+        QThread::msleep(300);
+    }
+    ASSERT_TRUE(key("ctrl+q"));
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(quiven.process.waitForFinished(20000)) << "still running 20 s after Ctrl+Q";
+    const bool ended = quiven.process.waitForFinished(20000);
+    if (stalled && isLiveMpd(*mpd))
+        ::kill(pid_t(*mpd), SIGCONT); // left stopped, it could not even be asked to end
+    ASSERT_TRUE(ended) << "still running 20 s after Ctrl+Q";
     const qint64 ms = timer.elapsed();
-    std::printf("Ctrl+Q to the program's exit: %lld ms\n", static_cast<long long>(ms));
+    std::printf("Ctrl+Q to the program's exit%s: %lld ms\n", stalled ? " (MPD stopped)" : "",
+                static_cast<long long>(ms));
     EXPECT_EQ(quiven.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(quiven.process.exitCode(), 0) << quiven.process.readAll().constData();
     // Its MPD is gone with it (reaped by the program, not left to anyone).
     EXPECT_FALSE(isLiveMpd(*mpd)) << "MPD " << *mpd << " outlived the program";
+}
+
+} // namespace
+
+TEST(QuitKey, CtrlQEndsTheProgramWithStatusZeroAndItsMpdStopped)
+{
+    quitWithCtrlQ(false);
+}
+
+TEST(QuitKey, CtrlQEndsTheProgramWhileItsMpdIsStoppedUnderARequest)
+{
+    quitWithCtrlQ(true);
 }

@@ -13,6 +13,10 @@ namespace {
 // Clear of the window's edges, and narrow enough to read at a glance.
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 560;
+// An open record shows its year on a badge in the bottom 28 points of the window (its font is
+// 26 points, whatever the window's size): the message keeps above it, so neither hides the
+// other.
+constexpr int kBottomMargin = 28 + 12;
 
 } // namespace
 
@@ -121,5 +125,6 @@ void QVPlayerMessageView::place()
         return;
     const int height = qMax(
         36, heightForWidth(width) > 0 ? heightForWidth(width) : layout()->minimumSize().height());
-    setGeometry((parent->width() - width) / 2, parent->height() - height - kMargin, width, height);
+    setGeometry((parent->width() - width) / 2, parent->height() - height - kBottomMargin, width,
+                height);
 }
