@@ -121,18 +121,25 @@ void LCiTunesPlaylist::loadImagesFor_artist(const std::shared_ptr<LCiTunesArtist
     const auto queue = loadQueue();
     if (!artist || !queue)
         return;
-    for (const auto &album : artist->albums()) {
-        queueArtLoad(*queue, album, artist, ArtworkStoreKind::Append, QueuePriority::VeryLow, {});
-        if (numberOfImages == 1)
-            break;
+    const LCiTunesAlbumList albums = artist->albums();
+    if (numberOfImages == 1) {
+        // The leading album only; when it has no cover the next one is tried, and so on, so
+        // that an artist without any artwork is known as such (its cell shows its text cover)
+        // and one whose first album lacks a cover still shows one of its others.
+        if (!albums.isEmpty())
+            queueArtLoad(*queue, albums.first(), artist, ArtworkStoreKind::Append,
+                         QueuePriority::VeryLow, {}, true);
+        return;
     }
+    for (const auto &album : albums)
+        queueArtLoad(*queue, album, artist, ArtworkStoreKind::Append, QueuePriority::VeryLow, {});
 }
 
 std::shared_ptr<platform::Operation>
 LCiTunesPlaylist::queueArtLoad(platform::OperationQueue &queue,
                                const std::shared_ptr<LCiTunesAlbum> &album,
                                const std::shared_ptr<LCiTunesArtist> &owner, ArtworkStoreKind kind,
-                               int priority, const QString &name)
+                               int priority, const QString &name, bool nextOnMiss)
 {
     cadra::ArtworkLoader &loader = artwork();
     // Records do not own their pending operations' work: an operation refers to them
@@ -141,9 +148,25 @@ LCiTunesPlaylist::queueArtLoad(platform::OperationQueue &queue,
     const std::weak_ptr<LCiTunesArtist> weakOwner = owner;
     auto self = std::make_shared<std::weak_ptr<platform::Operation>>();
     auto operation = std::make_shared<platform::Operation>(
-        [this, weakAlbum, kind] {
-            if (const auto target = weakAlbum.lock())
-                loadArtForAlbum(target, kind);
+        [this, weakAlbum, weakOwner, kind, nextOnMiss, self, name] {
+            const auto target = weakAlbum.lock();
+            if (!target)
+                return;
+            loadArtForAlbum(target, kind);
+            if (!nextOnMiss || !target->artworkMissing())
+                return;
+            const auto me = self->lock();
+            const auto artist = weakOwner.lock();
+            const auto queue = loadQueue();
+            if (!me || me->isCancelled() || !artist || !queue)
+                return;
+            // Queued before this one finishes, at its priority (raised if the artist is on
+            // screen), and recorded on the artist like it, so that the screen finds it.
+            const LCiTunesAlbumList albums = artist->albums();
+            const qsizetype at = albums.indexOf(target);
+            if (at >= 0 && at + 1 < albums.size())
+                queueArtLoad(*queue, albums.at(at + 1), artist, kind, me->queuePriority(), name,
+                             true);
         },
         name);
     operation->setQueuePriority(priority);
