@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 using cadra::ArtworkStoreKind;
@@ -72,6 +73,39 @@ Announcer &announcer()
     return *instance;
 }
 
+// The albums whose load, when it finds no cover, is followed by the load of their artist's
+// next album (Artists mode asks for each artist's leading album only). Kept by identity and
+// checked against a weak reference, so that a new album at a freed one's address is not taken
+// for it.
+class FollowOnMiss {
+public:
+    void add(const std::shared_ptr<LCiTunesAlbum> &album)
+    {
+        std::lock_guard lock(m_mutex);
+        m_albums[album.get()] = album;
+    }
+    bool take(const std::shared_ptr<LCiTunesAlbum> &album)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_albums.find(album.get());
+        if (found == m_albums.end())
+            return false;
+        const bool same = found->second.lock() == album;
+        m_albums.erase(found);
+        return same;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<const LCiTunesAlbum *, std::weak_ptr<LCiTunesAlbum>> m_albums;
+};
+
+FollowOnMiss &followOnMiss()
+{
+    static auto *instance = new FollowOnMiss;
+    return *instance;
+}
+
 } // namespace
 
 cadra::ArtworkLoader &LCiTunesPlaylist::artwork() const
@@ -126,9 +160,11 @@ void LCiTunesPlaylist::loadImagesFor_artist(const std::shared_ptr<LCiTunesArtist
         // The leading album only; when it has no cover the next one is tried, and so on, so
         // that an artist without any artwork is known as such (its cell shows its text cover)
         // and one whose first album lacks a cover still shows one of its others.
-        if (!albums.isEmpty())
+        if (!albums.isEmpty()) {
+            followOnMiss().add(albums.first());
             queueArtLoad(*queue, albums.first(), artist, ArtworkStoreKind::Append,
-                         QueuePriority::VeryLow, {}, true);
+                         QueuePriority::VeryLow, {});
+        }
         return;
     }
     for (const auto &album : albums)
@@ -139,7 +175,7 @@ std::shared_ptr<platform::Operation>
 LCiTunesPlaylist::queueArtLoad(platform::OperationQueue &queue,
                                const std::shared_ptr<LCiTunesAlbum> &album,
                                const std::shared_ptr<LCiTunesArtist> &owner, ArtworkStoreKind kind,
-                               int priority, const QString &name, bool nextOnMiss)
+                               int priority, const QString &name)
 {
     cadra::ArtworkLoader &loader = artwork();
     // Records do not own their pending operations' work: an operation refers to them
@@ -148,25 +184,9 @@ LCiTunesPlaylist::queueArtLoad(platform::OperationQueue &queue,
     const std::weak_ptr<LCiTunesArtist> weakOwner = owner;
     auto self = std::make_shared<std::weak_ptr<platform::Operation>>();
     auto operation = std::make_shared<platform::Operation>(
-        [this, weakAlbum, weakOwner, kind, nextOnMiss, self, name] {
-            const auto target = weakAlbum.lock();
-            if (!target)
-                return;
-            loadArtForAlbum(target, kind);
-            if (!nextOnMiss || !target->artworkMissing())
-                return;
-            const auto me = self->lock();
-            const auto artist = weakOwner.lock();
-            const auto queue = loadQueue();
-            if (!me || me->isCancelled() || !artist || !queue)
-                return;
-            // Queued before this one finishes, at its priority (raised if the artist is on
-            // screen), and recorded on the artist like it, so that the screen finds it.
-            const LCiTunesAlbumList albums = artist->albums();
-            const qsizetype at = albums.indexOf(target);
-            if (at >= 0 && at + 1 < albums.size())
-                queueArtLoad(*queue, albums.at(at + 1), artist, kind, me->queuePriority(), name,
-                             true);
+        [this, weakAlbum, kind] {
+            if (const auto target = weakAlbum.lock())
+                loadArtForAlbum(target, kind);
         },
         name);
     operation->setQueuePriority(priority);
@@ -203,6 +223,7 @@ void LCiTunesPlaylist::loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &alb
     if (!album)
         return;
     const auto artist = album->artist();
+    const bool followNext = followOnMiss().take(album);
     std::optional<cadra::FoundArtwork> found;
     if (album->hasArt_AVAILABLE())
         found = artwork().find(*album);
@@ -214,6 +235,21 @@ void LCiTunesPlaylist::loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &alb
     }
     // A view waiting for this album's cover draws its text cover instead.
     album->setArtworkMissing(true);
+    if (followNext && artist) {
+        // Artists mode: the artist's next album is tried, at this load's priority (raised
+        // while the artist is on screen), until one has a cover or none is left. An artist
+        // none of whose albums has one is then known as such.
+        const LCiTunesAlbumList albums = artist->albums();
+        const qsizetype at = albums.indexOf(album);
+        const auto current = album->loadOperation();
+        const auto queue = loadQueue();
+        if (queue && at >= 0 && at + 1 < albums.size() && !(current && current->isCancelled())) {
+            const auto &next = albums.at(at + 1);
+            followOnMiss().add(next);
+            queueArtLoad(*queue, next, artist, kind,
+                         current ? current->queuePriority() : QueuePriority::VeryLow, {});
+        }
+    }
     if (createTextArt()) {
         album->createTextArtImage(recordImageSize());
         announceImage(artist, album, -1);

@@ -262,7 +262,7 @@ private:
                                                       const std::shared_ptr<LCiTunesAlbum> &album,
                                                       const std::shared_ptr<LCiTunesArtist> &owner,
                                                       cadra::ArtworkStoreKind kind, int priority,
-                                                      const QString &name, bool nextOnMiss = false);
+                                                      const QString &name);
     void announceImage(const std::shared_ptr<LCiTunesArtist> &artist,
                        const std::shared_ptr<LCiTunesAlbum> &album, qsizetype index);
     void useArtworkSettings(const platform::UserDefaults &defaults);
