@@ -686,29 +686,35 @@ TEST(CollectionsView, AnItemWithoutArtworkShowsTheTextCover)
     };
     const auto shot = [&] { return grid->viewport()->grab().toImage(); };
     const QColor cover = quiven::textCoverBackground();
+    // The theme's colour as eight-bit pixels hold it.
+    const auto isCover = [&cover](const QColor &seen) {
+        return std::abs(seen.red() - cover.red()) <= 1
+            && std::abs(seen.green() - cover.green()) <= 1
+            && std::abs(seen.blue() - cover.blue()) <= 1;
+    };
 
     for (const auto &a : { album, cyAlbums[0], cyAlbums[1] })
         announceMissing(a, false);
     QImage image = shot();
-    EXPECT_NE(image.pixelColor(squarePoint(0)), cover);
-    EXPECT_NE(image.pixelColor(squarePoint(1)), cover);
+    EXPECT_FALSE(isCover(image.pixelColor(squarePoint(0))));
+    EXPECT_FALSE(isCover(image.pixelColor(squarePoint(1))));
     const QColor placeholder = image.pixelColor(squarePoint(0));
 
     announceMissing(album, true);
     announceMissing(cyAlbums[0], true);
     image = shot();
-    EXPECT_EQ(image.pixelColor(squarePoint(0)), cover);
+    EXPECT_TRUE(isCover(image.pixelColor(squarePoint(0))));
     EXPECT_EQ(image.pixelColor(squarePoint(1)), placeholder); // one of Cy's albums may come
     // The title is written on the cover.
     const QRect frame = grid->itemRect(0);
     int text = 0;
     for (int y = frame.top() + 2; y < frame.top() + 40; ++y)
         for (int x = frame.left() + 2; x < frame.right() - 2; ++x)
-            text += image.pixelColor(x, y) != cover ? 1 : 0;
+            text += isCover(image.pixelColor(x, y)) ? 0 : 1;
     EXPECT_GT(text, 20);
 
     announceMissing(cyAlbums[1], true);
-    EXPECT_EQ(shot().pixelColor(squarePoint(1)), cover);
+    EXPECT_TRUE(isCover(shot().pixelColor(squarePoint(1))));
 }
 
 // ---------------------------------------------------------------------------------------------
