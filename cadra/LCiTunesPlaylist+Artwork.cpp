@@ -15,7 +15,6 @@
 
 #include <deque>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
 using cadra::ArtworkStoreKind;
@@ -73,39 +72,6 @@ Announcer &announcer()
     return *instance;
 }
 
-// The albums whose load, when it finds no cover, is followed by the load of their artist's
-// next album (Artists mode asks for each artist's leading album only). Kept by identity and
-// checked against a weak reference, so that a new album at a freed one's address is not taken
-// for it.
-class FollowOnMiss {
-public:
-    void add(const std::shared_ptr<LCiTunesAlbum> &album)
-    {
-        std::lock_guard lock(m_mutex);
-        m_albums[album.get()] = album;
-    }
-    bool take(const std::shared_ptr<LCiTunesAlbum> &album)
-    {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_albums.find(album.get());
-        if (found == m_albums.end())
-            return false;
-        const bool same = found->second.lock() == album;
-        m_albums.erase(found);
-        return same;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_map<const LCiTunesAlbum *, std::weak_ptr<LCiTunesAlbum>> m_albums;
-};
-
-FollowOnMiss &followOnMiss()
-{
-    static auto *instance = new FollowOnMiss;
-    return *instance;
-}
-
 } // namespace
 
 cadra::ArtworkLoader &LCiTunesPlaylist::artwork() const
@@ -155,20 +121,11 @@ void LCiTunesPlaylist::loadImagesFor_artist(const std::shared_ptr<LCiTunesArtist
     const auto queue = loadQueue();
     if (!artist || !queue)
         return;
-    const LCiTunesAlbumList albums = artist->albums();
-    if (numberOfImages == 1) {
-        // The leading album only; when it has no cover the next one is tried, and so on, so
-        // that an artist without any artwork is known as such (its cell shows its text cover)
-        // and one whose first album lacks a cover still shows one of its others.
-        if (!albums.isEmpty()) {
-            followOnMiss().add(albums.first());
-            queueArtLoad(*queue, albums.first(), artist, ArtworkStoreKind::Append,
-                         QueuePriority::VeryLow, {});
-        }
-        return;
-    }
-    for (const auto &album : albums)
+    for (const auto &album : artist->albums()) {
         queueArtLoad(*queue, album, artist, ArtworkStoreKind::Append, QueuePriority::VeryLow, {});
+        if (numberOfImages == 1)
+            break;
+    }
 }
 
 std::shared_ptr<platform::Operation>
@@ -223,7 +180,6 @@ void LCiTunesPlaylist::loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &alb
     if (!album)
         return;
     const auto artist = album->artist();
-    const bool followNext = followOnMiss().take(album);
     std::optional<cadra::FoundArtwork> found;
     if (album->hasArt_AVAILABLE())
         found = artwork().find(*album);
@@ -235,21 +191,6 @@ void LCiTunesPlaylist::loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &alb
     }
     // A view waiting for this album's cover draws its text cover instead.
     album->setArtworkMissing(true);
-    if (followNext && artist) {
-        // Artists mode: the artist's next album is tried, at this load's priority (raised
-        // while the artist is on screen), until one has a cover or none is left. An artist
-        // none of whose albums has one is then known as such.
-        const LCiTunesAlbumList albums = artist->albums();
-        const qsizetype at = albums.indexOf(album);
-        const auto current = album->loadOperation();
-        const auto queue = loadQueue();
-        if (queue && at >= 0 && at + 1 < albums.size() && !(current && current->isCancelled())) {
-            const auto &next = albums.at(at + 1);
-            followOnMiss().add(next);
-            queueArtLoad(*queue, next, artist, kind,
-                         current ? current->queuePriority() : QueuePriority::VeryLow, {});
-        }
-    }
     if (createTextArt()) {
         album->createTextArtImage(recordImageSize());
         announceImage(artist, album, -1);
