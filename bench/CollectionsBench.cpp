@@ -1,7 +1,10 @@
 // Reading and writing the collections: 50 collections of 40 entries against a library of
 // 100,000 tracks. Prints the time to resolve every stored entry (building the index from
 // persistent identifier to artist and album once, then one look-up per entry) and the time
-// to write the stored form to a settings file, each the median of several runs.
+// of a save (making the stored form, then writing it to a settings file), each the median of
+// several runs; and the parts of a save: the file's replacement alone (an empty store), the
+// write where syncing is free (memory), and a whole round through the saver (change, worker,
+// report on the main thread).
 //
 // Run build/bench/quiven-bench-collections [tracks] [collections] [entries] [runs].
 
@@ -11,14 +14,16 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/tests/TestItems.h"
 
+#include <platform/UserDefaults.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -90,11 +95,14 @@ int main(int argc, char **argv)
         made.push_back(std::move(collection));
     }
 
-    std::vector<double> index, lookup, resolve, snapshot, write, save, writeEmpty, resolveCpu,
-        saveCpu;
+    std::vector<double> index, lookup, resolve, snapshot, write, save, writeEmpty, writeMemory,
+        round, resolveCpu, saveCpu;
     qsizetype resolved = 0;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("quiven.conf"));
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/quiven-bench-XXXXXX"));
+    // The saver writes to the standard settings file: here the bench's own.
+    platform::UserDefaults::setStandardUserDefaults(std::make_unique<platform::UserDefaults>(file));
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -123,16 +131,46 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the settings file could not be written\n");
             return 1;
         }
+        const double writeMs = ms(writeTimer);
+        // A save is the snapshot (main thread) and the write (a worker); nothing else.
+        save.push_back(ms(timer));
+        saveCpu.push_back(cpuMs() - cpu);
+        snapshot.push_back(snapshotMs);
+        write.push_back(writeMs);
+
         // The same write with nothing in it: what replacing the file costs by itself (the
         // lock file, the temporary file, syncing it to the disk and renaming it).
         QElapsedTimer emptyTimer;
         emptyTimer.start();
         QVCollectionsSaver::writeCollections(dir.filePath(QStringLiteral("empty.conf")), {});
         writeEmpty.push_back(ms(emptyTimer));
-        snapshot.push_back(snapshotMs);
-        write.push_back(ms(writeTimer));
-        save.push_back(ms(timer));
-        saveCpu.push_back(cpuMs() - cpu);
+        // The same write where syncing costs nothing (memory): turning the stored form into
+        // the file's text and writing it.
+        if (memoryDir.isValid()) {
+            QElapsedTimer memoryTimer;
+            memoryTimer.start();
+            QVCollectionsSaver::writeCollections(memoryDir.filePath(QStringLiteral("quiven.conf")),
+                                                 form);
+            writeMemory.push_back(ms(memoryTimer));
+        }
+
+        // Through the saver as the program uses it: from the change to the report of the
+        // write on the main thread, the hand-off to the worker and back included.
+        QVCollectionsSaver saver([&made] {
+            QVariantList stored;
+            for (const auto &collection : made)
+                stored.append(collection->savedCollection());
+            return stored;
+        });
+        saver.setDelay(0);
+        bool done = false;
+        QObject::connect(&saver, &QVCollectionsSaver::saved, [&done](bool) { done = true; });
+        QElapsedTimer roundTimer;
+        roundTimer.start();
+        saver.changed();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        round.push_back(ms(roundTimer));
     }
 
     std::printf("collections: %d x %d entries against %lld tracks, %lld artists, %lld albums; "
@@ -146,7 +184,11 @@ int main(int argc, char **argv)
     std::printf("snapshot_ms: %.2f\n", median(snapshot));
     std::printf("write_ms: %.2f\n", median(write));
     std::printf("write_empty_ms: %.2f\n", median(writeEmpty));
+    if (!writeMemory.empty())
+        std::printf("write_memory_ms: %.2f\n", median(writeMemory));
     std::printf("save_ms: %.2f\n", median(save));
     std::printf("save_cpu_ms: %.2f\n", median(saveCpu));
+    std::printf("saver_round_ms: %.2f\n", median(round));
+    platform::UserDefaults::setStandardUserDefaults(nullptr);
     return resolved == qsizetype(collections) * entries ? 0 : 1;
 }

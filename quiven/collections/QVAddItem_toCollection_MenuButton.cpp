@@ -8,6 +8,7 @@
 #include "record/LCRecordAlbumViewController.h"
 #include "records/LCRecordsViewController.h"
 #include "theme/TBThemeFile.h"
+#include "theme/ThemedWidgets.h"
 
 #include <platform/Geometry.h>
 
@@ -27,6 +28,9 @@ QVAddItem_toCollection_MenuButton::QVAddItem_toCollection_MenuButton(QWidget *pa
     setCursor(Qt::ArrowCursor);
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("addItemToCollectionMenu"));
+    // A pop-up is a window of its own and takes no colours from the button: it wears the
+    // theme itself, as the preferences window does.
+    quiven::wearTheme(m_menu);
     setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this,
             &QVAddItem_toCollection_MenuButton::collectionMenu_willShow__populateMenus);

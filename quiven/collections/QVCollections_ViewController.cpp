@@ -2,6 +2,7 @@
 
 #include "QVCollectionsSaver.h"
 #include "app/LCAppDelegate.h"
+#include "art/TextCover.h"
 #include "theme/TBThemeFile.h"
 
 #include "cadra/ArtworkNotifications.h"
@@ -236,14 +237,25 @@ void QVCollectionItem_CollectionViewItem::update()
         if (!images.isEmpty())
             m_image = images.first();
         m_title = (*artist)->name();
+        m_subtitle.clear();
+        // Albums are built by the library load; an item never builds them itself.
+        const LCiTunesAlbumList albums
+            = (*artist)->albumsLoaded() ? (*artist)->albums() : LCiTunesAlbumList();
+        m_artworkMissing = m_image.isNull() && !albums.isEmpty()
+            && std::all_of(albums.cbegin(), albums.cend(),
+                           [](const auto &a) { return a && a->artworkMissing(); });
     } else if (const auto *album = std::get_if<std::shared_ptr<LCiTunesAlbum>>(&m_item);
                album && *album) {
         const auto data = (*album)->dataImage();
         m_image = data ? data->image() : QImage();
         m_title = (*album)->title();
+        m_subtitle = (*album)->subtitle();
+        m_artworkMissing = m_image.isNull() && (*album)->artworkMissing();
     } else {
         m_image = QImage();
         m_title.clear();
+        m_subtitle.clear();
+        m_artworkMissing = false;
     }
     if (m_grid)
         m_grid->redrawItem(this);
@@ -459,13 +471,23 @@ void LCCollectionContentsCollectionView_::paintItem(QPainter &painter,
                             size.width(), size.height());
         painter.drawImage(target, image);
     } else {
-        // No cover yet: a quiet square where it will be.
         const int side = std::min(imageArea.width(), imageArea.height());
         const QRectF square(imageArea.left() + (imageArea.width() - side) / 2.0, imageArea.top(),
                             side, side);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_placeholder);
-        painter.drawRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        if (item.artworkMissing()) {
+            // No cover to come: the text cover the other views draw for it.
+            painter.save();
+            QPainterPath rounded;
+            rounded.addRoundedRect(square, 3, 3);
+            painter.setClipPath(rounded, Qt::IntersectClip);
+            quiven::drawTextCover(painter, square, item.title(), item.subtitle());
+            painter.restore();
+        } else {
+            // No cover yet: a quiet square where it will be.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_placeholder);
+            painter.drawRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
     }
     const QRect band(frame.left(), frame.bottom() + 1 - quiven::collections::kTitleHeight,
                      frame.width(), quiven::collections::kTitleHeight);
@@ -609,6 +631,8 @@ QVCollections_ViewController::~QVCollections_ViewController()
     auto &center = platform::NotificationCenter::defaultCenter();
     if (m_coverObserver)
         center.removeObserver(m_coverObserver);
+    if (m_missingObserver)
+        center.removeObserver(m_missingObserver);
     if (m_themeObserver)
         center.removeObserver(m_themeObserver);
     if (g_shared == this)
@@ -937,6 +961,11 @@ void QVCollections_ViewController::load_collectionsItems_images()
     if (!m_coverObserver)
         m_coverObserver = platform::NotificationCenter::defaultCenter().addObserver(
             LCNewImageForArtistNotificationName, nullptr, this,
+            [this](const platform::Notification &n) { loaded_albumArt_forAlbum(n); });
+    // An album found without a cover turns its item (or its artist's) into a text cover.
+    if (!m_missingObserver)
+        m_missingObserver = platform::NotificationCenter::defaultCenter().addObserver(
+            LCAlbumArtworkMissingNotificationName, nullptr, this,
             [this](const platform::Notification &n) { loaded_albumArt_forAlbum(n); });
     const auto collection = selected_collection();
     if (!collection)

@@ -62,6 +62,10 @@ public:
     void setItem(const QVCollectionItem &item) { m_item = item; }
     [[nodiscard]] QImage image() const { return m_image; }
     [[nodiscard]] QString title() const { return m_title; }
+    [[nodiscard]] QString subtitle() const { return m_subtitle; }
+    // No cover to come: the album's was looked for and not found, or every album of the
+    // artist's was. The grid then draws the text cover in its place.
+    [[nodiscard]] bool artworkMissing() const { return m_artworkMissing; }
     [[nodiscard]] bool isSelected() const { return m_selected; }
     void setSelected(bool selected) { m_selected = selected; }
     void setGrid(LCCollectionContentsCollectionView_ *grid);
@@ -74,6 +78,8 @@ private:
     QVCollectionItem m_item;
     QImage m_image;
     QString m_title;
+    QString m_subtitle;
+    bool m_artworkMissing = false;
     bool m_selected = false;
     QPointer<LCCollectionContentsCollectionView_> m_grid;
 };
@@ -249,5 +255,6 @@ private:
     bool m_read = false;
     bool m_reloadingList = false;
     std::uint64_t m_coverObserver = 0;
+    std::uint64_t m_missingObserver = 0;
     std::uint64_t m_themeObserver = 0;
 };

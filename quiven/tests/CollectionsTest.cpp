@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/LCMainWindow.h"
+#include "art/TextCover.h"
 #include "artists/LCArtistAlbumsViewController.h"
 #include "collections/QVAddItem_toCollection_MenuButton.h"
 #include "collections/QVCollection.h"
@@ -10,6 +11,7 @@
 #include "panes/LCSelectedWindowViewController.h"
 #include "record/LCRecordAlbumViewController.h"
 #include "records/LCRecordsViewController.h"
+#include "theme/TBThemeFile.h"
 
 #include "cadra/ArtworkNotifications.h"
 #include "cadra/LCiTunesPlaylist.h"
@@ -652,6 +654,69 @@ TEST(CollectionsView, ANewCoverRefreshesItsItem)
     EXPECT_FALSE(grid->itemAtIndex(1)->image().isNull());
 }
 
+// An item whose artwork is known to be missing (an album's, or every album's of an artist) is
+// drawn as the text cover; one whose artwork may still come keeps the quiet placeholder.
+TEST(CollectionsView, AnItemWithoutArtworkShowsTheTextCover)
+{
+    Controller c;
+    c.vc->collections_loadCollectionsFromSaved(c.lib.library);
+    c.vc->addCollection();
+    const auto album = c.lib.album(QStringLiteral("Bob One"));
+    const auto cy = c.lib.artist(QStringLiteral("Cy"));
+    c.vc->addItem_toCollectionAtIndex(album, 0);
+    c.vc->addItem_toCollectionAtIndex(cy, 0);
+    spin(200); // the background loads asked for (no MPD here) are over
+    LCCollectionContentsCollectionView_ *grid = c.vc->collectionContentsView();
+    ASSERT_EQ(grid->itemCount(), 2);
+    const LCiTunesAlbumList cyAlbums = cy->albums();
+    ASSERT_EQ(cyAlbums.size(), 2);
+
+    const auto announceMissing = [](const std::shared_ptr<LCiTunesAlbum> &a, bool missing) {
+        a->setArtworkMissing(missing);
+        platform::NotificationCenter::defaultCenter().post(
+            LCAlbumArtworkMissingNotificationName, a->artist().get(),
+            { { LCNewImageAlbum, QVariant::fromValue(a) } });
+    };
+    // The bottom middle of an item's square, clear of the title written from its top left.
+    const auto squarePoint = [&](int index) {
+        const QRect frame = grid->itemRect(index);
+        const int side
+            = std::min(frame.width(), frame.height() - quiven::collections::kTitleHeight);
+        return QPoint(frame.center().x(), frame.top() + side - 6);
+    };
+    const auto shot = [&] { return grid->viewport()->grab().toImage(); };
+    const QColor cover = quiven::textCoverBackground();
+    // The theme's colour as eight-bit pixels hold it.
+    const auto isCover = [&cover](const QColor &seen) {
+        return std::abs(seen.red() - cover.red()) <= 1
+            && std::abs(seen.green() - cover.green()) <= 1
+            && std::abs(seen.blue() - cover.blue()) <= 1;
+    };
+
+    for (const auto &a : { album, cyAlbums[0], cyAlbums[1] })
+        announceMissing(a, false);
+    QImage image = shot();
+    EXPECT_FALSE(isCover(image.pixelColor(squarePoint(0))));
+    EXPECT_FALSE(isCover(image.pixelColor(squarePoint(1))));
+    const QColor placeholder = image.pixelColor(squarePoint(0));
+
+    announceMissing(album, true);
+    announceMissing(cyAlbums[0], true);
+    image = shot();
+    EXPECT_TRUE(isCover(image.pixelColor(squarePoint(0))));
+    EXPECT_EQ(image.pixelColor(squarePoint(1)), placeholder); // one of Cy's albums may come
+    // The title is written on the cover.
+    const QRect frame = grid->itemRect(0);
+    int text = 0;
+    for (int y = frame.top() + 2; y < frame.top() + 40; ++y)
+        for (int x = frame.left() + 2; x < frame.right() - 2; ++x)
+            text += isCover(image.pixelColor(x, y)) ? 0 : 1;
+    EXPECT_GT(text, 20);
+
+    announceMissing(cyAlbums[1], true);
+    EXPECT_TRUE(isCover(shot().pixelColor(squarePoint(1))));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Within the application: opening items, the pull-down button
 
@@ -819,4 +884,30 @@ TEST(AddToCollectionButton, DrawsAPlusAndADownwardTriangle)
     EXPECT_EQ(g.triangle[0], QPointF(32, 15));
     EXPECT_EQ(g.triangle[1], QPointF(43, 15));
     EXPECT_EQ(g.triangle[2], QPointF(37.5, 23));
+}
+
+// The pull-down's menu is a window of its own: it wears the theme, and follows a change of it.
+TEST(AddToCollectionButton, TheMenuIsDrawnInTheThemesColours)
+{
+    ScopedSettings settings(false);
+    TBThemeFile::setThemePref(QStringLiteral("TBNEXTBlackTheme"));
+    QVAddItem_toCollection_MenuButton button;
+    QMenu *menu = button.menu();
+    ASSERT_NE(menu, nullptr);
+    menu->addAction(QStringLiteral("Favourites"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Edit Collections..."));
+    const auto meanLightness = [&] {
+        const QImage image = menu->grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += image.pixelColor(x, y).lightness();
+        return sum / std::max(1, image.width() * image.height());
+    };
+    EXPECT_EQ(menu->palette().color(QPalette::Window),
+              TBThemeFile::colorNamed(QStringLiteral("WINDOW_BACKGROUNDCOLOR")));
+    EXPECT_LT(meanLightness(), 90);
+    TBThemeFile::setThemePref(QStringLiteral("TBMacToolboxWhiteTheme"));
+    EXPECT_GT(meanLightness(), 180);
 }
