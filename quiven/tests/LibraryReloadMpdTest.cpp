@@ -1,0 +1,246 @@
+// A warm start shows the library of the last launch at once; when MPD's database changed in
+// between, the library is read again in the background. The views then take the new library
+// in place: the open record stays open on its album, the grid keeps its first visible album
+// and its selection, and a record whose album is gone closes.
+
+#include "AppTestSupport.h"
+#include "FixtureTracks.h"
+
+#include "record/LCRecordAlbumViewController.h"
+#include "records/LCRecordsImageBrowserView.h"
+#include "records/LCRecordsViewController.h"
+
+#include "cadra/LCiTunesAlbum.h"
+#include "cadra/LCiTunesArtist.h"
+#include "cadra/LCiTunesPlaylist.h"
+#include "testsupport/MpdFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using testsupport::MpdFixture;
+
+constexpr int kArtists = 6;
+constexpr int kAlbumsPerArtist = 4;
+
+QString artistName(int a)
+{
+    return QStringLiteral("Artist %1").arg(a + 1);
+}
+QString albumTitle(int a, int b)
+{
+    return QStringLiteral("Record %1-%2").arg(a + 1).arg(b + 1);
+}
+
+// Two short tracks an album, four albums an artist: every artist has the items it needs to
+// be listed, and the grid holds more rows than a window shows.
+bool writeLibrary(const QString &root)
+{
+    for (int a = 0; a < kArtists; ++a)
+        for (int b = 0; b < kAlbumsPerArtist; ++b)
+            if (!writeFixtureAlbum(root, artistName(a), albumTitle(a, b), QStringLiteral("song"), 2,
+                                   0.5))
+                return false;
+    return true;
+}
+
+bool indexWritten(const QString &cache)
+{
+    QDirIterator it(cache, { QStringLiteral("*.index") }, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext();
+}
+
+QString describe(const std::shared_ptr<LCiTunesAlbum> &album)
+{
+    if (!album)
+        return QStringLiteral("(none)");
+    const auto artist = album->artist();
+    return (artist ? artist->name() : QString()) + QStringLiteral(" / ") + album->title();
+}
+
+// The first album the grid shows (the smallest index meeting the visible part).
+std::shared_ptr<LCiTunesAlbum> firstVisible(const LCRecordsImageBrowserView &grid)
+{
+    const QList<int> shown = grid.indexesOfItemsInRect(grid.visibleRect());
+    if (shown.isEmpty())
+        return nullptr;
+    return grid.itemAtIndex(*std::min_element(shown.cbegin(), shown.cend()));
+}
+
+class LibraryReloadMpdTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_music.isValid());
+        ASSERT_TRUE(m_cache.isValid());
+        ASSERT_TRUE(writeLibrary(m_music.path()));
+        // The index goes under the cache folder: this test's own.
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
+        MpdFixture::Options options;
+        options.musicDirectory = m_music.path();
+        m_mpd = std::make_unique<MpdFixture>(options);
+        QString error;
+        ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && m_mpd)
+            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
+        m_mpd.reset();
+        qputenv("XDG_CACHE_HOME", m_oldCache);
+    }
+
+    // A first launch reads the library from MPD and leaves the index for the next one.
+    void launchOnceForTheIndex()
+    {
+        TestDelegate app(windowSize());
+        ASSERT_TRUE(launchOnMpd(app, m_mpd->settings()));
+        ASSERT_TRUE(waitUntil([&] { return indexWritten(m_cache.path()); }, 20000))
+            << "no library index was written";
+    }
+
+    // MPD's database changes between two launches: the album's folder goes, and MPD reads
+    // its music folder again at start (a second later, so that its update time differs).
+    void removeAlbumAndRestartMpd(int artist, int album)
+    {
+        m_mpd->stop();
+        ASSERT_TRUE(
+            QDir(m_music.path() + u'/' + artistName(artist) + u'/' + albumTitle(artist, album))
+                .removeRecursively());
+        QThread::msleep(1100);
+        QString error;
+        ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
+    }
+
+    static LCAppDelegate::Options windowSize()
+    {
+        LCAppDelegate::Options size;
+        size.windowSize = QSize(1000, 700);
+        return size;
+    }
+
+    QTemporaryDir m_music;
+    QTemporaryDir m_cache;
+    QByteArray m_oldCache;
+    std::unique_ptr<MpdFixture> m_mpd;
+};
+
+} // namespace
+
+TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveTheReload)
+{
+    ScopedSettings settings;
+    ASSERT_NO_FATAL_FAILURE(launchOnceForTheIndex());
+    // Gone from the next launch's library: an album that is not the one opened below.
+    ASSERT_NO_FATAL_FAILURE(removeAlbumAndRestartMpd(0, 0));
+    const QString gone = artistName(0) + QStringLiteral(" / ") + albumTitle(0, 0);
+
+    TestDelegate app(windowSize());
+    bool fromIndex = false;
+    QString opened, top, selectedBefore;
+    int countBefore = 0;
+    // Still inside the warm start's completion: the background reload cannot land before
+    // this has scrolled the grid and opened a record.
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(), [&] {
+        fromIndex = LCiTunesPlaylist::sharediTunes()->loadedFromIndex();
+        LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
+        ASSERT_NE(grid, nullptr);
+        countBefore = grid->numberOfItems();
+        const int columns = std::max(1, grid->numberOfColumns());
+        // The third row at the top, moved on a row when the album to go would head it.
+        int index = 2 * columns;
+        if (describe(grid->itemAtIndex(index)) == gone)
+            index += columns;
+        ASSERT_LT(index + 1, grid->numberOfItems());
+        grid->scrollPoint(QPointF(0, grid->itemFrameAtIndex(index).top()));
+        top = describe(firstVisible(*grid));
+        // The record opened: one in view, not the one to go.
+        int pick = index + 1;
+        if (describe(grid->itemAtIndex(pick)) == gone)
+            ++pick;
+        const auto album = grid->itemAtIndex(pick);
+        grid->selectItemAtIndex(pick);
+        selectedBefore = describe(album);
+        app->selectRecordAlbum(album, nullptr);
+        opened = describe(album);
+    });
+    const auto library = launchOnMpd(app, m_mpd->settings());
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(fromIndex) << "the second launch did not start from the index";
+    ASSERT_FALSE(top.isEmpty());
+    ASSERT_NE(top, gone);
+    EXPECT_EQ(countBefore, kArtists * kAlbumsPerArtist);
+
+    // The reload lands when the library no longer holds the album that went.
+    ASSERT_TRUE(waitUntil([&] { return !library->loadedFromIndex(); }, 30000))
+        << "the changed database was not read again";
+    LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
+    ASSERT_TRUE(waitUntil([&] { return grid->numberOfItems() == countBefore - 1; }, 10000))
+        << "the grid did not take the new library: " << grid->numberOfItems() << " items";
+
+    const auto *record
+        = qobject_cast<LCRecordAlbumViewController *>(app->recordAlbumViewController());
+    ASSERT_NE(record, nullptr) << "the record pane closed";
+    EXPECT_TRUE(record->shown());
+    EXPECT_EQ(describe(record->recordAlbum()), opened);
+    // The pane shows the new library's album, not the one read from the index.
+    EXPECT_TRUE(library->albums().contains(record->recordAlbum()));
+
+    EXPECT_EQ(describe(firstVisible(*grid)), top);
+    EXPECT_EQ(describe(grid->itemAtIndex(grid->selectionIndex())), selectedBefore);
+    for (int i = 0; i < grid->numberOfItems(); ++i) {
+        EXPECT_NE(describe(grid->itemAtIndex(i)), gone);
+        EXPECT_TRUE(library->albums().contains(grid->itemAtIndex(i))) << i;
+    }
+}
+
+TEST_F(LibraryReloadMpdTest, ARecordWhoseAlbumWentClosesAndTheOthersStayInPlace)
+{
+    ScopedSettings settings;
+    ASSERT_NO_FATAL_FAILURE(launchOnceForTheIndex());
+    ASSERT_NO_FATAL_FAILURE(removeAlbumAndRestartMpd(2, 1));
+    const QString gone = artistName(2) + QStringLiteral(" / ") + albumTitle(2, 1);
+
+    TestDelegate app(windowSize());
+    QStringList orderBefore;
+    bool openedGone = false;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(), [&] {
+        LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
+        ASSERT_NE(grid, nullptr);
+        for (int i = 0; i < grid->numberOfItems(); ++i) {
+            const auto album = grid->itemAtIndex(i);
+            orderBefore << describe(album);
+            if (describe(album) == gone) {
+                app->selectRecordAlbum(album, nullptr);
+                openedGone = app->recordAlbumViewController() != nullptr;
+            }
+        }
+    });
+    const auto library = launchOnMpd(app, m_mpd->settings());
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(openedGone) << "the album to go was not in the library shown from the index";
+    ASSERT_TRUE(waitUntil([&] { return !library->loadedFromIndex(); }, 30000))
+        << "the changed database was not read again";
+    LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
+    ASSERT_TRUE(waitUntil([&] { return grid->numberOfItems() == orderBefore.size() - 1; }, 10000));
+
+    const auto *record = app->recordAlbumViewController();
+    EXPECT_TRUE(!record || !record->shown()) << "the pane of an album that is gone stayed open";
+    // Nothing reshuffled: the albums that stayed keep their order.
+    orderBefore.removeAll(gone);
+    QStringList orderAfter;
+    for (int i = 0; i < grid->numberOfItems(); ++i)
+        orderAfter << describe(grid->itemAtIndex(i));
+    EXPECT_EQ(orderAfter, orderBefore);
+}
