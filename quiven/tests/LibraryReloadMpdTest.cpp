@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "FixtureTracks.h"
 
+#include "preferences/LCPreferencesController.h"
 #include "record/LCRecordAlbumViewController.h"
 #include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
@@ -13,10 +14,11 @@
 #include "cadra/LCiTunesAlbum.h"
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/LibraryIndex.h"
 #include "testsupport/MpdFixture.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -53,11 +55,11 @@ bool writeLibrary(const QString &root)
     return true;
 }
 
-bool indexWritten(const QString &cache)
+// Where the application keeps this MPD's library between launches.
+QString indexFile(const cadra::mpd::ConnectionSettings &settings)
 {
-    QDirIterator it(cache, { QStringLiteral("*.index") }, QDir::Files,
-                    QDirIterator::Subdirectories);
-    return it.hasNext();
+    return cadra::LibraryIndex::filePath(cadra::LibraryIndex::defaultDirectory(),
+                                         settings.address());
 }
 
 QString describe(const std::shared_ptr<LCiTunesAlbum> &album)
@@ -82,11 +84,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_music.isValid());
-        ASSERT_TRUE(m_cache.isValid());
         ASSERT_TRUE(writeLibrary(m_music.path()));
-        // The index goes under the cache folder: this test's own.
-        m_oldCache = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         MpdFixture::Options options;
         options.musicDirectory = m_music.path();
         m_mpd = std::make_unique<MpdFixture>(options);
@@ -97,8 +95,9 @@ protected:
     {
         if (HasFailure() && m_mpd)
             std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
+        if (m_mpd)
+            QFile::remove(indexFile(m_mpd->settings()));
         m_mpd.reset();
-        qputenv("XDG_CACHE_HOME", m_oldCache);
     }
 
     // A first launch reads the library from MPD and leaves the index for the next one.
@@ -106,7 +105,7 @@ protected:
     {
         TestDelegate app(windowSize());
         ASSERT_TRUE(launchOnMpd(app, m_mpd->settings()));
-        ASSERT_TRUE(waitUntil([&] { return indexWritten(m_cache.path()); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(indexFile(m_mpd->settings())); }, 20000))
             << "no library index was written";
     }
 
@@ -131,8 +130,6 @@ protected:
     }
 
     QTemporaryDir m_music;
-    QTemporaryDir m_cache;
-    QByteArray m_oldCache;
     std::unique_ptr<MpdFixture> m_mpd;
 };
 
@@ -141,6 +138,7 @@ protected:
 TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveTheReload)
 {
     ScopedSettings settings;
+    settings.defaults().setInteger(LCRecordsViewController::Albums, VIEWCHANGER_DEFAULT);
     ASSERT_NO_FATAL_FAILURE(launchOnceForTheIndex());
     // Gone from the next launch's library: an album that is not the one opened below.
     ASSERT_NO_FATAL_FAILURE(removeAlbumAndRestartMpd(0, 0));
@@ -208,6 +206,7 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
 TEST_F(LibraryReloadMpdTest, ARecordWhoseAlbumWentClosesAndTheOthersStayInPlace)
 {
     ScopedSettings settings;
+    settings.defaults().setInteger(LCRecordsViewController::Albums, VIEWCHANGER_DEFAULT);
     ASSERT_NO_FATAL_FAILURE(launchOnceForTheIndex());
     ASSERT_NO_FATAL_FAILURE(removeAlbumAndRestartMpd(2, 1));
     const QString gone = artistName(2) + QStringLiteral(" / ") + albumTitle(2, 1);
