@@ -17,6 +17,8 @@
 #include "cadra/LibraryIndex.h"
 #include "testsupport/MpdFixture.h"
 
+#include <platform/MainThread.h>
+
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -31,8 +33,8 @@ namespace {
 
 using testsupport::MpdFixture;
 
-constexpr int kArtists = 6;
-constexpr int kAlbumsPerArtist = 4;
+constexpr int kArtists = 10;
+constexpr int kAlbumsPerArtist = 6;
 
 QString artistName(int a)
 {
@@ -43,7 +45,7 @@ QString albumTitle(int a, int b)
     return QStringLiteral("Record %1-%2").arg(a + 1).arg(b + 1);
 }
 
-// Two short tracks an album, four albums an artist: every artist has the items it needs to
+// Two short tracks an album, six albums an artist: every artist has the items it needs to
 // be listed, and the grid holds more rows than a window shows.
 bool writeLibrary(const QString &root)
 {
@@ -125,7 +127,7 @@ protected:
     static LCAppDelegate::Options windowSize()
     {
         LCAppDelegate::Options size;
-        size.windowSize = QSize(1000, 700);
+        size.windowSize = QSize(1000, 600);
         return size;
     }
 
@@ -140,14 +142,20 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
     ScopedSettings settings;
     settings.defaults().setInteger(LCRecordsViewController::Albums, VIEWCHANGER_DEFAULT);
     ASSERT_NO_FATAL_FAILURE(launchOnceForTheIndex());
-    // Gone from the next launch's library: an album that is not the one opened below.
-    ASSERT_NO_FATAL_FAILURE(removeAlbumAndRestartMpd(0, 0));
-    const QString gone = artistName(0) + QStringLiteral(" / ") + albumTitle(0, 0);
+    // Gone from the next launch's library: the first artist and its six albums, some of
+    // which stand above the grid's first visible row, so that the rows below move up.
+    m_mpd->stop();
+    ASSERT_TRUE(QDir(m_music.path() + u'/' + artistName(0)).removeRecursively());
+    QThread::msleep(1100);
+    QString error;
+    ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
+    const QString goneArtist = artistName(0) + QStringLiteral(" / ");
 
     TestDelegate app(windowSize());
     bool fromIndex = false;
     QString opened, top, selectedBefore;
-    int countBefore = 0;
+    int countBefore = 0, goneAbove = 0;
+    double topOffset = 0;
     // Still inside the warm start's completion: the background reload cannot land before
     // this has scrolled the grid and opened a record.
     QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(), [&] {
@@ -155,36 +163,71 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
         LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
         ASSERT_NE(grid, nullptr);
         countBefore = grid->numberOfItems();
+        // Albums mode's entry scroll, due a moment after the launch, would undo the scroll
+        // below; no user scrolls that fast.
+        platform::cancelPreviousPerform(app->recordsViewController(),
+                                        QStringLiteral("albumsEntryScroll"));
         const int columns = std::max(1, grid->numberOfColumns());
-        // The third row at the top, moved on a row when the album to go would head it.
-        int index = 2 * columns;
-        if (describe(grid->itemAtIndex(index)) == gone)
-            index += columns;
-        ASSERT_LT(index + 1, grid->numberOfItems());
+        const auto isGone
+            = [&](int i) { return describe(grid->itemAtIndex(i)).startsWith(goneArtist); };
+        // A row as far down as the grid scrolls, headed by an album that stays, preferably
+        // with an album to go above it.
+        // Two rows short of the end: the grid loses a row's worth of albums and cannot keep
+        // a place beyond its new end.
+        const double rowPitch
+            = grid->itemFrameAtIndex(columns).top() - grid->itemFrameAtIndex(0).top();
+        const double lastTop = grid->documentHeight() - grid->viewport()->height() - 2 * rowPitch;
+        int index = -1;
+        for (int row = 1; row * columns < countBefore; ++row) {
+            const int start = row * columns;
+            if (grid->itemFrameAtIndex(start).top() > lastTop)
+                break;
+            if (isGone(start))
+                continue;
+            bool goneBefore = false;
+            for (int i = 0; i < start; ++i)
+                goneBefore = goneBefore || isGone(i);
+            if (index < 0 || goneBefore)
+                index = start;
+            if (goneBefore)
+                break;
+        }
+        ASSERT_GE(index, 0) << "the grid does not scroll";
         grid->scrollPoint(QPointF(0, grid->itemFrameAtIndex(index).top()));
-        top = describe(firstVisible(*grid));
-        // The record opened: one in view, not the one to go.
-        int pick = index + 1;
-        if (describe(grid->itemAtIndex(pick)) == gone)
+        const auto first = firstVisible(*grid);
+        for (int i = 0; i < grid->indexOfItem(first.get()); ++i)
+            goneAbove += isGone(i) ? 1 : 0;
+        // The record opened: one in view that stays.
+        int pick = grid->indexOfItem(first.get()) + 1;
+        while (pick < countBefore && isGone(pick))
             ++pick;
+        ASSERT_LT(pick, countBefore);
         const auto album = grid->itemAtIndex(pick);
         grid->selectItemAtIndex(pick);
         selectedBefore = describe(album);
         app->selectRecordAlbum(album, nullptr);
+        // Where the grid stands once the record is open (the pane may change its layout).
+        const auto head = firstVisible(*grid);
+        top = describe(head);
+        topOffset = grid->itemFrameAtIndex(grid->indexOfItem(head.get())).top()
+            - grid->visibleRect().top();
         opened = describe(album);
     });
     const auto library = launchOnMpd(app, m_mpd->settings());
     ASSERT_TRUE(library);
     ASSERT_TRUE(fromIndex) << "the second launch did not start from the index";
     ASSERT_FALSE(top.isEmpty());
-    ASSERT_NE(top, gone);
+    ASSERT_FALSE(top.startsWith(goneArtist));
     EXPECT_EQ(countBefore, kArtists * kAlbumsPerArtist);
+    // Whether the grid's rows move under the first visible album (the order is random).
+    std::fprintf(stderr, "albums gone above the first visible one: %d\n", goneAbove);
 
     // The reload lands when the library no longer holds the album that went.
     ASSERT_TRUE(waitUntil([&] { return !library->loadedFromIndex(); }, 30000))
         << "the changed database was not read again";
     LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
-    ASSERT_TRUE(waitUntil([&] { return grid->numberOfItems() == countBefore - 1; }, 10000))
+    ASSERT_TRUE(
+        waitUntil([&] { return grid->numberOfItems() == countBefore - kAlbumsPerArtist; }, 10000))
         << "the grid did not take the new library: " << grid->numberOfItems() << " items";
 
     const auto *record
@@ -195,10 +238,18 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
     // The pane shows the new library's album, not the one read from the index.
     EXPECT_TRUE(library->albums().contains(record->recordAlbum()));
 
-    EXPECT_EQ(describe(firstVisible(*grid)), top);
+    // The album that headed the visible part still stands in its top row, at the same height
+    // (the rows below the albums that went moved up, so its row may start with another).
+    int topNow = -1;
+    for (int i = 0; i < grid->numberOfItems(); ++i)
+        if (describe(grid->itemAtIndex(i)) == top)
+            topNow = i;
+    ASSERT_GE(topNow, 0);
+    EXPECT_NEAR(grid->itemFrameAtIndex(topNow).top() - grid->visibleRect().top(), topOffset, 1.0)
+        << "the first visible album moved";
     EXPECT_EQ(describe(grid->itemAtIndex(grid->selectionIndex())), selectedBefore);
     for (int i = 0; i < grid->numberOfItems(); ++i) {
-        EXPECT_NE(describe(grid->itemAtIndex(i)), gone);
+        EXPECT_FALSE(describe(grid->itemAtIndex(i)).startsWith(goneArtist));
         EXPECT_TRUE(library->albums().contains(grid->itemAtIndex(i))) << i;
     }
 }
