@@ -189,14 +189,19 @@ void LCiTunesPlaylist::refreshFromMpdIfChanged()
         qWarning("library kept from the index: %s", qUtf8Printable(fresh->loadError()));
         return;
     }
-    adoptLibraryOf(*fresh);
-    Reloaded reloaded;
-    {
-        std::lock_guard lock(fieldLock(this));
-        reloaded = m_reloaded;
-    }
-    if (reloaded)
-        platform::runOnMainThread(std::move(reloaded));
+    // Taken on the main thread, behind the completion that showed the index's library: the
+    // views never see the lists change under them, and always show the index's library
+    // before the new one replaces it.
+    platform::runOnMainThread([self = shared_from_this(), fresh] {
+        self->adoptLibraryOf(*fresh);
+        Reloaded reloaded;
+        {
+            std::lock_guard lock(fieldLock(self.get()));
+            reloaded = self->m_reloaded;
+        }
+        if (reloaded)
+            reloaded();
+    });
 }
 
 void LCiTunesPlaylist::adoptLibraryOf(LCiTunesPlaylist &fresh)

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "ApplicationResources.h"
 #include "LCMainWindow.h"
+#include "artists/LCArtistAlbumsViewController.h"
 #include "collections/QVAddItem_toCollection_MenuButton.h"
 #include "collections/QVCollections_ViewController.h"
 #include "controls/BrightnessEffect.h"
@@ -22,6 +23,7 @@
 #include "records/LCRecordsImageBrowserView.h"
 #include "records/LCRecordsViewController.h"
 #include "records/LCTypeToSelectFauxSearchInterfaceView.h"
+#include "records/LibraryCarryOver.h"
 #include "theme/TBThemeFile.h"
 #include "views/LCView.h"
 #include "window/LCToolbarView.h"
@@ -437,10 +439,42 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     m_musicLibrary->setIndexDirectory(cadra::LibraryIndex::defaultDirectory());
     QPointer<LCAppDelegate> self(this);
     m_musicLibrary->setReloadedHandler([self] {
-        if (self && self->m_recordsViewController && !self->m_musicLibrary->artists().isEmpty())
-            self->m_recordsViewController->setupFromMusicLibrary(self->m_musicLibrary);
+        if (self)
+            self->musicLibraryReloaded();
     });
     startLoad();
+}
+
+void LCAppDelegate::musicLibraryReloaded()
+{
+    if (!m_recordsViewController || !m_musicLibrary || m_musicLibrary->artists().isEmpty())
+        return;
+    m_recordsViewController->libraryReloaded(m_musicLibrary);
+    // The open panes follow their album or artist into the new library; one whose item is
+    // gone closes.
+    if (m_recordAlbumViewController && m_recordPaneAlbum) {
+        const auto album = quiven::albumInLibrary(m_recordPaneAlbum, *m_musicLibrary);
+        const bool shown = m_recordAlbumViewController->shown();
+        if (!album) {
+            closeRecord(nullptr);
+        } else if (album != m_recordPaneAlbum) {
+            // The artist pane under it stays as it is; a pane that was hidden stays hidden.
+            selectRecordAlbum(album, nullptr);
+            if (!shown && m_recordAlbumViewController)
+                m_recordAlbumViewController->hide();
+        }
+    }
+    if (auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(m_artistAlbumsViewController.data())) {
+        if (const auto artist = quiven::artistInLibrary(pane->artist(), *m_musicLibrary)) {
+            pane->showArtistAgain(artist);
+        } else {
+            pane->close();
+            setArtistAlbumsViewController(nullptr);
+        }
+    }
+    if (m_selectedAlbum)
+        m_selectedAlbum = quiven::albumInLibrary(m_selectedAlbum, *m_musicLibrary);
 }
 
 void LCAppDelegate::_iTunes(std::function<void()> then)

@@ -147,6 +147,10 @@ public:
     // The artist albums pane, for the artist and the cell that was tapped.
     using ArtistPaneFactory = std::function<LCSelectedWindowViewController *(
         const std::shared_ptr<LCiTunesArtist> &, QWidget *artistCellTapped)>;
+    // The library shown from the last launch's index was read again (MPD's database changed):
+    // the views update in place and the open panes follow their items, or close when the
+    // item is gone.
+    void musicLibraryReloaded();
     void setRecordPaneFactory(RecordPaneFactory factory)
     {
         m_recordPaneFactory = std::move(factory);

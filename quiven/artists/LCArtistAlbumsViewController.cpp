@@ -27,6 +27,17 @@ LCArtistAlbumsViewController::~LCArtistAlbumsViewController()
     removeObserver();
 }
 
+void LCArtistAlbumsViewController::showArtistAgain(const std::shared_ptr<LCiTunesArtist> &artist)
+{
+    m_artist = artist;
+    if (!m_albumsCollectionView)
+        return;
+    m_sortedAlbums = quiven::artists::albumsSortedByReleaseYear(m_artist ? m_artist->albums()
+                                                                         : LCiTunesAlbumList());
+    m_albumsCollectionView->reloadData();
+    load_fullDiscography_images();
+}
+
 void LCArtistAlbumsViewController::load()
 {
     LCSelectedWindowViewController::load();

@@ -36,6 +36,8 @@ public:
 
     [[nodiscard]] std::shared_ptr<LCiTunesArtist> artist() const { return m_artist; }
     void setArtist(const std::shared_ptr<LCiTunesArtist> &artist) { m_artist = artist; }
+    // The same artist in a library read again: the open pane shows its albums now.
+    void showArtistAgain(const std::shared_ptr<LCiTunesArtist> &artist);
     [[nodiscard]] QWidget *artistCellTapped() const { return m_artistCellTapped; }
     void setArtistCellTapped(QWidget *cell) { m_artistCellTapped = cell; }
 

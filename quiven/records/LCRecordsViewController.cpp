@@ -8,6 +8,7 @@
 #include "controls/HVSegmentedControl.h"
 #include "preferences/LCPreferencesController.h"
 #include "records/LCQuivenScroller.h"
+#include "records/LibraryCarryOver.h"
 #include "theme/TBThemeFile.h"
 #include "tracks/LCTracksViewController.h"
 #include "views/LCScrollView.h"
@@ -631,6 +632,71 @@ void LCRecordsViewController::setupFromMusicLibrary(
     focus();
     m_view->show();
     quiven(this);
+    prepareTypeToSelectKeys();
+}
+
+void LCRecordsViewController::libraryReloaded(const std::shared_ptr<LCiTunesPlaylist> &library)
+{
+    if (!library || !m_view) {
+        setupFromMusicLibrary(library);
+        return;
+    }
+    // Where the grid stands: its first visible album and how far its top lies above the
+    // visible part, and the selected album.
+    LCRecordsImageBrowserView *grid = m_recordsImageBrowserView;
+    std::shared_ptr<LCiTunesAlbum> firstVisible, selected;
+    double firstVisibleOffset = 0;
+    if (grid && m_recordsViewMode == Albums) {
+        const QRectF visible = grid->visibleRect();
+        const QList<int> shown = grid->indexesOfItemsInRect(visible);
+        if (!shown.isEmpty()) {
+            const int first = *std::min_element(shown.cbegin(), shown.cend());
+            firstVisible = grid->itemAtIndex(first);
+            firstVisibleOffset = grid->itemFrameAtIndex(first).top() - visible.top();
+        }
+        selected = grid->itemAtIndex(grid->selectionIndex());
+    }
+    const int artistsScroll = m_artistsScrollView && m_recordsViewMode == Artists
+        ? m_artistsScrollView->verticalScrollBar()->value()
+        : -1;
+
+    m_library = library;
+    m_artistsContent = library->artists();
+    m_sortedRecordsContent = quiven::albumsCarriedOver(m_sortedRecordsContent, *library);
+    m_sortedArtistsContent = quiven::artistsCarriedOver(m_sortedArtistsContent, *library);
+
+    m_reloadingData = true;
+    switch (m_recordsViewMode) {
+    case Albums:
+        reloadViewsWithNewData();
+        break;
+    case Artists:
+        reloadViewsWithNewData();
+        if (artistsScroll >= 0)
+            m_artistsScrollView->verticalScrollBar()->setValue(artistsScroll);
+        break;
+    case Tracks:
+        if (m_tracksViewController) {
+            m_tracksViewController->setLibrary(library);
+            m_tracksViewController->reloadKeepingPlace();
+        }
+        break;
+    case Collections:
+        break;
+    }
+    if (grid && m_recordsViewMode == Albums) {
+        const int at = firstVisible
+            ? grid->indexOfItem(quiven::albumInLibrary(firstVisible, *library).get())
+            : -1;
+        if (at >= 0)
+            grid->scrollPoint(QPointF(0, grid->itemFrameAtIndex(at).top() - firstVisibleOffset));
+        const int selectedAt
+            = selected ? grid->indexOfItem(quiven::albumInLibrary(selected, *library).get()) : -1;
+        if (selectedAt >= 0)
+            grid->selectItemAtIndex(selectedAt);
+    }
+    m_reloadingData = false;
+    scrolled();
     prepareTypeToSelectKeys();
 }
 

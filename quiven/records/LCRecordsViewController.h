@@ -114,6 +114,11 @@ public:
 
     // The loaded library arrives: fill the views and shuffle once more.
     void setupFromMusicLibrary(const std::shared_ptr<LCiTunesPlaylist> &library);
+    // The library was read again while shown (MPD's database changed): the views take the new
+    // lists in place. Each mode keeps its order (the items gone drop out, new ones follow at
+    // the end), the grid keeps its first visible album where it stays and the selected album,
+    // and the artist columns and the tracks list keep their place; nothing is reshuffled.
+    void libraryReloaded(const std::shared_ptr<LCiTunesPlaylist> &library);
     [[nodiscard]] std::shared_ptr<LCiTunesPlaylist> musicLibrary() const { return m_library; }
     // Reloads the current mode's view; an emptied display order is rebuilt, freshly shuffled.
     void reloadViewsWithNewData();

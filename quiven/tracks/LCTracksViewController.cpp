@@ -27,6 +27,7 @@
 #include <varnel/HVFont.h>
 
 #include <QEasingCurve>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -282,6 +283,67 @@ void LCTracksViewController::reload()
     albumArt_size();
     // Shown: the album queue runs, with this view's covers first.
     wantAlbumArtwork(true);
+    scheduleOnScreenReport();
+}
+
+void LCTracksViewController::reloadKeepingPlace()
+{
+    if (!m_loaded || m_model->rowCount() == 0 || !m_library) {
+        reload();
+        return;
+    }
+    QTableView *table = currentTable();
+    const int firstRow = table ? table->rowAt(0) : -1;
+    const auto firstItem = firstRow >= 0 ? m_model->sharedItemAt(firstRow) : nullptr;
+    const QModelIndex current = table && table->selectionModel()
+        ? table->selectionModel()->currentIndex()
+        : QModelIndex();
+    const auto selectedItem = table && table->selectionModel()
+            && table->selectionModel()->isRowSelected(current.row(), {})
+        ? m_model->sharedItemAt(current.row())
+        : nullptr;
+
+    const ITLibMediaItemList shown = m_model->itemsInOrder();
+    const ITLibMediaItemList items = m_library->tracks();
+    QHash<std::uint64_t, std::uint32_t> indexOf;
+    indexOf.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items.at(i))
+            indexOf.insert(items.at(i)->persistentID(), std::uint32_t(i));
+    std::vector<std::uint32_t> order;
+    order.reserve(std::size_t(items.size()));
+    std::vector<bool> placed(std::size_t(items.size()), false);
+    // The new row of each identifier, for the first visible and the selected item.
+    QHash<std::uint64_t, int> rowOf;
+    for (const auto &item : shown) {
+        const auto it = item ? indexOf.constFind(item->persistentID()) : indexOf.constEnd();
+        if (it == indexOf.constEnd() || placed[*it])
+            continue;
+        placed[*it] = true;
+        rowOf.insert(item->persistentID(), int(order.size()));
+        order.push_back(*it);
+    }
+    for (std::uint32_t i = 0; i < std::uint32_t(items.size()); ++i)
+        if (!placed[i])
+            order.push_back(i);
+
+    m_trackMap = m_library->ourTracksForPersistentIDs();
+    m_model->setItems(items, std::move(order));
+    if (!table)
+        return;
+    if (selectedItem) {
+        const int row = rowOf.value(selectedItem->persistentID(), -1);
+        if (row >= 0)
+            table->selectRow(row);
+    } else {
+        m_albumArt->hide();
+        m_blackBg->hide();
+    }
+    if (firstItem) {
+        const int row = rowOf.value(firstItem->persistentID(), -1);
+        if (row >= 0)
+            table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
+    }
     scheduleOnScreenReport();
 }
 

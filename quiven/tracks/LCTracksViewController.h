@@ -67,6 +67,10 @@ public:
     [[nodiscard]] bool loaded() const { return m_loaded; }
     // A freshly shuffled copy of the library's items in both lists.
     void reload();
+    // The library was read again: its items take the places of the ones shown, in the same
+    // order (the items gone drop out, new ones follow at the end), and the list keeps its first
+    // visible item at the top and its selection where they still exist.
+    void reloadKeepingPlace();
 
     // The items in display order (made on request) and one of them.
     [[nodiscard]] ITLibMediaItemList tracks() const;
