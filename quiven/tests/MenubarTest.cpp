@@ -114,6 +114,16 @@ TEST(LCAppDelegateMenubar, FourMenusAtTheLeftOfTheTitleBarWithEveryCommand)
     }
     EXPECT_LT(titleSpace.right(), app->mainWindow()->windowButton(0)->x());
 
+    // With nothing playing the window's title stands on one line: one too long for its space
+    // is elided, never wrapped onto a second line that the row would cut off.
+    app->mainWindow()->setWindowTitle(QStringLiteral("Quiven"));
+    EXPECT_EQ(title->shownWindowTitle(), QStringLiteral("Quiven"));
+    const QString longTitle = QStringLiteral("Quiven \u2014 ") + QString(u'W').repeated(200);
+    app->mainWindow()->setWindowTitle(longTitle);
+    const QString shown = title->shownWindowTitle();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << qPrintable(shown);
+    EXPECT_TRUE(longTitle.startsWith(shown.chopped(1))) << qPrintable(shown);
+
     // Each item in its menu, in order, with its shortcut shown.
     QMap<QString, QStringList> order;
     for (const Item &item : kItems) {

@@ -94,6 +94,15 @@ QString QVWindowTitlebarView::shownNowPlayingText() const
                                           std::max(0, titleRect().width() - timeWidth));
 }
 
+QString QVWindowTitlebarView::shownWindowTitle() const
+{
+    const QString title = window()->windowTitle();
+    const auto font = HVFont::makeFont(QStringLiteral("HelveticaNeue"), 15);
+    if (!font)
+        return title;
+    return QFontMetrics(*font).elidedText(title, Qt::ElideRight, std::max(0, titleRect().width()));
+}
+
 void QVWindowTitlebarView::paintEvent(QPaintEvent *)
 {
     const QColor color = TBThemeFile::colorNamed(QStringLiteral("WINDOW_TEXTCOLOR"));
@@ -108,8 +117,8 @@ void QVWindowTitlebarView::paintEvent(QPaintEvent *)
         return;
     painter.setClipRect(space);
     if (m_nowPlaying.isEmpty()) {
-        painter.drawText(QRectF(space), Qt::AlignCenter | Qt::TextWordWrap,
-                         window()->windowTitle());
+        // One line, elided: a title wrapped onto a second line would be cut by the row.
+        painter.drawText(QRectF(space), Qt::AlignCenter, shownWindowTitle());
         return;
     }
     // "Title — Artist" and its time, centred together as one line.

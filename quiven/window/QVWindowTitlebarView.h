@@ -30,6 +30,8 @@ public:
     [[nodiscard]] const QString &nowPlayingTime() const { return m_time; }
     // The now-playing text as drawn in the present width (elided when it does not fit).
     [[nodiscard]] QString shownNowPlayingText() const;
+    // The window's title as drawn with nothing playing: one line, elided when it does not fit.
+    [[nodiscard]] QString shownWindowTitle() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
