@@ -18,6 +18,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
@@ -504,10 +505,13 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     // Every artist's albums are made now, for the Albums view. Artists do not share
     // albums, so two threads make them, each taking the next artist not yet taken; the
     // lists are then joined in artist order.
+    // Only const access to the list: it is shared with the library now, and a non-const
+    // access from two threads would copy it on both at once.
+    const auto &artists = std::as_const(kept);
     std::atomic<qsizetype> next { 0 };
     auto buildAlbums = [&] {
-        for (qsizetype i = next++; i < kept.size(); i = next++)
-            (void)kept[i]->albums();
+        for (qsizetype i = next++; i < artists.size(); i = next++)
+            (void)artists.at(i)->albums();
     };
     {
         std::thread helper;
