@@ -3,7 +3,8 @@
 #   scripts/screenshots.sh [build-dir] [out-dir]
 # Shots: the main window small and large in both themes (white and black) on the demo
 # collection, as `make run` shows it (Quiven's own MPD), the type-to-select capsule with typed
-# text in both themes, the Tracks view in both forms with a track selected, the window with an MPD_HOST where no
+# text in both themes, the Tracks view in both forms with a track selected, the toolbar in
+# Albums and Tracks modes with Shuffle Albums on, the window with an MPD_HOST where no
 # MPD answers (the failed-load alert), the preferences window in both themes (with Quiven's
 # own MPD and with another MPD), and the player's messages (no sound, the connection to MPD
 # lost) in both themes, now playing in Albums mode (the title bar, the position line and the
@@ -205,6 +206,24 @@ for theme in ${THEMES:-white black}; do
     for size in 849x582 1600x1000; do
         tracks_shot "tracks-plain-$size-$theme" "${size%x*}" "${size#*x}" "$theme" 0 195
         tracks_shot "tracks-large-$size-$theme" "${size%x*}" "${size#*x}" "$theme" 1 207
+    done
+done
+
+# The toolbar in Albums and Tracks modes with the Shuffle Albums switch on (lit, before the
+# volume slider), at the default window size and a large one: the sizing slider, or in Tracks
+# mode the List/Large control, stands left of the type-to-select field at both. Settings of
+# their own that start in the mode.
+for theme in ${THEMES:-white black}; do
+    for size in 849x582 1600x1000; do
+        for mode in "albums 0" "tracks 2"; do
+            set -- $mode
+            config="$work/config-toolbar-$1-$size-$theme"
+            mkdir -p "$config/quiven"
+            printf '[General]\nVIEWCHANGER_DEFAULT=%s\nQVShuffleAlbums_K=true\n' "$2" \
+                >"$config/quiven/quiven.conf"
+            shoot "toolbar-$1-$size-$theme" "${size%x*}" "${size#*x}" "$theme" \
+                XDG_CONFIG_HOME="$config"
+        done
     done
 done
 

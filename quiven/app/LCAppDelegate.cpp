@@ -939,10 +939,10 @@ void LCAppDelegate::_setupToolbar()
     m_shuffleButton->setProperty("YOffset", 2.0);
     connect(m_shuffleButton, &QPushButton::clicked, m_recordsViewController,
             &LCRecordsViewController::shuffle);
-    // Shuffle Albums: a switch at the right end, its icon lit while on, level with the shuffle
-    // button's. Only as wide as its icon (its name is in its tooltip and the Controls menu):
-    // a captioned one would push the sizing slider and the tracks' List/Large control off a
-    // window of the default width.
+    // Shuffle Albums: a switch, its icon lit while on, only as wide as its icon (its name is in
+    // its tooltip and the Controls menu). It is not one of the right views: any width added
+    // there pushes the sizing slider and the tracks' List/Large control off a window of the
+    // default width. It goes in the free margin before the volume view (below).
     m_shuffleAlbumsButton = new LCToolbarButton;
     m_shuffleAlbumsButton->setObjectName(QStringLiteral("shuffleAlbumsButton"));
     m_shuffleAlbumsButton->setAccessibleName(QStringLiteral("Shuffle Albums"));
@@ -952,12 +952,9 @@ void LCAppDelegate::_setupToolbar()
     m_shuffleAlbumsButton->setCheckable(true);
     m_shuffleAlbumsButton->setChecked(shuffleAlbums());
     m_shuffleAlbumsButton->setImage(draw_shuffleAlbumsIconImage(shuffleAlbums()));
-    m_shuffleAlbumsButton->setYOffset(2);
-    m_shuffleAlbumsButton->setProperty("YOffset", 2.0);
     connect(m_shuffleAlbumsButton, &QPushButton::toggled, this,
             [this](bool on) { setShuffleAlbums(on); });
-    m_toolbarVC->rightViews
-        = { m_recordSizingSlider, m_typeToSelect, m_shuffleButton, m_shuffleAlbumsButton };
+    m_toolbarVC->rightViews = { m_recordSizingSlider, m_typeToSelect, m_shuffleButton };
 
     // Lay the toolbar out, with its extra gaps and the views it lowers.
     m_toolbarVC->extraSpacing_spacingAdjustments__views = { 2, 7 };
@@ -967,8 +964,16 @@ void LCAppDelegate::_setupToolbar()
     // Vertical nudges that line the controls' artwork up with each other.
     moveUp(m_playbackToolbarView, 1);
     moveUp(m_shuffleButton, -2);
-    moveUp(m_shuffleAlbumsButton, -2);
     moveUp(m_typeToSelect, -1);
+
+    // Shuffle Albums before the volume view, spaced as the left views are (5 points and the
+    // volume view's extra 2), its icon on the transport buttons' centre line: a playing mode
+    // beside the playing controls, in a margin nothing else uses at any window width.
+    m_shuffleAlbumsButton->setParent(bar);
+    m_shuffleAlbumsButton->setGeometry(shuffleAlbumsButtonFrame(
+        m_volumeToolbarView->geometry(),
+        m_playbackToolbarView->y() + m_prevTrackButton->y() + m_prevTrackButton->height() / 2));
+    m_shuffleAlbumsButton->show();
 
     // The tracks list's List/Large control, left of type-to-select, shown in Tracks mode only;
     // it and the sizing slider are the first to go in a narrow window.
@@ -1010,8 +1015,7 @@ void LCAppDelegate::_setupToolbar()
     placeAddItemToCollectionButton(m_addItemToCollectionButton);
 
     // What an open item pane hides.
-    m_toolbarVC->hideOnAuxilary_views
-        = { m_viewModeTabs, m_typeToSelect, m_shuffleButton, m_shuffleAlbumsButton };
+    m_toolbarVC->hideOnAuxilary_views = { m_viewModeTabs, m_typeToSelect, m_shuffleButton };
 
     m_recordsViewController->setViewSegmentedControl(m_viewModeTabs);
     m_recordsViewController->setRecordSizingSlider(m_recordSizingSlider);
@@ -1032,6 +1036,13 @@ void LCAppDelegate::_setupToolbar()
     // The panes lie below the toolbar and its item-pane bar.
     TBSheetWindow::setStaysAbovePanes(bar);
     TBSheetWindow::setStaysAbovePanes(m_auxControls);
+}
+
+QRect LCAppDelegate::shuffleAlbumsButtonFrame(const QRect &volumeView, int transportCentreY)
+{
+    const int height = int(LCToolbarButton::kImageHeight);
+    return QRect(volumeView.x() - 2 - 5 - kShuffleAlbumsWidth, transportCentreY - height / 2,
+                 kShuffleAlbumsWidth, height);
 }
 
 QRectF LCAppDelegate::addItemToCollectionButtonFrame(double barWidth, double toolbarHeight)

@@ -279,6 +279,10 @@ public:
     void placeAddItemToCollectionButton(QWidget *button);
     [[nodiscard]] static QRectF addItemToCollectionButtonFrame(double barWidth,
                                                                double toolbarHeight);
+    // The Shuffle Albums switch's frame in the toolbar (Qt coordinates): just before the volume
+    // view, its icon centred on the line at transportCentreY.
+    [[nodiscard]] static QRect shuffleAlbumsButtonFrame(const QRect &volumeView,
+                                                        int transportCentreY);
 
     // The transport buttons' frames within the 92-point playback view of height viewHeight,
     // for a "prevButton" image imageHeight points high and a play/pause button playWidth wide.

@@ -319,21 +319,27 @@ TEST(LCAppDelegate, ToolbarLayoutNumbers)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(tabs->imageForSegment(i).isNull()) << i;
 
-    // Right, from 849 - 6, last first, 5 apart: the Shuffle Albums switch 24 x 40 and the
-    // shuffle button 70 x 40, each with its offset (y R(6.5) + 2, 2 shorter), then lowered 2.
+    // The Shuffle Albums switch, 24 x 22, in the margin before the volume view (73 - 2 - 5 -
+    // 24), its icon centred on the transport buttons' line (10 + 8 + 10 = 28).
     LCToolbarButton *shuffleAlbums = app->shuffleAlbumsButton();
-    EXPECT_EQ(shuffleAlbums->geometry(), QRect(814, 53 - 7 - 38, 24, 38));
+    EXPECT_EQ(shuffleAlbums->parentWidget(), bar);
+    EXPECT_EQ(shuffleAlbums->geometry(), QRect(42, 28 - 11, 24, 22));
     EXPECT_TRUE(shuffleAlbums->isCheckable());
+    EXPECT_FALSE(shuffleAlbums->isHidden());
+
+    // Right, from 849 - 6, last first, 5 apart: the shuffle button 70 x 40, with its offset
+    // (y R(6.5) + 2, 2 shorter), then lowered 2.
     LCToolbarButton *shuffle = app->shuffleButton();
-    EXPECT_EQ(shuffle->geometry(), QRect(739, 53 - 7 - 38, 70, 38));
+    EXPECT_EQ(shuffle->geometry(), QRect(768, 53 - 7 - 38, 70, 38));
     EXPECT_EQ(shuffle->text(), QStringLiteral("Shuffle Table"));
     // The type-to-select field: R(90 x 1.05) = 95 wide, 21 high, at y 16, lowered 1.
-    EXPECT_EQ(app->typeToSelect()->geometry(), QRect(639, 53 - 15 - 21, 95, 21));
+    EXPECT_EQ(app->typeToSelect()->geometry(), QRect(668, 53 - 15 - 21, 95, 21));
     // The record-sizing slider, as wide as the volume slider, at y 14 lowered 2.
-    EXPECT_EQ(app->recordSizingSlider()->geometry(), QRect(544, 53 - 12 - 25, 90, 25));
-    // The tracks view-type control: 92 wide, 12 left of the field, y R(26 - 12) - 1.
+    EXPECT_EQ(app->recordSizingSlider()->geometry(), QRect(573, 53 - 12 - 25, 90, 25));
+    // The tracks view-type control: 92 wide, 12 left of the field, y R(26 - 12) - 1; clear of
+    // the tabs (which end at 543) at the default width.
     EXPECT_EQ(app->tracksView_ViewType_SegmentedControl()->geometry(),
-              QRect(639 - 104, 53 - 13 - 24, 92, 24));
+              QRect(668 - 104, 53 - 13 - 24, 92, 24));
 
     // Transport: prevButton is 32 points high, so B = R(19.776) = 20, A = R(20 / 32 x 43) =
     // 27, g = R((54 + 30) x 0.1) = 8; previous at 0, next at 92 - 27, play/pause at 35.
@@ -354,9 +360,10 @@ TEST(LCAppDelegate, ToolbarLayoutNumbers)
 
     // The whole window follows a resize: the right views keep their distance to the edge.
     app->mainWindow()->resize(949, 582);
-    EXPECT_EQ(shuffle->x(), 839);
-    EXPECT_EQ(app->recordSizingSlider()->x(), 644);
+    EXPECT_EQ(shuffle->x(), 868);
+    EXPECT_EQ(app->recordSizingSlider()->x(), 673);
     EXPECT_EQ(aux->width(), 949 - 315);
+    EXPECT_EQ(shuffleAlbums->geometry(), QRect(42, 17, 24, 22)); // the left margin stays put
 }
 
 TEST(LCAppDelegate, TransportLayoutArithmetic)
@@ -394,12 +401,13 @@ TEST(LCAppDelegate, NarrowWindowHidesTheSliderWhileItWouldOverlapTheTabs)
     EXPECT_FALSE(slider->isHidden()); // Albums shows the slider
     EXPECT_TRUE(tracksType->isHidden());
 
-    // The slider's left edge is 305 from the right; the tabs end at 543.
+    // The slider's left edge is 276 from the right; the tabs end at 543.
     app->mainWindow()->resize(860, 582);
     EXPECT_FALSE(slider->isHidden());
     app->mainWindow()->resize(800, 582);
     EXPECT_TRUE(slider->isHidden());
     EXPECT_FALSE(app->shuffleButton()->isHidden());
+    EXPECT_FALSE(app->shuffleAlbumsButton()->isHidden());
     // Every change of the toolbar's frame first shows the mode's controls again, so a wider
     // window brings the slider back.
     app->mainWindow()->resize(900, 582);
@@ -412,6 +420,43 @@ TEST(LCAppDelegate, NarrowWindowHidesTheSliderWhileItWouldOverlapTheTabs)
     EXPECT_FALSE(tracksType->isHidden());
     app->mainWindow()->resize(800, 582);
     EXPECT_TRUE(tracksType->isHidden());
+
+    // Its left edge is 285 from the right: it shows at the default width and down to 828,
+    // where it ends one point clear of the tabs, and at any larger width.
+    struct Case {
+        int width;
+        bool shown;
+    };
+    const Case cases[]
+        = { { 849, true }, { 828, true }, { 827, false }, { 1600, true }, { 849, true } };
+    for (const Case &c : cases) {
+        app->mainWindow()->resize(c.width, 582);
+        EXPECT_EQ(tracksType->isHidden(), !c.shown) << c.width;
+        EXPECT_FALSE(app->shuffleButton()->isHidden()) << c.width;
+        EXPECT_FALSE(app->shuffleAlbumsButton()->isHidden()) << c.width;
+    }
+    EXPECT_TRUE(slider->isHidden());
+}
+
+// A window opened at the default size straight into Tracks mode shows the List/Large control.
+TEST(LCAppDelegate, TracksFormControlShowsAtTheDefaultWidth)
+{
+    ScopedSettings settings;
+    settings.defaults().setInteger(LCRecordsViewController::Tracks, VIEWCHANGER_DEFAULT);
+    TestDelegate app(defaultSize());
+    app->awakeFromNib();
+    ASSERT_EQ(app->mainWindow()->contentView()->width(), 849);
+    ASSERT_EQ(app->recordsViewController()->recordsViewMode(), LCRecordsViewController::Tracks);
+    QWidget *tracksType = app->tracksView_ViewType_SegmentedControl();
+    EXPECT_FALSE(tracksType->isHidden());
+    EXPECT_TRUE(app->recordSizingSlider()->isHidden());
+    // Nothing of the toolbar overlaps it.
+    const QList<QWidget *> others
+        = { app->viewModeTabs(),      app->typeToSelect(),        app->shuffleButton(),
+            app->volumeToolbarView(), app->playbackToolbarView(), app->shuffleAlbumsButton() };
+    for (QWidget *other : others)
+        EXPECT_FALSE(tracksType->geometry().intersects(other->geometry()))
+            << other->objectName().toStdString();
 }
 
 TEST(LCAppDelegate, ItemPaneBarTakesTheAuxiliaryViewsPlace)
@@ -420,13 +465,16 @@ TEST(LCAppDelegate, ItemPaneBarTakesTheAuxiliaryViewsPlace)
     TestDelegate app(defaultSize());
     app->awakeFromNib();
     QVToolbarViewController *vc = app->toolbarVC();
-    ASSERT_EQ(vc->hideOnAuxilary_views.size(), 4);
+    ASSERT_EQ(vc->hideOnAuxilary_views.size(), 3);
     vc->setSelected__onAuxilary(true);
     vc->updateFor_onAuxilary();
     EXPECT_TRUE(app->viewModeTabs()->isHidden());
     EXPECT_TRUE(app->typeToSelect()->isHidden());
     EXPECT_TRUE(app->shuffleButton()->isHidden());
-    EXPECT_TRUE(app->shuffleAlbumsButton()->isHidden());
+    // Shuffle Albums stays with the volume and transport, left of the bar, as a playing control.
+    EXPECT_FALSE(app->shuffleAlbumsButton()->isHidden());
+    EXPECT_LT(app->shuffleAlbumsButton()->geometry().right(),
+              app->selectedWindowPane__auxControls()->x());
     EXPECT_FALSE(app->volumeToolbarView()->isHidden());
     vc->setSelected__onAuxilary(false);
     vc->updateFor_onAuxilary();
