@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Writes the collections to the settings file soon after every change, so that a crash, a
 // kill or a power cut loses at most the last moment's changes. Changes within the delay
@@ -39,9 +40,14 @@ public:
     [[nodiscard]] bool pending() const { return m_timer.isActive() || m_inFlight > 0; }
 
     // Writes the stored form to "COLLECTIONS_K" of that settings file and syncs it; true on
-    // success. Any thread: it uses a settings object of its own, which Qt keeps coherent
-    // with the program's other settings objects on the same file.
+    // success. Any thread. A file that already holds the collections gets that one line
+    // replaced (the rest stays byte for byte, its time stamp moves on, so the program's
+    // settings objects read it again at their next sync); the first save goes through a
+    // settings object of its own.
     static bool writeCollections(const QString &settingsFile, const QVariantList &collections);
+    // The text of that line after "COLLECTIONS_K=", exactly as Qt's settings file writer
+    // makes it; nothing for a list whose elements are not all collections' maps.
+    [[nodiscard]] static std::optional<QByteArray> storedText(const QVariantList &collections);
 
 Q_SIGNALS:
     // A background write ended (main thread); ok is false when the file could not be written.

@@ -21,7 +21,9 @@
 #include <platform/UserDefaults.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -358,6 +360,201 @@ TEST(CollectionsStore, IdentifiersWithTheTopBitSetRoundTripThroughTheSettingsFil
                     << count << " " << i;
         }
     }
+}
+
+namespace {
+
+QVariantMap storedCollection(const QString &name, const QList<std::uint64_t> &ids,
+                             const QVariantMap &extra = {})
+{
+    QVariantList entries;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        entries.append(
+            QVariantMap { { kCollectionItemTypeKey, i % 2 ? kArtistType : kAlbumType },
+                          { kCollectionItemIDKey, QVariant::fromValue<qulonglong>(ids[i]) } });
+    QVariantMap collection { { kCollectionNameKey, name }, { kCollectionItemsKey, entries } };
+    collection.insert(extra);
+    return collection;
+}
+
+// Stored forms that reach every rule of the settings file's escaping: NUL bytes followed by
+// hexadecimal digits, control and non-ASCII bytes, quotes, backslashes, the characters that
+// make Qt quote a value, spaces at the ends, text beyond Latin-1, and the three list shapes.
+QList<std::pair<const char *, QVariantList>> storedForms()
+{
+    QList<std::uint64_t> many;
+    std::uint64_t id = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 40; ++i) {
+        id = id * 6364136223846793005ull + 1442695040888963407ull;
+        many.append(id);
+    }
+    many.append(
+        { 0, 1, 0x0A0B0C0D0E0F1011ull, 0x8000000000000000ull, ~0ull, 0x2C3B3D2022205C00ull });
+    return {
+        { "no collections", {} },
+        { "one empty collection", { storedCollection(QStringLiteral("Untitled"), {}) } },
+        { "one collection", { storedCollection(QStringLiteral("Road"), many) } },
+        { "several, with awkward names",
+          { storedCollection(QStringLiteral("a, b; c = d"), many),
+            storedCollection(QStringLiteral(" spaced "), { 7 }),
+            storedCollection(QStringLiteral("quote \" and \\ backslash"), many.mid(3, 5)),
+            storedCollection(QStringLiteral("tab\tnew\nline \x7f"), {}),
+            storedCollection(QStringLiteral("Café 日本 🎵"), many.mid(10, 3)),
+            storedCollection(QString(), { 0xFFFFFFFF00000000ull }) } },
+        { "entries kept with keys of their own",
+          { storedCollection(QStringLiteral("Kept"), { 42 },
+                             { { QStringLiteral("note_k"), QStringLiteral("x") } }),
+            QVariantMap { { kCollectionItemsKey,
+                            QVariantList { QVariantMap {
+                                { kCollectionItemTypeKey, QStringLiteral("playlist") } } } } } } },
+    };
+}
+
+// The value of "COLLECTIONS_K=" in a settings file, as it stands in the file.
+QByteArray storedLine(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : in.readAll().split('\n'))
+        if (line.startsWith("COLLECTIONS_K="))
+            return line.mid(int(qstrlen("COLLECTIONS_K=")));
+    return {};
+}
+
+// A settings file as the program leaves it: other keys before and after the collections, a
+// group, and collections stored already; written by Qt's own settings object.
+void writeSeed(const QString &file, const QVariantList &collections)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("VIEWCHANGER_DEFAULT"), 2);
+    settings.setValue(QStringLiteral("mainWindow_savedFrame_k"),
+                      QStringLiteral("{{1, 2}, {849, 582}}"));
+    settings.setValue(QStringLiteral("otherKey"), QStringLiteral("kept, with a comma"));
+    settings.setValue(QStringLiteral("ZZ_last"), true);
+    settings.setValue(QStringLiteral("Group/inside"), QStringLiteral("grouped"));
+    settings.setValue(COLLECTIONS_K, collections);
+    settings.sync();
+}
+
+} // namespace
+
+// The collections' text is made without Qt's settings writer but must be the very bytes it
+// writes, so that the file reads back exactly as before.
+TEST(CollectionsStore, TheStoredTextIsTheOneQtsSettingsWriterMakes)
+{
+    QTemporaryDir dir;
+    int serial = 0;
+    for (const auto &[what, form] : storedForms()) {
+        SCOPED_TRACE(what);
+        const QString file = dir.filePath(QStringLiteral("qt%1.conf").arg(++serial));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue(COLLECTIONS_K, form);
+        }
+        const auto text = QVCollectionsSaver::storedText(form);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, storedLine(file));
+
+        // And what was made reads back as the same stored form.
+        const QString made = dir.filePath(QStringLiteral("made%1.conf").arg(serial));
+        QFile out(made);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[General]\nCOLLECTIONS_K=" + *text + "\n");
+        out.close();
+        QSettings settings(made, QSettings::IniFormat);
+        EXPECT_EQ(settings.value(COLLECTIONS_K).toList(), form);
+    }
+    // A list holding anything but collections is left to Qt's writer.
+    EXPECT_FALSE(QVCollectionsSaver::storedText(
+                     { storedCollection(QStringLiteral("A"), {}), QStringLiteral("stray") })
+                     .has_value());
+}
+
+// A save over stored collections changes their line and nothing else, and leaves the file as
+// Qt's settings object would: same bytes, still private, with a time stamp that moves on.
+TEST(CollectionsStore, ASaveReplacesOnlyTheCollectionsAndKeepsTheFilePrivate)
+{
+    QTemporaryDir dir;
+    const QVariantList before { storedCollection(QStringLiteral("Old"), { 1, 2, 3 }),
+                                storedCollection(QStringLiteral("Older"), { 4 }) };
+    int serial = 0;
+    for (const auto &[what, form] : storedForms()) {
+        SCOPED_TRACE(what);
+        ++serial;
+        const QString expected = dir.filePath(QStringLiteral("expected%1.conf").arg(serial));
+        const QString file = dir.filePath(QStringLiteral("saved%1.conf").arg(serial));
+        writeSeed(expected, before);
+        writeSeed(file, before);
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        // A time stamp ahead of the clock (a coarse or adjusted one): the new file's must still
+        // be later, or a settings object that synced the old file would take it as unchanged.
+        const QDateTime ahead = QDateTime::currentDateTime().addSecs(30);
+        {
+            QFile stamped(file);
+            ASSERT_TRUE(stamped.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(stamped.setFileTime(ahead, QFileDevice::FileModificationTime));
+        }
+        {
+            QSettings settings(expected, QSettings::IniFormat);
+            settings.setValue(COLLECTIONS_K, form);
+        }
+
+        ASSERT_TRUE(QVCollectionsSaver::writeCollections(file, form));
+        QFile saved(file), reference(expected);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), reference.readAll());
+        const QFile::Permissions byClass = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(QFile::permissions(file) & byClass, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_GT(QFileInfo(file).lastModified(), ahead);
+        EXPECT_EQ(storedOnDisk(file).toList(), form);
+        EXPECT_EQ(storedOnDisk(file, QStringLiteral("otherKey")),
+                  QStringLiteral("kept, with a comma"));
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral(".lock")));
+    }
+}
+
+// Lines Qt would not write itself (a comment, keys out of order) are kept as they are, and the
+// program's own settings object on the file, synced before the save, reads the new
+// collections at its next sync and writes no old ones back with its own next change.
+TEST(CollectionsStore, TheProgramsSettingsObjectFollowsASaveAndKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quiven.conf"));
+    const QVariantList road { storedCollection(QStringLiteral("Slow"), { 1, 2 }),
+                              storedCollection(QStringLiteral("Trip"), { 3 }) };
+    QByteArray seed = "[General]\n; kept by hand\nzeta=1\nCOLLECTIONS_K="
+        + *QVCollectionsSaver::storedText(road) + "\nalpha=2\n\n[Group]\nkey=3\n";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(seed);
+    }
+    QSettings program(file, QSettings::IniFormat);
+    ASSERT_EQ(program.value(COLLECTIONS_K).toList(), road);
+
+    // "Slow" renamed "Snow": the file keeps its size (neither name has a letter that is
+    // escaped after the NUL bytes of the stored text).
+    QVariantList rock = road;
+    rock[0] = storedCollection(QStringLiteral("Snow"), { 1, 2 });
+    ASSERT_TRUE(QVCollectionsSaver::writeCollections(file, rock));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray after = saved.readAll();
+    EXPECT_EQ(after.size(), seed.size());
+    EXPECT_EQ(after,
+              QByteArray(seed).replace(*QVCollectionsSaver::storedText(road),
+                                       *QVCollectionsSaver::storedText(rock)));
+
+    program.setValue(QStringLiteral("VIEWCHANGER_DEFAULT"), 3);
+    program.sync();
+    EXPECT_EQ(program.value(COLLECTIONS_K).toList(), rock);
+    EXPECT_EQ(storedOnDisk(file).toList(), rock);
+    EXPECT_EQ(storedOnDisk(file, QStringLiteral("VIEWCHANGER_DEFAULT")).toInt(), 3);
+    EXPECT_EQ(storedOnDisk(file, QStringLiteral("Group/key")).toInt(), 3);
 }
 
 // ---------------------------------------------------------------------------------------------
