@@ -11,39 +11,19 @@ build=$(cd "${1:-build}" && pwd)
 albums=${2:-1000}
 size=${3:-1000}
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/quiven-covers.XXXXXX")
-chmod 700 "$dir"
-mpd_pid=
-cleanup() {
-    if [ -n "$mpd_pid" ]; then
-        kill "$mpd_pid" 2>/dev/null || true
-        wait "$mpd_pid" 2>/dev/null || true
-    fi
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/bench-mpd.sh
+. "$(dirname "$0")/bench-mpd.sh"
+bench_workdir quiven-covers
+dir=$bench_dir
 
 "$build/tools/quiven-make-fixture-library" --out "$dir/music" --plain \
     --cover-albums "$albums" --cover-size "$size"
-cat > "$dir/mpd.conf" <<CONF
-music_directory "$dir/music"
-db_file "$dir/db"
-log_file "$dir/mpd.log"
-bind_to_address "$dir/socket"
-auto_update "no"
-zeroconf_enabled "no"
-audio_output {
-    type "null"
-    name "null"
-}
-CONF
-
+bench_mpd_conf
 # Without a database file MPD scans the music folder at start, and writes the file when
 # the scan is done.
-mpd --no-daemon "$dir/mpd.conf" 2>/dev/null &
-mpd_pid=$!
+bench_mpd_start 300 || exit 1
 for _ in $(seq 1 3000); do
-    [ -S "$dir/socket" ] && [ -s "$dir/db" ] && break
+    [ -s "$dir/db" ] && break
     sleep 0.1
 done
 [ -s "$dir/db" ] || { echo "mpd did not build its database:" >&2; cat "$dir/mpd.log" >&2; exit 1; }

@@ -19,21 +19,10 @@ build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 libraries=${LIBRARIES:-"25000:250:2000:0 50000:500:4000:0 100000:1000:8000:0 200000:2000:16000:0 20000:200:1600:1000 20000:200:1600:4000"}
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/quiven-bench.XXXXXX")
-chmod 700 "$dir"
-mpd_pid=
-stop_mpd() {
-    if [ -n "$mpd_pid" ]; then
-        kill "$mpd_pid" 2>/dev/null || true
-        wait "$mpd_pid" 2>/dev/null || true
-        mpd_pid=
-    fi
-}
-cleanup() {
-    stop_mpd
-    rm -rf "$dir"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/bench-mpd.sh
+. "$(dirname "$0")/bench-mpd.sh"
+bench_workdir quiven-bench
+dir=$bench_dir
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs per library"
 for library in $libraries; do
@@ -42,26 +31,9 @@ for library in $libraries; do
     setting=$("$build/tools/quiven-make-synthetic-db" --out "$dir/db" --songs "$songs" \
         --artists "$artists" --albums "$albums" --song-bytes "$bytes")
     mkdir "$dir/music"
-    cat > "$dir/mpd.conf" <<CONF
-music_directory "$dir/music"
-db_file "$dir/db"
-log_file "$dir/mpd.log"
-bind_to_address "$dir/socket"
-auto_update "no"
-zeroconf_enabled "no"
-$setting
-audio_output {
-    type "null"
-    name "null"
-}
-CONF
-    mpd --no-daemon "$dir/mpd.conf" 2>/dev/null &
-    mpd_pid=$!
-    for _ in $(seq 1 600); do
-        [ -S "$dir/socket" ] && break
-        sleep 0.05
-    done
-    [ -S "$dir/socket" ] || { echo "mpd did not start:" >&2; cat "$dir/mpd.log" >&2; exit 1; }
+    bench_mpd_conf "$setting"
+    bench_mpd_start || exit 1
+    mpd_pid=$bench_mpd_pid
 
     # The load logs its timing lines at info level; keep stderr for errors only.
     if [ -n "${JSON:-}" ]; then
@@ -74,7 +46,7 @@ CONF
             "$build/tools/quiven-library" bench --runs "$runs" --mpd-pid "$mpd_pid" |
             grep -v '^run '
     fi
-    stop_mpd
+    bench_mpd_stop
     # The whole program's memory with the views up (needs Xvfb and xdotool): short tags only.
     if [ -n "${RESIDENT_DISPLAY:-}" ] && [ -z "${JSON:-}" ] && [ "$bytes" = 0 ]; then
         "$(dirname "$0")/run-resident-bench.sh" "$build" "$songs" "$RESIDENT_DISPLAY" |

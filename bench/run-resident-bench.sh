@@ -12,42 +12,18 @@ display=${3:-:233}
 artists=$((songs / 100))
 albums=$((songs / 12))
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/quiven-resident.XXXXXX")
-chmod 700 "$dir"
-mpd_pid= xvfb_pid= quiven_pid=
-stop() {
-    for pid in $quiven_pid $mpd_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$dir"
-}
-trap stop EXIT
+# shellcheck source=SCRIPTDIR/bench-mpd.sh
+. "$(dirname "$0")/bench-mpd.sh"
+bench_workdir quiven-resident
+dir=$bench_dir
 
 setting=$("$build/tools/quiven-make-synthetic-db" --out "$dir/db" --songs "$songs" \
     --artists "$artists" --albums "$albums")
 mkdir "$dir/music" "$dir/home"
-cat > "$dir/mpd.conf" <<CONF
-music_directory "$dir/music"
-db_file "$dir/db"
-log_file "$dir/mpd.log"
-bind_to_address "$dir/socket"
-auto_update "no"
-zeroconf_enabled "no"
-$setting
-audio_output {
-    type "null"
-    name "null"
-}
-CONF
-mpd --no-daemon "$dir/mpd.conf" 2>/dev/null &
-mpd_pid=$!
+bench_mpd_conf "$setting"
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 600); do
-    [ -S "$dir/socket" ] && break
-    sleep 0.05
-done
+bench_track_pid $!
+bench_mpd_start || exit 1
 
 # A home of its own: no settings, cache or index of the user's are read or written.
 HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" \
@@ -55,6 +31,7 @@ HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.
     DISPLAY="$display" MPD_HOST="$dir/socket" QT_QPA_PLATFORM=xcb \
     "$build/quiven/quiven" --window-size 1400x900 >"$dir/quiven.log" 2>&1 &
 quiven_pid=$!
+bench_track_pid "$quiven_pid"
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$quiven_pid/status"; }
 pss_kib() { awk '/^Pss:/ { print $2 }' "/proc/$quiven_pid/smaps_rollup"; }
