@@ -2,9 +2,9 @@
 // 100,000 tracks. Prints the time to resolve every stored entry (building the index from
 // persistent identifier to artist and album once, then one look-up per entry) and the time
 // of a save (making the stored form, then writing it to a settings file), each the median of
-// several runs; and the parts of a save: the file's replacement alone (an empty store), the
-// write where syncing is free (memory), and a whole round through the saver (change, worker,
-// report on the main thread).
+// several runs; and the parts of a save: the collections' line of the file alone (text_ms),
+// the file's replacement alone (an empty store), the write where syncing is free (memory),
+// and a whole round through the saver (change, worker, report on the main thread).
 //
 // Run build/bench/quiven-bench-collections [tracks] [collections] [entries] [runs].
 
@@ -96,7 +96,8 @@ int main(int argc, char **argv)
     }
 
     std::vector<double> index, lookup, resolve, snapshot, write, save, writeEmpty, writeMemory,
-        round, resolveCpu, saveCpu;
+        round, resolveCpu, saveCpu, texts;
+    qsizetype textBytes = 0;
     qsizetype resolved = 0;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("quiven.conf"));
@@ -144,6 +145,13 @@ int main(int argc, char **argv)
         emptyTimer.start();
         QVCollectionsSaver::writeCollections(dir.filePath(QStringLiteral("empty.conf")), {});
         writeEmpty.push_back(ms(emptyTimer));
+        // The collections' line of the file alone: the stored form's data stream and its
+        // escaping, no file.
+        QElapsedTimer textTimer;
+        textTimer.start();
+        const auto text = QVCollectionsSaver::storedText(form);
+        texts.push_back(ms(textTimer));
+        textBytes = text ? text->size() : 0;
         // The same write where syncing costs nothing (memory): turning the stored form into
         // the file's text and writing it.
         if (memoryDir.isValid()) {
@@ -182,6 +190,7 @@ int main(int argc, char **argv)
     std::printf("resolve_ms: %.2f\n", median(resolve));
     std::printf("resolve_cpu_ms: %.2f\n", median(resolveCpu));
     std::printf("snapshot_ms: %.2f\n", median(snapshot));
+    std::printf("text_ms: %.2f (%lld bytes)\n", median(texts), qlonglong(textBytes));
     std::printf("write_ms: %.2f\n", median(write));
     std::printf("write_empty_ms: %.2f\n", median(writeEmpty));
     if (!writeMemory.empty())
