@@ -344,7 +344,10 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
 {
     if (!m_view)
         return;
-    const bool switching = m_reloadingFromSwitchViewMode;
+    // A window not shown yet has drawn nothing to wait for: the launch's mode view goes in at
+    // once, so that a library shown at once (a warm start) is laid out in the window's size
+    // rather than in the size of a view outside any window.
+    const bool switching = m_reloadingFromSwitchViewMode && m_view->isVisible();
     for (QObject *child : m_view->children())
         if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow()) {
             w->hide();

@@ -178,6 +178,9 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
         fromIndex = LCiTunesPlaylist::sharediTunes()->loadedFromIndex();
         LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
         ASSERT_NE(grid, nullptr);
+        // Laid out in the window: a grid still outside it would be laid out again when it
+        // goes in, and the place measured here would not be the one kept.
+        ASSERT_TRUE(grid->isVisible()) << "the library was shown before the grid was in the window";
         countBefore = grid->numberOfItems();
         // Albums mode's entry scroll, due a moment after the launch, would undo the scroll
         // below; no user scrolls that fast.
@@ -369,6 +372,8 @@ TEST_F(LibraryReloadArtistsMpdTest, TheColumnsKeepTheirFirstVisibleArtistAndTheS
         QScrollArea *area = records->artistsScrollView();
         ASSERT_EQ(records->recordsViewMode(), LCRecordsViewController::Artists);
         ASSERT_EQ(columns->numberOfColumns(), 4u);
+        ASSERT_TRUE(area->isVisible())
+            << "the library was shown before the columns were in the window";
         // The scroll view takes the columns' height at its next layout.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         rowHeight = columns->rowHeight();
