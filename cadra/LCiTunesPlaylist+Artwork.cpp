@@ -411,6 +411,9 @@ void LCiTunesPlaylist::stopArtworkLoading()
     for (const auto &queue : { albumsTab_albumImages_loadOperationQueue(), loadQueue() }) {
         if (!queue)
             continue;
+        // Suspended first: a load ending now may still queue its artist's next album, which
+        // then waits with the queue rather than asking MPD while the library goes.
+        queue->setSuspended(true);
         queue->cancelAllOperations();
         queue->waitUntilAllOperationsAreFinished();
     }

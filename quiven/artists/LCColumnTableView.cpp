@@ -405,7 +405,9 @@ void LCColumnTableView::carrySelectionOver(const std::shared_ptr<LCiTunesArtist>
     LCIndividualColumnTableView *target = nullptr;
     int row = -1;
     if (!artist || !getArtistPlacement(artist, &target, &row)) {
-        m_selectedArtist = nullptr;
+        // An artist the columns do not list now (their order is made again when Artists
+        // returns) stays selected: its cell selects it when it is made.
+        m_selectedArtist = artist;
         m_selectedTableView = nullptr;
         for (auto *table : std::as_const(m_tableViews))
             if (table->selectedRow() != -1)

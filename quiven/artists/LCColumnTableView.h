@@ -163,8 +163,8 @@ public:
     // Scrolls so that the artist's row stands offset below the top of the visible part (as
     // far as the document allows); false for an artist that is not listed.
     bool scrollArtistToOffset(const std::shared_ptr<LCiTunesArtist> &artist, double offset);
-    // The selection moves to this artist (one of the current list, e.g. the same artist in a
-    // library read again) without opening or closing a pane; null clears it.
+    // The selection moves to this artist (the same artist in a library read again) without
+    // opening or closing a pane; null clears it.
     void carrySelectionOver(const std::shared_ptr<LCiTunesArtist> &artist);
 
     // Table data source and delegate.
