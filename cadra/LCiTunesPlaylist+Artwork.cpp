@@ -121,18 +121,25 @@ void LCiTunesPlaylist::loadImagesFor_artist(const std::shared_ptr<LCiTunesArtist
     const auto queue = loadQueue();
     if (!artist || !queue)
         return;
-    for (const auto &album : artist->albums()) {
-        queueArtLoad(*queue, album, artist, ArtworkStoreKind::Append, QueuePriority::VeryLow, {});
-        if (numberOfImages == 1)
-            break;
+    const LCiTunesAlbumList albums = artist->albums();
+    if (numberOfImages == 1) {
+        // The leading album is followed by the next when it has no cover: an artist cell
+        // draws the artist's text cover only once every album is known to have none, and one
+        // whose leading album has none still shows another album's cover.
+        if (!albums.isEmpty())
+            queueArtLoad(*queue, albums.first(), artist, ArtworkStoreKind::Append,
+                         QueuePriority::VeryLow, {}, true);
+        return;
     }
+    for (const auto &album : albums)
+        queueArtLoad(*queue, album, artist, ArtworkStoreKind::Append, QueuePriority::VeryLow, {});
 }
 
 std::shared_ptr<platform::Operation>
 LCiTunesPlaylist::queueArtLoad(platform::OperationQueue &queue,
                                const std::shared_ptr<LCiTunesAlbum> &album,
                                const std::shared_ptr<LCiTunesArtist> &owner, ArtworkStoreKind kind,
-                               int priority, const QString &name)
+                               int priority, const QString &name, bool followOnMiss)
 {
     cadra::ArtworkLoader &loader = artwork();
     // Records do not own their pending operations' work: an operation refers to them
@@ -141,9 +148,34 @@ LCiTunesPlaylist::queueArtLoad(platform::OperationQueue &queue,
     const std::weak_ptr<LCiTunesArtist> weakOwner = owner;
     auto self = std::make_shared<std::weak_ptr<platform::Operation>>();
     auto operation = std::make_shared<platform::Operation>(
-        [this, weakAlbum, kind] {
-            if (const auto target = weakAlbum.lock())
-                loadArtForAlbum(target, kind);
+        [this, weakAlbum, weakOwner, kind, name, followOnMiss, self] {
+            const auto target = weakAlbum.lock();
+            if (!target)
+                return;
+            loadArtForAlbum(target, kind);
+            if (!followOnMiss || !target->artworkMissing())
+                return;
+            const auto me = self->lock();
+            const auto artist = weakOwner.lock();
+            const auto queue = loadQueue();
+            // A library that is going cancels its operations: nothing follows them.
+            if (!me || me->isCancelled() || !artist || !queue)
+                return;
+            const LCiTunesAlbumList albums = artist->albums();
+            const qsizetype at = albums.indexOf(target);
+            for (qsizetype i = at < 0 ? albums.size() : at + 1; i < albums.size(); ++i) {
+                const auto &next = albums.at(i);
+                // A cover loaded meanwhile (the grid, the artist's pane) is among the
+                // artist's images already; an album known to have none is passed over.
+                if (next->hasArt())
+                    return;
+                if (next->artworkMissing())
+                    continue;
+                // At this load's priority, raised while the artist is on screen, and kept
+                // among the artist's pending loads, where the screen's reports find it.
+                queueArtLoad(*queue, next, artist, kind, me->queuePriority(), name, true);
+                return;
+            }
         },
         name);
     operation->setQueuePriority(priority);
@@ -379,6 +411,9 @@ void LCiTunesPlaylist::stopArtworkLoading()
     for (const auto &queue : { albumsTab_albumImages_loadOperationQueue(), loadQueue() }) {
         if (!queue)
             continue;
+        // Suspended first: a load ending now may still queue its artist's next album, which
+        // then waits with the queue rather than asking MPD while the library goes.
+        queue->setSuspended(true);
         queue->cancelAllOperations();
         queue->waitUntilAllOperationsAreFinished();
     }

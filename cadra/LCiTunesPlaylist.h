@@ -188,8 +188,9 @@ public:
 
     // Queues the leading album of every artist (run on the loading thread after the load).
     void loadImagesForArtists();
-    // Queues the artist's first album when numberOfImages is 1, every album otherwise; each
-    // call queues anew, loaded or not.
+    // Queues the artist's first album when numberOfImages is 1 (and, when it has no cover,
+    // the next one, and so on until one has), every album otherwise; each call queues anew,
+    // loaded or not.
     void loadImagesFor_artist(const std::shared_ptr<LCiTunesArtist> &artist,
                               qsizetype numberOfImages);
     // Loads one album's cover on the calling thread and announces it; with no cover and
@@ -282,11 +283,12 @@ private:
 
     cadra::ArtworkLoader &artwork() const;
     void loadArtForAlbum(const std::shared_ptr<LCiTunesAlbum> &album, cadra::ArtworkStoreKind kind);
-    std::shared_ptr<platform::Operation> queueArtLoad(platform::OperationQueue &queue,
-                                                      const std::shared_ptr<LCiTunesAlbum> &album,
-                                                      const std::shared_ptr<LCiTunesArtist> &owner,
-                                                      cadra::ArtworkStoreKind kind, int priority,
-                                                      const QString &name);
+    // With followOnMiss, a load that finds no cover is followed by one of the owner's next
+    // album, queued the same way, until an album has a cover or none is left.
+    std::shared_ptr<platform::Operation>
+    queueArtLoad(platform::OperationQueue &queue, const std::shared_ptr<LCiTunesAlbum> &album,
+                 const std::shared_ptr<LCiTunesArtist> &owner, cadra::ArtworkStoreKind kind,
+                 int priority, const QString &name, bool followOnMiss = false);
     void announceImage(const std::shared_ptr<LCiTunesArtist> &artist,
                        const std::shared_ptr<LCiTunesAlbum> &album, qsizetype index);
     void useArtworkSettings(const platform::UserDefaults &defaults);

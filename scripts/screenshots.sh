@@ -434,6 +434,19 @@ long_name="The Extraordinarily Long-Named Orchestra of the Northern Harbour Ligh
 mkdir -p "$newuser_music/99 Long Name"
 cp "$newuser_music/03 Copper Lane/Only/"*.flac "$newuser_music/99 Long Name/"
 metaflac --remove-tag=ARTIST --set-tag="ARTIST=$long_name" "$newuser_music/99 Long Name/"*.flac
+# Artists of three albums each, none with a cover (10 Years' tracks, which have none, retagged):
+# their cells draw the artist's text cover once every album is found without one.
+for artist in "Artless Quartet" "Coverless Choir"; do
+    for album in "First Light" "Second Wind" "Third Rail"; do
+        folder="$newuser_music/98 $artist/$album"
+        mkdir -p "$folder"
+        for n in 1 2; do
+            cp "$newuser_music/30 10 Years/0$n Track.flac" "$folder/0$n Track.flac"
+            metaflac --remove-all-tags --set-tag="ARTIST=$artist" --set-tag="ALBUM=$album" \
+                --set-tag="TITLE=$album $n" --set-tag="TRACKNUMBER=$n" "$folder/0$n Track.flac"
+        done
+    done
+done
 for theme in ${THEMES:-white black}; do
     for size in "small 700 480" "large 1600 1000"; do
         set -- $size

@@ -114,9 +114,10 @@ TEST_F(ArtworkQueues, OnScreenItemsLoadFirstUnderConcurrencyOne)
     artistQueue->setSuspended(false);
     ASSERT_TRUE(drained(artistQueue));
     // Birch's leading album first, though Alder stands before it; Cedar's leading album has
-    // a broken cover and is not announced.
+    // a broken cover and is not announced: its next albums are tried until its good one.
     EXPECT_EQ(seen.titles(),
-              (QStringList { QStringLiteral("Birch Two"), QStringLiteral("Alder Png") }));
+              (QStringList { QStringLiteral("Birch Two"), QStringLiteral("Alder Png"),
+                             QStringLiteral("Cedar Fine") }));
 
     // Album queue: everything not loaded yet, named, normal; the reported albums first.
     library->setLoadAlbumsMode_(false);
@@ -124,26 +125,25 @@ TEST_F(ArtworkQueues, OnScreenItemsLoadFirstUnderConcurrencyOne)
     const auto albumQueue = library->albumsTab_albumImages_loadOperationQueue();
     ASSERT_TRUE(albumQueue);
     albumQueue->setMaxConcurrentOperationCount(1);
-    ASSERT_EQ(albumQueue->operationCount(), 8u); // ten albums, two with covers already
+    ASSERT_EQ(albumQueue->operationCount(), 7u); // ten albums, three with covers already
     for (const auto &op : albumQueue->operations()) {
         EXPECT_EQ(op->name(), kAlbumOperationName);
         EXPECT_EQ(op->queuePriority(), QueuePriority::Normal);
     }
     LCPostAlbumsOnScreen(
-        { album(QStringLiteral("Cedar Fine")), album(QStringLiteral("Alder Embedded")) });
-    EXPECT_EQ(album(QStringLiteral("Cedar Fine"))->loadOperation()->queuePriority(),
-              QueuePriority::VeryHigh);
+        { album(QStringLiteral("Birch One")), album(QStringLiteral("Alder Embedded")) });
     EXPECT_EQ(album(QStringLiteral("Birch One"))->loadOperation()->queuePriority(),
+              QueuePriority::VeryHigh);
+    EXPECT_EQ(album(QStringLiteral("Birch Three"))->loadOperation()->queuePriority(),
               QueuePriority::Normal);
 
     library->setLoadAlbumsMode_(true);
     library->set_LoadAlbumsMode_albumImages();
     ASSERT_TRUE(drained(albumQueue));
     // Equal priorities start in the order they were added (album order).
-    EXPECT_EQ(seen.titles().mid(2),
-              (QStringList { QStringLiteral("Alder Embedded"), QStringLiteral("Cedar Fine"),
-                             QStringLiteral("Alder Folder"), QStringLiteral("Birch Three"),
-                             QStringLiteral("Birch One") }));
+    EXPECT_EQ(seen.titles().mid(3),
+              (QStringList { QStringLiteral("Alder Embedded"), QStringLiteral("Birch One"),
+                             QStringLiteral("Alder Folder"), QStringLiteral("Birch Three") }));
     EXPECT_EQ(titlesWithArt(), sorted(titlesWithCovers()));
     for (const auto &a : library->albums())
         EXPECT_FALSE(a->loadOperation()) << qPrintable(a->title());
@@ -202,7 +202,7 @@ TEST_F(ArtworkQueues, ArtistsReportAfterAllLoadsAnswersAllLoadedAndChangesNothin
     EXPECT_EQ(seen.allLoadedCount(), 0);
     artistQueue->setSuspended(false);
     ASSERT_TRUE(drained(artistQueue));
-    ASSERT_EQ(seen.count(), 2);
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 3; })); // Cedar's after its broken ones
 
     // An album queue with priorities of its own, which an artists report must not touch.
     library->setLoadAlbumsMode_(false);
@@ -227,7 +227,7 @@ TEST_F(ArtworkQueues, ArtistsReportAfterAllLoadsAnswersAllLoadedAndChangesNothin
         after.append(a->images().size());
     EXPECT_EQ(after, imageCounts);
     waitUntil([] { return false; }, 200);
-    EXPECT_EQ(seen.count(), 2);
+    EXPECT_EQ(seen.count(), 3);
 }
 
 TEST_F(ArtworkQueues, WholeDiscographyAppendsTheLeadingCoverAgain)
@@ -261,6 +261,51 @@ TEST_F(ArtworkQueues, WholeDiscographyAppendsTheLeadingCoverAgain)
     }
     EXPECT_EQ(seen.entries().last().index, 3);
     EXPECT_TRUE(alder->loadOperations().isEmpty());
+}
+
+// An artist's leading album without a cover is followed by its next album, and so on until
+// one has a cover: an artist none of whose albums has one is then known as such (its cell
+// draws its text cover), and one whose first album lacks a cover shows another album's.
+TEST_F(ArtworkQueues, ALeadingAlbumWithoutACoverIsFollowedByTheNextUntilOneHasOne)
+{
+    Announcements seen(*library);
+    library->observeOnScreenNotifications();
+    const auto cedar = artist(kArtistC);
+    const LCiTunesAlbumList albums = cedar->albums();
+    const qsizetype fine = albums.indexOf(album(QStringLiteral("Cedar Fine")));
+    ASSERT_GT(fine, 0) << "a broken cover must lead for this test";
+    const auto queue = library->loadQueue();
+    queue->setMaxConcurrentOperationCount(1);
+    queue->setSuspended(true);
+    library->loadImagesFor_artist(cedar, 1);
+    ASSERT_EQ(queue->operationCount(), 1u); // the leading album only, to begin with
+    const auto birch = artist(kArtistB);
+    library->loadImagesFor_artist(birch, 1);
+    // Cedar on screen: the albums that follow its leading one keep its raised priority, so
+    // they all run before Birch's, which was queued before them.
+    LCPostArtistsOnScreen({ cedar });
+    queue->setSuspended(false);
+    ASSERT_TRUE(drained(queue));
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 2; }));
+    ASSERT_EQ(seen.titles().size(), 2);
+    EXPECT_EQ(seen.titles().first(), QStringLiteral("Cedar Fine"));
+
+    ASSERT_EQ(cedar->images().size(), 1);
+    EXPECT_TRUE(albums.at(fine)->hasArt());
+    for (qsizetype i = 0; i < albums.size(); ++i) {
+        // Tried and missing before the one with a cover; never asked for after it.
+        EXPECT_EQ(albums.at(i)->artworkMissing(), i < fine) << qPrintable(albums.at(i)->title());
+        if (i > fine) {
+            EXPECT_FALSE(albums.at(i)->hasArt()) << qPrintable(albums.at(i)->title());
+        }
+    }
+    EXPECT_TRUE(cedar->loadOperations().isEmpty());
+
+    // An artist whose leading album has a cover asks for nothing more.
+    int tried = 0;
+    for (const auto &a : birch->albums())
+        tried += a->hasArt() || a->artworkMissing() ? 1 : 0;
+    EXPECT_EQ(tried, 1);
 }
 
 TEST_F(ArtworkQueues, AlbumWithoutArtworkGetsNothingUntilTextArtIsOn)

@@ -356,6 +356,79 @@ void LCColumnTableView::reload()
     m_onScreenArtistsValid = false;
 }
 
+QList<LCColumnTableView::ShownArtist> LCColumnTableView::shownArtistsInOrder() const
+{
+    QList<ShownArtist> shown;
+    if (!m_scrollView || !m_hooks.artists || m_numberOfColumns == 0 || m_rowHeight <= 0)
+        return shown;
+    const LCiTunesArtistList artists = m_hooks.artists();
+    const QRectF visible = visibleDocumentRect(m_scrollView);
+    if (visible.isEmpty())
+        return shown;
+    const auto columns = std::int64_t(m_numberOfColumns);
+    const auto rows = quiven::artists::numberOfRows(artists.size(), columns);
+    const auto first
+        = std::max<std::int64_t>(0, std::int64_t(std::floor(visible.top() / m_rowHeight)));
+    const auto last = std::min<std::int64_t>(
+        rows - 1, std::int64_t(std::ceil(visible.bottom() / m_rowHeight)) - 1);
+    for (auto row = first; row <= last; ++row)
+        for (std::int64_t column = 0; column < columns; ++column) {
+            const auto index = quiven::artists::artistIndexAt(column, row, columns, artists.size());
+            if (index >= 0)
+                shown.append({ artists.at(index), double(row) * m_rowHeight - visible.top() });
+        }
+    return shown;
+}
+
+bool LCColumnTableView::scrollArtistToOffset(const std::shared_ptr<LCiTunesArtist> &artist,
+                                             double offset)
+{
+    LCIndividualColumnTableView *table = nullptr;
+    int row = -1;
+    if (!m_scrollView || !getArtistPlacement(artist, &table, &row))
+        return false;
+    // The scroll range must already hold the new height, or the value would be cut to the
+    // old one: the container takes it now rather than at the scroll view's next layout.
+    if (m_containerView) {
+        const int height
+            = std::max(m_containerView->minimumHeight(), m_scrollView->viewport()->height());
+        if (m_containerView->height() != height)
+            m_containerView->resize(m_containerView->width(), height);
+    }
+    m_scrollView->verticalScrollBar()->setValue(
+        int(std::lround(table->rectOfRow(row).top() - offset)));
+    return true;
+}
+
+void LCColumnTableView::carrySelectionOver(const std::shared_ptr<LCiTunesArtist> &artist)
+{
+    LCIndividualColumnTableView *target = nullptr;
+    int row = -1;
+    if (!artist || !getArtistPlacement(artist, &target, &row)) {
+        // An artist the columns do not list now (their order is made again when Artists
+        // returns) stays selected: its cell selects it when it is made.
+        m_selectedArtist = artist;
+        m_selectedTableView = nullptr;
+        for (auto *table : std::as_const(m_tableViews))
+            if (table->selectedRow() != -1)
+                table->deselectAll();
+        return;
+    }
+    // Taken as the selected artist first: the table's selection change then finds it
+    // selected already and opens nothing.
+    m_selectedArtist = artist;
+    m_selectedRow = row;
+    m_selectedCol = m_tableViews.indexOf(target);
+    m_selectedTableView = target;
+    m_selectedTableViewRowRect = target->rectOfRow(row);
+    m_selectedArtistRect = m_selectedTableViewRowRect.translated(target->pos());
+    for (auto *table : std::as_const(m_tableViews))
+        if (table != target && table->selectedRow() != -1)
+            table->deselectAll();
+    target->selectRow(row);
+    noteLastSelected(target);
+}
+
 void LCColumnTableView::tileAll()
 {
     m_onScreenArtistsValid = false;

@@ -152,6 +152,21 @@ public:
     // Reloads every column and sizes the container to the tables' height.
     void reload();
 
+    // Where the grid stands, to be found again after the artist list changed under it: the
+    // artists on screen in display order, each with how far its row's top lies below the
+    // top of the visible part (negative for a row cut at the top).
+    struct ShownArtist {
+        std::shared_ptr<LCiTunesArtist> artist;
+        double offset = 0;
+    };
+    [[nodiscard]] QList<ShownArtist> shownArtistsInOrder() const;
+    // Scrolls so that the artist's row stands offset below the top of the visible part (as
+    // far as the document allows); false for an artist that is not listed.
+    bool scrollArtistToOffset(const std::shared_ptr<LCiTunesArtist> &artist, double offset);
+    // The selection moves to this artist (the same artist in a library read again) without
+    // opening or closing a pane; null clears it.
+    void carrySelectionOver(const std::shared_ptr<LCiTunesArtist> &artist);
+
     // Table data source and delegate.
     [[nodiscard]] int numberOfRowsInTableView(const LCIndividualColumnTableView *table) const;
     LCTableItemView *tableView_viewForRow(LCIndividualColumnTableView *table, int row);

@@ -344,7 +344,10 @@ void LCRecordsViewController::_matchOnScreenViewToViewMode()
 {
     if (!m_view)
         return;
-    const bool switching = m_reloadingFromSwitchViewMode;
+    // A window not shown yet has drawn nothing to wait for: the launch's mode view goes in at
+    // once, so that a library shown at once (a warm start) is laid out in the window's size
+    // rather than in the size of a view outside any window.
+    const bool switching = m_reloadingFromSwitchViewMode && m_view->isVisible();
     for (QObject *child : m_view->children())
         if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow()) {
             w->hide();
@@ -656,9 +659,15 @@ void LCRecordsViewController::libraryReloaded(const std::shared_ptr<LCiTunesPlay
         }
         selected = grid->itemAtIndex(grid->selectionIndex());
     }
-    const int artistsScroll = m_artistsScrollView && m_recordsViewMode == Artists
-        ? m_artistsScrollView->verticalScrollBar()->value()
-        : -1;
+    // Where the artist columns stand: the artists on screen with their rows' places, and the
+    // selected artist (kept in every mode: the columns show it again when Artists returns).
+    QList<LCColumnTableView::ShownArtist> artistsShown;
+    std::shared_ptr<LCiTunesArtist> selectedArtist;
+    if (m_artistsTableView) {
+        if (m_recordsViewMode == Artists)
+            artistsShown = m_artistsTableView->shownArtistsInOrder();
+        selectedArtist = m_artistsTableView->selectedArtist();
+    }
 
     m_library = library;
     m_artistsContent = library->artists();
@@ -672,8 +681,12 @@ void LCRecordsViewController::libraryReloaded(const std::shared_ptr<LCiTunesPlay
         break;
     case Artists:
         reloadViewsWithNewData();
-        if (artistsScroll >= 0)
-            m_artistsScrollView->verticalScrollBar()->setValue(artistsScroll);
+        // The first artist on screen that the new library still has stays where it stood;
+        // the rows around it may hold other artists now, as the ones gone left gaps.
+        for (const auto &shown : std::as_const(artistsShown))
+            if (m_artistsTableView->scrollArtistToOffset(
+                    quiven::artistInLibrary(shown.artist, *library), shown.offset))
+                break;
         break;
     case Tracks:
         if (m_tracksViewController) {
@@ -695,6 +708,8 @@ void LCRecordsViewController::libraryReloaded(const std::shared_ptr<LCiTunesPlay
         if (selectedAt >= 0)
             grid->selectItemAtIndex(selectedAt);
     }
+    if (m_artistsTableView && m_artistsTableView->numberOfColumns() != 0 && selectedArtist)
+        m_artistsTableView->carrySelectionOver(quiven::artistInLibrary(selectedArtist, *library));
     m_reloadingData = false;
     scrolled();
     prepareTypeToSelectKeys();

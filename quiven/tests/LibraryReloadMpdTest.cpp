@@ -1,11 +1,14 @@
 // A warm start shows the library of the last launch at once; when MPD's database changed in
 // between, the library is read again in the background. The views then take the new library
 // in place: the open record stays open on its album, the grid keeps its first visible album
-// and its selection, and a record whose album is gone closes.
+// and its selection, the artist columns their first visible artist, their selection and the
+// open artist pane, and a record whose album is gone closes.
 
 #include "AppTestSupport.h"
 #include "FixtureTracks.h"
 
+#include "artists/LCArtistAlbumsViewController.h"
+#include "artists/LCColumnTableView.h"
 #include "preferences/LCPreferencesController.h"
 #include "record/LCRecordAlbumViewController.h"
 #include "records/LCRecordsImageBrowserView.h"
@@ -22,11 +25,14 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -35,6 +41,13 @@ using testsupport::MpdFixture;
 
 constexpr int kArtists = 10;
 constexpr int kAlbumsPerArtist = 6;
+
+// What a test's MPD serves: every artist with the same number of albums and tracks.
+struct LibraryShape {
+    int artists = kArtists;
+    int albumsPerArtist = kAlbumsPerArtist;
+    int tracksPerAlbum = 2;
+};
 
 QString artistName(int a)
 {
@@ -45,14 +58,13 @@ QString albumTitle(int a, int b)
     return QStringLiteral("Record %1-%2").arg(a + 1).arg(b + 1);
 }
 
-// Two short tracks an album, six albums an artist: every artist has the items it needs to
-// be listed, and the grid holds more rows than a window shows.
-bool writeLibrary(const QString &root)
+// Short tracks, at least six an artist: every artist has the items it needs to be listed.
+bool writeLibrary(const QString &root, const LibraryShape &shape)
 {
-    for (int a = 0; a < kArtists; ++a)
-        for (int b = 0; b < kAlbumsPerArtist; ++b)
-            if (!writeFixtureAlbum(root, artistName(a), albumTitle(a, b), QStringLiteral("song"), 2,
-                                   0.5))
+    for (int a = 0; a < shape.artists; ++a)
+        for (int b = 0; b < shape.albumsPerArtist; ++b)
+            if (!writeFixtureAlbum(root, artistName(a), albumTitle(a, b), QStringLiteral("song"),
+                                   shape.tracksPerAlbum, 0.5))
                 return false;
     return true;
 }
@@ -86,7 +98,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_music.isValid());
-        ASSERT_TRUE(writeLibrary(m_music.path()));
+        ASSERT_TRUE(writeLibrary(m_music.path(), shape()));
         MpdFixture::Options options;
         options.musicDirectory = m_music.path();
         m_mpd = std::make_unique<MpdFixture>(options);
@@ -101,6 +113,10 @@ protected:
             QFile::remove(indexFile(m_mpd->settings()));
         m_mpd.reset();
     }
+
+    // Two short tracks an album, six albums an artist: the grid holds more rows than a
+    // window shows.
+    [[nodiscard]] virtual LibraryShape shape() const { return {}; }
 
     // A first launch reads the library from MPD and leaves the index for the next one.
     void launchOnceForTheIndex()
@@ -162,6 +178,9 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
         fromIndex = LCiTunesPlaylist::sharediTunes()->loadedFromIndex();
         LCRecordsImageBrowserView *grid = app->recordsViewController()->recordsImageBrowserView();
         ASSERT_NE(grid, nullptr);
+        // Laid out in the window: a grid still outside it would be laid out again when it
+        // goes in, and the place measured here would not be the one kept.
+        ASSERT_TRUE(grid->isVisible()) << "the library was shown before the grid was in the window";
         countBefore = grid->numberOfItems();
         // Albums mode's entry scroll, due a moment after the launch, would undo the scroll
         // below; no user scrolls that fast.
@@ -293,4 +312,158 @@ TEST_F(LibraryReloadMpdTest, ARecordWhoseAlbumWentClosesAndTheOthersStayInPlace)
     for (int i = 0; i < grid->numberOfItems(); ++i)
         orderAfter << describe(grid->itemAtIndex(i));
     EXPECT_EQ(orderAfter, orderBefore);
+}
+
+namespace {
+
+// Artists mode: one album of six tracks an artist, enough artists for the columns to scroll.
+class LibraryReloadArtistsMpdTest : public LibraryReloadMpdTest {
+protected:
+    [[nodiscard]] LibraryShape shape() const override { return { 36, 1, 6 }; }
+
+    static LCAppDelegate::Options shortWindow()
+    {
+        LCAppDelegate::Options size;
+        size.windowSize = QSize(1000, 450);
+        return size;
+    }
+};
+
+// The top of an artist's row in the columns, in the order shown.
+double rowTop(const LCiTunesArtistList &order, const QString &name, double rowHeight)
+{
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (order.at(i)->name() == name)
+            return double(i / 4) * rowHeight;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(LibraryReloadArtistsMpdTest, TheColumnsKeepTheirFirstVisibleArtistAndTheSelection)
+{
+    ScopedSettings settings;
+    settings.defaults().setInteger(LCRecordsViewController::Artists, VIEWCHANGER_DEFAULT);
+    ASSERT_NO_FATAL_FAILURE(launchOnceForTheIndex());
+    // Four artists, a whole row's worth, gone from the next launch's library.
+    constexpr int kGone = 4;
+    m_mpd->stop();
+    for (int a = 0; a < kGone; ++a)
+        ASSERT_TRUE(QDir(m_music.path() + u'/' + artistName(a)).removeRecursively());
+    QThread::msleep(1100);
+    QString error;
+    ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
+    const auto isGone = [](const std::shared_ptr<LCiTunesArtist> &artist) {
+        for (int a = 0; a < kGone; ++a)
+            if (artist->name() == artistName(a))
+                return true;
+        return false;
+    };
+
+    TestDelegate app(shortWindow());
+    bool fromIndex = false;
+    QString top, selected;
+    double topOffset = 0, rowHeight = 0;
+    int goneAbove = 0;
+    QObject::connect(app.delegate.get(), &LCAppDelegate::libraryShown, app.delegate.get(), [&] {
+        fromIndex = LCiTunesPlaylist::sharediTunes()->loadedFromIndex();
+        LCRecordsViewController *records = app->recordsViewController();
+        LCColumnTableView *columns = records->artistsTableView();
+        QScrollArea *area = records->artistsScrollView();
+        ASSERT_EQ(records->recordsViewMode(), LCRecordsViewController::Artists);
+        ASSERT_EQ(columns->numberOfColumns(), 4u);
+        ASSERT_TRUE(area->isVisible())
+            << "the library was shown before the columns were in the window";
+        // The scroll view takes the columns' height at its next layout.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        rowHeight = columns->rowHeight();
+        const int visible = area->viewport()->height();
+        const int count = int(records->sortedArtistsContent().size());
+        ASSERT_EQ(count, 36);
+        const double newMax = std::ceil(double(count - kGone) / 4) * rowHeight - visible;
+        // A row headed by an artist that stays, with an artist to go above it, that the
+        // columns can still scroll to once a row has gone; a cut of 30 points at its top.
+        // The order is the shuffle's: shuffled again (Ctrl+R) until there is one.
+        const double cut = 30;
+        int row = -1;
+        for (int attempt = 0; attempt < 100 && row < 0; ++attempt) {
+            if (attempt > 0)
+                records->shuffle();
+            const LCiTunesArtistList order = records->sortedArtistsContent();
+            for (int r = 1; r * 4 < count && row < 0; ++r) {
+                int goneBefore = 0;
+                for (int i = 0; i < r * 4; ++i)
+                    goneBefore += isGone(order.at(i)) ? 1 : 0;
+                const double newTop = double((r * 4 - goneBefore) / 4) * rowHeight;
+                if (goneBefore > 0 && !isGone(order.at(r * 4))
+                    && r * rowHeight + cut <= area->verticalScrollBar()->maximum()
+                    && newTop + cut <= newMax)
+                    row = r;
+            }
+        }
+        ASSERT_GE(row, 0) << "no row to keep";
+        area->verticalScrollBar()->setValue(int(row * rowHeight + cut));
+        const LCiTunesArtistList order = records->sortedArtistsContent();
+        for (int i = 0; i < row * 4; ++i)
+            goneAbove += isGone(order.at(i)) ? 1 : 0;
+        // A click on an artist of the next row that stays: it is selected and its pane opens.
+        LCIndividualColumnTableView *table = nullptr;
+        int at = -1;
+        for (int i = (row + 1) * 4; i < (row + 2) * 4 && i < count && at < 0; ++i)
+            if (!isGone(order.at(i)) && columns->getArtistPlacement(order.at(i), &table, &at))
+                selected = order.at(i)->name();
+        ASSERT_GE(at, 0) << "no artist to select";
+        table->mouseDownOnRow(at);
+        ASSERT_EQ(columns->selectedArtist()->name(), selected);
+        top = order.at(row * 4)->name();
+        topOffset = rowTop(order, top, rowHeight) - area->verticalScrollBar()->value();
+    });
+    const auto library = launchOnMpd(app, m_mpd->settings());
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(fromIndex) << "the second launch did not start from the index";
+    ASSERT_FALSE(top.isEmpty());
+    EXPECT_GT(goneAbove, 0);
+    ASSERT_NE(app->artistAlbumsViewController(), nullptr) << "the click opened no pane";
+
+    ASSERT_TRUE(waitUntil([&] { return !library->loadedFromIndex(); }, 30000))
+        << "the changed database was not read again";
+    LCRecordsViewController *records = app->recordsViewController();
+    ASSERT_TRUE(
+        waitUntil([&] { return records->sortedArtistsContent().size() == 36 - kGone; }, 10000))
+        << "the columns did not take the new library";
+    spin(100);
+
+    LCColumnTableView *columns = records->artistsTableView();
+    QScrollArea *area = records->artistsScrollView();
+    const LCiTunesArtistList order = records->sortedArtistsContent();
+    for (const auto &artist : order) {
+        EXPECT_FALSE(isGone(artist)) << qPrintable(artist->name());
+        EXPECT_TRUE(library->artists().contains(artist)) << qPrintable(artist->name());
+    }
+    // The artist that headed the visible part stands where it stood, though a row went
+    // above it.
+    const double topNow = rowTop(order, top, rowHeight);
+    ASSERT_GE(topNow, 0);
+    EXPECT_NEAR(topNow - area->verticalScrollBar()->value(), topOffset, 1.0)
+        << "the first visible artist moved";
+
+    // The selection follows its artist into the new library and to its new place, alone.
+    const auto chosen = columns->selectedArtist();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name(), selected);
+    EXPECT_TRUE(library->artists().contains(chosen));
+    LCIndividualColumnTableView *table = nullptr;
+    int at = -1;
+    ASSERT_TRUE(columns->getArtistPlacement(chosen, &table, &at));
+    for (auto *column : columns->tableViews())
+        EXPECT_EQ(column->selectedRow(), column == table ? at : -1);
+    EXPECT_EQ(columns->selectedTableView(), table);
+    EXPECT_EQ(columns->selectedRow(), at);
+
+    // Its pane stays open, on the new library's artist.
+    const auto *pane
+        = qobject_cast<LCArtistAlbumsViewController *>(app->artistAlbumsViewController());
+    ASSERT_NE(pane, nullptr) << "the artist pane closed";
+    EXPECT_TRUE(pane->shown());
+    EXPECT_EQ(pane->artist(), chosen);
 }
