@@ -227,10 +227,8 @@ bool MpdFixture::waitUntilReady(QString *error)
         if (!status)
             return setError(error,
                             QStringLiteral("status failed: %1").arg(connection.errorString()));
-        bool updating = false;
-        for (const auto &pair : *status)
-            updating = updating || pair.name == "updating_db";
-        if (!updating)
+        // MPD names the update's job while one runs.
+        if (cadra::mpd::valueOf(*status, "updating_db").isEmpty())
             return true;
         if (clock.elapsed() > 60000)
             return setError(error, QStringLiteral("database update did not finish"));

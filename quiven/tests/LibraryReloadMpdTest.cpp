@@ -15,7 +15,7 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/LibraryIndex.h"
-#include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 
 #include <platform/MainThread.h>
 
@@ -30,8 +30,6 @@
 #include <cstdio>
 
 namespace {
-
-using testsupport::MpdFixture;
 
 constexpr int kArtists = 10;
 constexpr int kAlbumsPerArtist = 6;
@@ -83,23 +81,11 @@ std::shared_ptr<LCiTunesAlbum> firstVisible(const LCRecordsImageBrowserView &gri
 
 class LibraryReloadMpdTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_music.isValid());
-        ASSERT_TRUE(writeLibrary(m_music.path()));
-        MpdFixture::Options options;
-        options.musicDirectory = m_music.path();
-        m_mpd = std::make_unique<MpdFixture>(options);
-        QString error;
-        ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
-    }
+    void SetUp() override { ASSERT_TRUE(m_mpd.start(writeLibrary)); }
     void TearDown() override
     {
-        if (HasFailure() && m_mpd)
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
-        if (m_mpd)
+        if (m_mpd.hasMpd())
             QFile::remove(indexFile(m_mpd->settings()));
-        m_mpd.reset();
     }
 
     // A first launch reads the library from MPD and leaves the index for the next one.
@@ -117,7 +103,7 @@ protected:
     {
         m_mpd->stop();
         ASSERT_TRUE(
-            QDir(m_music.path() + u'/' + artistName(artist) + u'/' + albumTitle(artist, album))
+            QDir(m_mpd.folder() + u'/' + artistName(artist) + u'/' + albumTitle(artist, album))
                 .removeRecursively());
         QThread::msleep(1100);
         QString error;
@@ -131,8 +117,7 @@ protected:
         return size;
     }
 
-    QTemporaryDir m_music;
-    std::unique_ptr<MpdFixture> m_mpd;
+    testsupport::MusicMpd m_mpd;
 };
 
 } // namespace
@@ -145,7 +130,7 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
     // Gone from the next launch's library: the first artist and its six albums, some of
     // which stand above the grid's first visible row, so that the rows below move up.
     m_mpd->stop();
-    ASSERT_TRUE(QDir(m_music.path() + u'/' + artistName(0)).removeRecursively());
+    ASSERT_TRUE(QDir(m_mpd.folder() + u'/' + artistName(0)).removeRecursively());
     QThread::msleep(1100);
     QString error;
     ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
