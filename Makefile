@@ -19,10 +19,8 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./scripts/run-quiven.sh $(BUILD)/quiven/quiven
 
-# A test that fails is run up to twice more before the run fails: the MPD tests play real tracks on a
-# real MPD, and on a loaded machine MPD now and then answers late.
 test: build
-	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS) --repeat until-pass:3
+	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 
 format:
 	./scripts/format.sh

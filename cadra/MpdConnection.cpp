@@ -32,6 +32,15 @@ QString errnoText(int err)
 
 } // namespace
 
+QByteArray valueOf(const Pairs &pairs, QByteArrayView name)
+{
+    for (const Pair &p : pairs) {
+        if (QByteArrayView(p.name) == name)
+            return p.value;
+    }
+    return {};
+}
+
 ConnectionSettings ConnectionSettings::fromEnvironment()
 {
     ConnectionSettings s;

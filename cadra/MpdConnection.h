@@ -51,6 +51,10 @@ struct Pair {
 };
 using Pairs = std::vector<Pair>;
 
+// The value of the first pair called `name` in a reply; empty when the reply has none (MPD
+// leaves out what does not apply, such as "elapsed" while stopped).
+[[nodiscard]] QByteArray valueOf(const Pairs &pairs, QByteArrayView name);
+
 // Ends the waits of every connection that shares it, at once and for good: a program on its
 // way out does not sit out a request to a stalled MPD. Any thread may trigger it.
 class Interrupt final {

@@ -44,15 +44,6 @@ void shutdownSharedPlayer()
         player->shutdown();
 }
 
-QByteArray valueOf(const Pairs &pairs, const char *name)
-{
-    for (const Pair &p : pairs) {
-        if (p.name == name)
-            return p.value;
-    }
-    return {};
-}
-
 // MPD's ACK code for "not playing", the answer to "next" on a stopped player.
 constexpr int kAckNotPlaying = 55;
 

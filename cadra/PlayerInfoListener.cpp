@@ -15,19 +15,6 @@
 
 namespace cadra::mpd {
 
-namespace {
-
-QByteArray valueOf(const Pairs &pairs, const char *name)
-{
-    for (const Pair &p : pairs) {
-        if (p.name == name)
-            return p.value;
-    }
-    return {};
-}
-
-} // namespace
-
 bool PlayerInfo::operator==(const PlayerInfo &other) const
 {
     return state == other.state && uri == other.uri && tags.name == other.tags.name

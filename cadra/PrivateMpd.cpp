@@ -838,11 +838,7 @@ bool PrivateMpd::waitForDatabase(int pollMs)
         const auto counted = connection.command({ "count", "(base '')" });
         if (!counted)
             return -1;
-        for (const Pair &p : *counted) {
-            if (p.name == "songs")
-                return p.value.toLongLong();
-        }
-        return 0;
+        return valueOf(*counted, "songs").toLongLong();
     };
 
     bool reported = false;
@@ -850,9 +846,8 @@ bool PrivateMpd::waitForDatabase(int pollMs)
         const auto status = connection.command({ "status" });
         if (!status)
             return false;
-        bool updating = false;
-        for (const Pair &p : *status)
-            updating = updating || p.name == "updating_db";
+        // MPD names the update's job while one runs.
+        const bool updating = !valueOf(*status, "updating_db").isEmpty();
         const qint64 songs = songsSoFar();
         if (songs < 0)
             return false;

@@ -126,6 +126,13 @@ bool MpdFixture::startOnce(QString *error)
          << QStringLiteral("playlist_directory %1")
                 .arg(quoted(m_dir.filePath(QStringLiteral("playlists"))))
          << QStringLiteral("zeroconf_enabled \"no\"") << QStringLiteral("auto_update \"no\"")
+         // MPD (0.23) can leave a "status" unanswered while its decoder has finished a song
+         // and the output still plays the song's last 64 chunks: its player thread misses the
+         // request's wake-up and waits for the output. For the fixture's 8 kHz mono tracks
+         // 64 chunks are 16 seconds, more than a whole track, so a status could hang until
+         // the track ended, past a client's request timeout. Decoded at 96 kHz, 32 bits,
+         // stereo a chunk lasts 5 ms, and such a wait a third of a second at most.
+         << QStringLiteral("audio_output_format \"96000:32:2\"")
          << (!m_options.audioOutputBlock.isEmpty()
                  ? m_options.audioOutputBlock
                  : QStringLiteral("audio_output {\n  type \"null\"\n  name \"null\"\n%1}")
@@ -220,10 +227,8 @@ bool MpdFixture::waitUntilReady(QString *error)
         if (!status)
             return setError(error,
                             QStringLiteral("status failed: %1").arg(connection.errorString()));
-        bool updating = false;
-        for (const auto &pair : *status)
-            updating = updating || pair.name == "updating_db";
-        if (!updating)
+        // MPD names the update's job while one runs.
+        if (cadra::mpd::valueOf(*status, "updating_db").isEmpty())
             return true;
         if (clock.elapsed() > 60000)
             return setError(error, QStringLiteral("database update did not finish"));

@@ -26,15 +26,6 @@ const QByteArray kLongUri = "Test Artist/Test Album/02 Long Song.flac";
 const QList<QByteArray> kQueueUris { "Queue/01 Alpha.flac", "Queue/02 Beta.flac",
                                      "Queue/03 Gamma.flac" };
 
-QByteArray valueOf(const Pairs &pairs, const char *name)
-{
-    for (const Pair &p : pairs) {
-        if (p.name == name)
-            return p.value;
-    }
-    return {};
-}
-
 class PlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

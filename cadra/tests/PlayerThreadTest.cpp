@@ -31,15 +31,6 @@ using testsupport::SilentServer;
 
 namespace {
 
-QByteArray valueOf(const Pairs &pairs, const char *name)
-{
-    for (const Pair &p : pairs) {
-        if (p.name == name)
-            return p.value;
-    }
-    return {};
-}
-
 std::optional<Pairs> command(const MpdFixture &mpd, const QList<QByteArray> &args)
 {
     Connection connection(mpd.settings());

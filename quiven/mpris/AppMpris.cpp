@@ -28,15 +28,6 @@ namespace quiven {
 
 namespace {
 
-QByteArray valueIn(const cadra::mpd::Pairs &pairs, const char *name)
-{
-    for (const auto &pair : pairs) {
-        if (pair.name == name)
-            return pair.value;
-    }
-    return {};
-}
-
 // The album's cover copy is named after its first track, as its disk cache entry is.
 quint64 albumArtId(const LCiTunesTrack &track)
 {
@@ -240,11 +231,11 @@ void AppMpris::readPosition()
             if (!status)
                 return position;
             position.answered = true;
-            position.elapsed = valueIn(*status, "elapsed").toDouble();
-            position.duration = valueIn(*status, "duration").toDouble();
-            position.playing = valueIn(*status, "state") == "play";
+            position.elapsed = cadra::mpd::valueOf(*status, "elapsed").toDouble();
+            position.duration = cadra::mpd::valueOf(*status, "duration").toDouble();
+            position.playing = cadra::mpd::valueOf(*status, "state") == "play";
             if (const auto song = p.request({ "currentsong" }))
-                position.uri = valueIn(*song, "file");
+                position.uri = cadra::mpd::valueOf(*song, "file");
             return position;
         },
         [this](PlayerPosition position) {

@@ -14,15 +14,6 @@ namespace quiven {
 
 namespace {
 
-QByteArray valueIn(const cadra::mpd::Pairs &pairs, const char *name)
-{
-    for (const auto &pair : pairs) {
-        if (pair.name == name)
-            return pair.value;
-    }
-    return {};
-}
-
 double steadySeconds()
 {
     static QElapsedTimer timer;
@@ -86,17 +77,17 @@ NowPlayingPosition::playerReader(std::function<std::shared_ptr<cadra::mpd::Playe
                 if (!status)
                     return reading;
                 reading.answered = true;
-                const QByteArray state = valueIn(*status, "state");
+                const QByteArray state = cadra::mpd::valueOf(*status, "state");
                 reading.playing = state == "play";
                 reading.hasSong = state == "play" || state == "pause";
                 if (!reading.hasSong)
                     return reading;
-                reading.elapsed = valueIn(*status, "elapsed").toDouble();
-                reading.duration = valueIn(*status, "duration").toDouble();
+                reading.elapsed = cadra::mpd::valueOf(*status, "elapsed").toDouble();
+                reading.duration = cadra::mpd::valueOf(*status, "duration").toDouble();
                 if (const auto song = mpd.request({ "currentsong" })) {
-                    reading.uri = valueIn(*song, "file");
+                    reading.uri = cadra::mpd::valueOf(*song, "file");
                     if (reading.duration <= 0)
-                        reading.duration = valueIn(*song, "duration").toDouble();
+                        reading.duration = cadra::mpd::valueOf(*song, "duration").toDouble();
                 }
                 return reading;
             },

@@ -12,6 +12,7 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 #include "tools/FixtureLibrary.h"
 
 #include <platform/UserDefaults.h>
@@ -58,13 +59,6 @@ bool launchAndWait(TestDelegate &app, const cadra::mpd::ConnectionSettings &sett
     app->awakeFromNib();
     app->applicationDidFinishLaunching();
     return waitUntil([&] { return shown > 0 || app->currentAlert(); }, 60000) && shown > 0;
-}
-
-void stopPlayer()
-{
-    if (const auto player = cadra::mpd::Player::shared())
-        player->shutdown();
-    cadra::mpd::Player::setShared(nullptr);
 }
 
 void clickAt(QWidget *target, const QPoint &point)
@@ -125,7 +119,7 @@ protected:
         s_mpd = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(s_started) << s_error.toStdString(); }
-    void TearDown() override { stopPlayer(); }
+    void TearDown() override { testsupport::releaseSharedPlayer(); }
 
     static inline MpdFixture *s_mpd = nullptr;
     static inline bool s_started = false;

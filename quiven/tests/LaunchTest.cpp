@@ -9,6 +9,7 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 
 #include <hollin/ReviewPrompt.h>
 #include <platform/NotificationCenter.h>
@@ -73,12 +74,7 @@ protected:
         s_mpd = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(s_started) << s_error.toStdString(); }
-    void TearDown() override
-    {
-        if (const auto player = cadra::mpd::Player::shared())
-            player->shutdown();
-        cadra::mpd::Player::setShared(nullptr);
-    }
+    void TearDown() override { testsupport::releaseSharedPlayer(); }
 
     // Launches as main() does, with the player and the library on the given MPD.
     static void launch(TestDelegate &app, const cadra::mpd::ConnectionSettings &settings)

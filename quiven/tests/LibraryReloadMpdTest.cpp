@@ -18,7 +18,7 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/LibraryIndex.h"
-#include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 
 #include <platform/MainThread.h>
 
@@ -36,8 +36,6 @@
 #include <cstdio>
 
 namespace {
-
-using testsupport::MpdFixture;
 
 constexpr int kArtists = 10;
 constexpr int kAlbumsPerArtist = 6;
@@ -97,21 +95,14 @@ class LibraryReloadMpdTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_music.isValid());
-        ASSERT_TRUE(writeLibrary(m_music.path(), shape()));
-        MpdFixture::Options options;
-        options.musicDirectory = m_music.path();
-        m_mpd = std::make_unique<MpdFixture>(options);
-        QString error;
-        ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
+        const LibraryShape wanted = shape();
+        ASSERT_TRUE(m_mpd.start(
+            [wanted](const QString &folder) { return writeLibrary(folder, wanted); }));
     }
     void TearDown() override
     {
-        if (HasFailure() && m_mpd)
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
-        if (m_mpd)
+        if (m_mpd.hasMpd())
             QFile::remove(indexFile(m_mpd->settings()));
-        m_mpd.reset();
     }
 
     // Two short tracks an album, six albums an artist: the grid holds more rows than a
@@ -133,7 +124,7 @@ protected:
     {
         m_mpd->stop();
         ASSERT_TRUE(
-            QDir(m_music.path() + u'/' + artistName(artist) + u'/' + albumTitle(artist, album))
+            QDir(m_mpd.folder() + u'/' + artistName(artist) + u'/' + albumTitle(artist, album))
                 .removeRecursively());
         QThread::msleep(1100);
         QString error;
@@ -147,8 +138,7 @@ protected:
         return size;
     }
 
-    QTemporaryDir m_music;
-    std::unique_ptr<MpdFixture> m_mpd;
+    testsupport::MusicMpd m_mpd;
 };
 
 } // namespace
@@ -161,7 +151,7 @@ TEST_F(LibraryReloadMpdTest, TheOpenRecordTheGridsPlaceAndItsSelectionOutliveThe
     // Gone from the next launch's library: the first artist and its six albums, some of
     // which stand above the grid's first visible row, so that the rows below move up.
     m_mpd->stop();
-    ASSERT_TRUE(QDir(m_music.path() + u'/' + artistName(0)).removeRecursively());
+    ASSERT_TRUE(QDir(m_mpd.folder() + u'/' + artistName(0)).removeRecursively());
     QThread::msleep(1100);
     QString error;
     ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
@@ -349,7 +339,7 @@ TEST_F(LibraryReloadArtistsMpdTest, TheColumnsKeepTheirFirstVisibleArtistAndTheS
     constexpr int kGone = 4;
     m_mpd->stop();
     for (int a = 0; a < kGone; ++a)
-        ASSERT_TRUE(QDir(m_music.path() + u'/' + artistName(a)).removeRecursively());
+        ASSERT_TRUE(QDir(m_mpd.folder() + u'/' + artistName(a)).removeRecursively());
     QThread::msleep(1100);
     QString error;
     ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();

@@ -24,6 +24,7 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 #include "tools/FixtureLibrary.h"
 
 #include <QAction>
@@ -108,14 +109,8 @@ protected:
         if (HasFailure() && m_mpd)
             std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
         m_app.reset();
-        stopPlayer();
+        testsupport::releaseSharedPlayer();
         m_mpd.reset();
-    }
-    static void stopPlayer()
-    {
-        if (const auto player = cadra::mpd::Player::shared())
-            player->shutdown();
-        cadra::mpd::Player::setShared(nullptr);
     }
 
     // The window on the test's MPD, its shuffle history in the test's folder.
@@ -469,7 +464,7 @@ TEST_F(ListeningMpdTest, ShuffleRoundsPlayEveryAlbumOnceBeforeAnyRepeatsAcrossAR
 
     // Quit and launch again on the same settings and history.
     m_app.reset();
-    stopPlayer();
+    testsupport::releaseSharedPlayer();
     m_settings.relaunchDefaults();
     ASSERT_TRUE(launch());
     EXPECT_TRUE(app().shuffleAlbums());

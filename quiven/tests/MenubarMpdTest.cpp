@@ -11,6 +11,7 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 
 #include <hollin/HVApplication.h>
 
@@ -31,33 +32,22 @@ class MenubarMpdTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_music.isValid());
-        const QString artist = QStringLiteral("Ann Example");
-        // Two albums of three tracks: the six items an artist needs to be listed. The tracks
-        // are long enough to be seen playing on a loaded machine.
-        ASSERT_TRUE(writeFixtureAlbum(m_music.path(), artist, QStringLiteral("Trio"),
-                                      QStringLiteral("track"), 3, 20.0));
-        ASSERT_TRUE(writeFixtureAlbum(m_music.path(), artist, QStringLiteral("Other"),
-                                      QStringLiteral("track"), 3, 0.5));
         MpdFixture::Options options;
-        options.musicDirectory = m_music.path();
         options.mixerType = QStringLiteral("software");
-        m_mpd = std::make_unique<MpdFixture>(options);
-        QString error;
-        ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        if (HasFailure() && m_mpd)
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
-        if (const auto player = cadra::mpd::Player::shared())
-            player->shutdown();
-        cadra::mpd::Player::setShared(nullptr);
-        m_mpd.reset();
+        ASSERT_TRUE(m_mpd.start(
+            [](const QString &folder) {
+                const QString artist = QStringLiteral("Ann Example");
+                // Two albums of three tracks: the six items an artist needs to be listed. The
+                // tracks are long enough to be seen playing on a loaded machine.
+                return writeFixtureAlbum(folder, artist, QStringLiteral("Trio"),
+                                         QStringLiteral("track"), 3, 20.0)
+                    && writeFixtureAlbum(folder, artist, QStringLiteral("Other"),
+                                         QStringLiteral("track"), 3, 0.5);
+            },
+            options));
     }
 
-    QTemporaryDir m_music;
-    std::unique_ptr<MpdFixture> m_mpd;
+    testsupport::MusicMpd m_mpd;
 };
 
 } // namespace

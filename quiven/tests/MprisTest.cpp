@@ -14,6 +14,7 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -31,20 +32,12 @@
 
 namespace {
 
+using cadra::mpd::valueOf;
 using testsupport::MpdFixture;
 
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-
-QByteArray valueOf(const cadra::mpd::Pairs &pairs, const char *name)
-{
-    for (const auto &p : pairs) {
-        if (p.name == name)
-            return p.value;
-    }
-    return {};
-}
 
 // The PropertiesChanged signals one client has heard.
 class SignalLog final : public QObject {
@@ -68,29 +61,20 @@ protected:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus: run under dbus-run-session";
-        ASSERT_TRUE(m_music.isValid());
-        const QString word = QStringLiteral("song");
-        ASSERT_TRUE(writeFixtureAlbum(m_music.path(), QStringLiteral("Ann Example"),
-                                      QStringLiteral("Trio"), word, 3, 20.0));
-        ASSERT_TRUE(writeFixtureAlbum(m_music.path(), QStringLiteral("Ann Example"),
-                                      QStringLiteral("Other"), word, 3, 20.0));
         MpdFixture::Options options;
-        options.musicDirectory = m_music.path();
         options.mixerType = QStringLiteral("software");
-        m_mpd = std::make_unique<MpdFixture>(options);
-        QString error;
-        ASSERT_TRUE(m_mpd->start(&error)) << qPrintable(error);
+        ASSERT_TRUE(m_mpd.start(
+            [](const QString &folder) {
+                const QString word = QStringLiteral("song");
+                return writeFixtureAlbum(folder, QStringLiteral("Ann Example"),
+                                         QStringLiteral("Trio"), word, 3, 20.0)
+                    && writeFixtureAlbum(folder, QStringLiteral("Ann Example"),
+                                         QStringLiteral("Other"), word, 3, 20.0);
+            },
+            options));
     }
-    void TearDown() override
-    {
-        if (HasFailure() && m_mpd)
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
-        m_mpris.reset();
-        if (const auto player = cadra::mpd::Player::shared())
-            player->shutdown();
-        cadra::mpd::Player::setShared(nullptr);
-        m_mpd.reset();
-    }
+    // The media controls go before the player they drive.
+    void TearDown() override { m_mpris.reset(); }
 
     void launch(TestDelegate &app)
     {
@@ -162,9 +146,8 @@ protected:
         return process.readAllStandardOutput().trimmed();
     }
 
-    QTemporaryDir m_music;
     QTemporaryDir m_art;
-    std::unique_ptr<MpdFixture> m_mpd;
+    testsupport::MusicMpd m_mpd;
     std::unique_ptr<quiven::AppMpris> m_mpris;
 };
 

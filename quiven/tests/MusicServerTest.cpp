@@ -11,6 +11,7 @@
 #include "cadra/MpdServerSettings.h"
 #include "cadra/PrivateMpd.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 
 #include <platform/NotificationCenter.h>
 
@@ -73,12 +74,7 @@ void launchWith(TestDelegate &app, const std::shared_ptr<cadra::mpd::Player> &pl
 
 class MusicServerTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (const auto player = cadra::mpd::Player::shared())
-            player->shutdown();
-        cadra::mpd::Player::setShared(nullptr);
-    }
+    void TearDown() override { testsupport::releaseSharedPlayer(); }
     QTemporaryDir m_root;
 };
 

@@ -9,13 +9,12 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 #include "tools/FixtureLibrary.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -37,29 +36,13 @@ class NowPlayingMpdTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_music.isValid());
-        ASSERT_TRUE(writeLibrary(m_music.path()));
         MpdFixture::Options options;
-        options.musicDirectory = m_music.path();
         // A mixer on the null output, so the volume can be set.
         options.mixerType = QStringLiteral("software");
-        m_mpd = std::make_unique<MpdFixture>(options);
-        QString error;
-        ASSERT_TRUE(m_mpd->start(&error)) << error.toStdString();
-    }
-    void TearDown() override
-    {
-        // What MPD said of it, for a failure that is MPD's side of the story.
-        if (HasFailure() && m_mpd)
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
-        if (const auto player = cadra::mpd::Player::shared())
-            player->shutdown();
-        cadra::mpd::Player::setShared(nullptr);
-        m_mpd.reset();
+        ASSERT_TRUE(m_mpd.start(writeLibrary, options));
     }
 
-    QTemporaryDir m_music;
-    std::unique_ptr<MpdFixture> m_mpd;
+    testsupport::MusicMpd m_mpd;
 };
 
 } // namespace
@@ -175,9 +158,12 @@ TEST_F(NowPlayingMpdTest, WhatAlreadyPlaysAtLaunchIsPickedUpOnceTheLibraryIsLoad
                                              m_mpd->settings());
     app->awakeFromNib();
     app->applicationDidFinishLaunching();
-    // The state comes first; the track once the library is there to find it in.
+    // The state is asked for as soon as MPD is reached; the track once the library is there to
+    // find it in. (On a loaded machine the load may end before the state's answer comes.)
     EXPECT_TRUE(waitUntil([&] { return app->playingState() == 1; }, 10000));
-    EXPECT_EQ(app->nowPlayingTrack(), nullptr);
+    if (!shown) {
+        EXPECT_EQ(app->nowPlayingTrack(), nullptr);
+    }
     ASSERT_TRUE(waitUntil([&] { return shown; }, 30000));
     ASSERT_TRUE(waitUntil([&] { return app->nowPlayingTrack() != nullptr; }, 10000));
     EXPECT_EQ(app->nowPlayingTrack()->itTrack()->uri(), QString::fromUtf8(uri));

@@ -15,9 +15,11 @@
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
 #include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 #include "testsupport/SilentServer.h"
 #include "testsupport/StallProbe.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@
 
 namespace {
 
+using cadra::mpd::valueOf;
 using testsupport::MpdFixture;
 using testsupport::StallProbe;
 
@@ -53,15 +56,6 @@ std::optional<cadra::mpd::Pairs> command(const cadra::mpd::ConnectionSettings &s
     return connection.command(args);
 }
 
-QByteArray valueOf(const cadra::mpd::Pairs &pairs, const char *name)
-{
-    for (const auto &p : pairs) {
-        if (p.name == name)
-            return p.value;
-    }
-    return {};
-}
-
 class PlayerMpdTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,9 +69,7 @@ protected:
             std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(m_mpd->log()));
         if (m_stopped > 0)
             ::kill(pid_t(m_stopped), SIGCONT);
-        if (const auto player = cadra::mpd::Player::shared())
-            player->shutdown();
-        cadra::mpd::Player::setShared(nullptr);
+        testsupport::releaseSharedPlayer();
         m_mpd.reset();
     }
 
@@ -324,6 +316,16 @@ TEST_F(PlayerMpdTest, AnOutputWithoutAMixerShowsTheSliderDisabled)
 TEST_F(PlayerMpdTest, OurOwnMpdKilledUnderTheLoadAndUnderPlaybackIsStartedAgain)
 {
     QTemporaryDir root;
+    // What our MPDs said, for a failure that is theirs (each start appends to the one log).
+    struct LogOnFailure {
+        QString path;
+        ~LogOnFailure()
+        {
+            QFile file(path);
+            if (::testing::Test::HasFailure() && file.open(QIODevice::ReadOnly))
+                std::fprintf(stderr, "Our MPD's log:\n%s\n", file.readAll().constData());
+        }
+    } logOnFailure { root.filePath(QStringLiteral("data/mpd.log")) };
     ScopedSettings settings;
     TestDelegate app;
     cadra::mpd::PlayerOptions options;

@@ -12,20 +12,14 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
-#include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 #include "tools/FixtureLibrary.h"
 
 #include <QDir>
 
-#include <QScopeGuard>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace {
-
-using testsupport::MpdFixture;
 
 // One artist: "Slow Record", three tracks of 13 seconds (the album goes on by itself at each
 // track's end), and three short tracks on another album so that the artist has the six items
@@ -44,25 +38,14 @@ bool writeLibrary(const QString &root)
 // it; when it ends, Quiven asks MPD for track 2, and the record marks track 2.
 TEST(RecordPaneMpdTest, ClickedTrackPlaysAndTheRecordFollowsTheAlbumOn)
 {
-    QTemporaryDir music;
-    ASSERT_TRUE(music.isValid());
-    ASSERT_TRUE(writeLibrary(music.path()));
-    MpdFixture::Options options;
-    options.musicDirectory = music.path();
-    MpdFixture mpd(options);
-    QString error;
-    ASSERT_TRUE(mpd.start(&error)) << error.toStdString();
-    // What MPD said of it, for a failure that is MPD's side of the story.
-    const auto printLog = qScopeGuard([&] {
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(mpd.log()));
-    });
+    testsupport::MusicMpd mpd;
+    ASSERT_TRUE(mpd.start(writeLibrary));
 
     ScopedSettings settings;
     LCAppDelegate::Options size;
     size.windowSize = QSize(1000, 800);
     TestDelegate app(size);
-    const auto library = launchOnMpd(app, mpd.settings());
+    const auto library = launchOnMpd(app, mpd->settings());
     ASSERT_TRUE(library);
     const auto player = cadra::mpd::Player::shared();
 
@@ -108,45 +91,39 @@ TEST(RecordPaneMpdTest, ClickedTrackPlaysAndTheRecordFollowsTheAlbumOn)
     EXPECT_EQ(app->nowPlayingTrack(), tracks.at(1));
 
     player->stop();
-    player->shutdown();
-    cadra::mpd::Player::setShared(nullptr);
 }
 
 // An artist whose tracks carry an artist and a title only: its albums pane shows one record
 // titled with its name and "Tracks" under it, and a track of that record plays.
 TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
 {
-    QTemporaryDir music;
-    ASSERT_TRUE(music.isValid());
     const QString artistName = QStringLiteral("Loose Ends");
-    const QString folder = music.filePath(artistName);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (int number = 1; number <= 6; ++number) {
-        fixtures::FixtureTrack track;
-        track.fileName = QStringLiteral("%1.flac").arg(number);
-        track.title = QStringLiteral("Stray %1").arg(number).toUtf8();
-        track.artist = artistName.toUtf8();
-        track.seconds = 6.0;
-        QString error;
-        ASSERT_TRUE(fixtures::writeFlacFile(folder + u'/' + track.fileName, track, {}, {}, 0,
-                                            quint32(number), &error))
-            << error.toStdString();
-    }
-    MpdFixture::Options options;
-    options.musicDirectory = music.path();
-    MpdFixture mpd(options);
-    QString error;
-    ASSERT_TRUE(mpd.start(&error)) << error.toStdString();
-    const auto printLog = qScopeGuard([&] {
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(mpd.log()));
-    });
+    testsupport::MusicMpd mpd;
+    ASSERT_TRUE(mpd.start([&artistName](const QString &root) {
+        const QString folder = root + u'/' + artistName;
+        if (!QDir().mkpath(folder))
+            return false;
+        for (int number = 1; number <= 6; ++number) {
+            fixtures::FixtureTrack track;
+            track.fileName = QStringLiteral("%1.flac").arg(number);
+            track.title = QStringLiteral("Stray %1").arg(number).toUtf8();
+            track.artist = artistName.toUtf8();
+            track.seconds = 6.0;
+            QString error;
+            if (!fixtures::writeFlacFile(folder + u'/' + track.fileName, track, {}, {}, 0,
+                                         quint32(number), &error)) {
+                ADD_FAILURE() << error.toStdString();
+                return false;
+            }
+        }
+        return true;
+    }));
 
     ScopedSettings settings;
     LCAppDelegate::Options size;
     size.windowSize = QSize(1000, 800);
     TestDelegate app(size);
-    const auto library = launchOnMpd(app, mpd.settings());
+    const auto library = launchOnMpd(app, mpd->settings());
     ASSERT_TRUE(library);
     const auto player = cadra::mpd::Player::shared();
 
@@ -190,6 +167,4 @@ TEST(RecordPaneMpdTest, AnArtistsAlbumlessTracksOpenAsOneRecordAndPlay)
     EXPECT_EQ(app->nowPlayingTrack(), tracks.at(2));
 
     player->stop();
-    player->shutdown();
-    cadra::mpd::Player::setShared(nullptr);
 }

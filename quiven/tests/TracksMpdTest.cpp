@@ -10,18 +10,13 @@
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/MpdPlayer.h"
-#include "testsupport/MpdFixture.h"
+#include "testsupport/MusicMpd.h"
 
 #include <QMouseEvent>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace {
-
-using testsupport::MpdFixture;
 
 // One artist: "Slow Record", three tracks of 13 seconds (longer than the 12-second grace
 // period, so the album goes on by itself), and three short tracks on another album so that
@@ -55,24 +50,14 @@ void doubleClickRow(QTableView *table, int row)
 // list makes MPD play it; when it ends, Quiven asks MPD for track 2 of the same album.
 TEST(TracksMpdTest, DoubleClickedTrackPlaysAndItsAlbumGoesOn)
 {
-    QTemporaryDir music;
-    ASSERT_TRUE(music.isValid());
-    ASSERT_TRUE(writeLibrary(music.path()));
-    MpdFixture::Options options;
-    options.musicDirectory = music.path();
-    MpdFixture mpd(options);
-    QString error;
-    ASSERT_TRUE(mpd.start(&error)) << error.toStdString();
-    const auto printLog = qScopeGuard([&] {
-        if (::testing::Test::HasFailure())
-            std::fprintf(stderr, "MPD's log:\n%s\n", qUtf8Printable(mpd.log()));
-    });
+    testsupport::MusicMpd mpd;
+    ASSERT_TRUE(mpd.start(writeLibrary));
 
     ScopedSettings settings;
     LCAppDelegate::Options size;
     size.windowSize = QSize(1000, 800);
     TestDelegate app(size);
-    const auto library = launchOnMpd(app, mpd.settings());
+    const auto library = launchOnMpd(app, mpd->settings());
     ASSERT_TRUE(library);
     const auto player = cadra::mpd::Player::shared();
 
@@ -113,6 +98,4 @@ TEST(TracksMpdTest, DoubleClickedTrackPlaysAndItsAlbumGoesOn)
     EXPECT_TRUE(app->nowPlayingTrack()->itTrack()->isEqual(*tracks.at(1)->itTrack()));
 
     player->stop();
-    player->shutdown();
-    cadra::mpd::Player::setShared(nullptr);
 }
