@@ -194,8 +194,8 @@ ItemArena::make(QByteArrayView uri, QByteArrayView title, const ITLibArtist &art
     if (!title.isEmpty())
         std::memcpy(chars + uri.size(), title.data(), std::size_t(title.size()));
     const auto *item = new (at) ITLibMediaItem(
-        ITLibMediaItem::InArena {}, chars, std::uint32_t(uri.size()), std::uint32_t(title.size()),
-        artist, album, persistentID, trackNumber, playCount, year, lastModified);
+        ITLibMediaItem::InArena {}, std::uint32_t(uri.size()), std::uint32_t(title.size()), artist,
+        album, persistentID, trackNumber, playCount, year, lastModified);
     // Shares the arena's count: no control block of its own.
     return std::shared_ptr<const ITLibMediaItem>(shared_from_this(), item);
 }

@@ -30,13 +30,12 @@ ITLibMediaItem::ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
     makeOwned(uri, title, std::move(artist), std::move(album));
 }
 
-ITLibMediaItem::ITLibMediaItem(InArena, const char *chars, std::uint32_t uriLength,
-                               std::uint32_t titleLength, const ITLibArtist &artist,
-                               const ITLibAlbum &album, std::uint64_t persistentID,
-                               std::uint32_t trackNumber, std::uint32_t playCount,
-                               std::int32_t year, std::int64_t lastModified)
-    : m_chars(chars)
-    , m_artist(&artist)
+ITLibMediaItem::ITLibMediaItem(InArena, std::uint32_t uriLength, std::uint32_t titleLength,
+                               const ITLibArtist &artist, const ITLibAlbum &album,
+                               std::uint64_t persistentID, std::uint32_t trackNumber,
+                               std::uint32_t playCount, std::int32_t year,
+                               std::int64_t lastModified)
+    : m_artist(&artist)
     , m_album(&album)
     , m_persistentID(persistentID)
     , m_lastModified(lastModified)
@@ -62,14 +61,9 @@ ITLibMediaItem::~ITLibMediaItem()
 {
     if (!m_standAlone)
         return;
-    Owned *refs = owned();
+    Owned *refs = m_owned;
     refs->~Owned();
     ::operator delete(static_cast<void *>(refs));
-}
-
-ITLibMediaItem::Owned *ITLibMediaItem::owned() const
-{
-    return std::launder(reinterpret_cast<Owned *>(const_cast<char *>(m_chars) - sizeof(Owned)));
 }
 
 void ITLibMediaItem::makeOwned(QByteArrayView uri, QByteArrayView title,
@@ -94,8 +88,7 @@ void ITLibMediaItem::makeOwned(QByteArrayView uri, QByteArrayView title,
         std::memcpy(text, uri.data(), std::size_t(uri.size()));
     if (!title.isEmpty())
         std::memcpy(text + uri.size(), title.data(), std::size_t(title.size()));
-    m_chars = text;
-    m_artist = refs->artist.get();
+    m_owned = refs;
     m_album = refs->album.get();
     m_uriLength = std::uint32_t(uri.size());
     m_titleLength = std::uint32_t(title.size());

@@ -88,11 +88,11 @@ public:
                    std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
                    std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
                    std::int64_t lastModified = 0);
-    // The arena's form (cadra::ItemArena): `chars` holds the URI then the title, already in
-    // the arena next to the item, and is not copied again. The arena keeps the artist and
-    // the album alive for as long as the item.
+    // The arena's form (cadra::ItemArena): the URI then the title follow the item directly
+    // in the arena (uriLength + titleLength bytes, already there, not copied again). The
+    // arena keeps the artist and the album alive for as long as the item.
     struct InArena { };
-    ITLibMediaItem(InArena, const char *chars, std::uint32_t uriLength, std::uint32_t titleLength,
+    ITLibMediaItem(InArena, std::uint32_t uriLength, std::uint32_t titleLength,
                    const ITLibArtist &artist, const ITLibAlbum &album, std::uint64_t persistentID,
                    std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
                    std::int64_t lastModified);
@@ -118,22 +118,25 @@ public:
     }
     [[nodiscard]] std::shared_ptr<const ITLibArtist> artist() const
     {
-        return m_artist->shared_from_this();
+        return artistRef().shared_from_this();
     }
     // The same without a reference count: valid as long as the item.
     [[nodiscard]] const ITLibAlbum &albumRef() const { return *m_album; }
-    [[nodiscard]] const ITLibArtist &artistRef() const { return *m_artist; }
+    [[nodiscard]] const ITLibArtist &artistRef() const
+    {
+        return m_standAlone ? *m_owned->artist : *m_artist;
+    }
     [[nodiscard]] const QString &albumTitle() const { return m_album->title(); }
-    [[nodiscard]] const QString &artistName() const { return m_artist->name(); }
+    [[nodiscard]] const QString &artistName() const { return artistRef().name(); }
     [[nodiscard]] unsigned discNumber() const { return m_album->discNumber(); }
     [[nodiscard]] QVariant valueForProperty(const QString &key) const;
 
-    [[nodiscard]] QByteArrayView uriUtf8() const { return QByteArrayView(m_chars, m_uriLength); }
+    [[nodiscard]] QByteArrayView uriUtf8() const { return QByteArrayView(chars(), m_uriLength); }
     [[nodiscard]] QString uri() const { return QString::fromUtf8(uriUtf8()); }
     // The Title tag as MPD sent it; empty when the item has none.
     [[nodiscard]] QByteArrayView titleUtf8() const
     {
-        return QByteArrayView(m_chars + m_uriLength, m_titleLength);
+        return QByteArrayView(chars() + m_uriLength, m_titleLength);
     }
     // The audio file, when MPD's music directory is on this machine; empty otherwise.
     [[nodiscard]] QUrl location() const;
@@ -154,12 +157,20 @@ private:
     void makeOwned(QByteArrayView uri, QByteArrayView title,
                    std::shared_ptr<const ITLibArtist> artist,
                    std::shared_ptr<const ITLibAlbum> album);
-    [[nodiscard]] Owned *owned() const;
+    // The URI, then the title: after the item in the arena, after the references when
+    // stand-alone.
+    [[nodiscard]] const char *chars() const
+    {
+        return m_standAlone ? reinterpret_cast<const char *>(m_owned + 1)
+                            : reinterpret_cast<const char *>(this + 1);
+    }
 
     // A library has many items, each kept for as long as the program runs: no reference
     // counts and no string objects here, only pointers and numbers.
-    const char *m_chars = nullptr; // the URI, then the title
-    const ITLibArtist *m_artist = nullptr;
+    union {
+        const ITLibArtist *m_artist = nullptr; // in an arena
+        Owned *m_owned; // stand-alone: the artist is found there
+    };
     const ITLibAlbum *m_album = nullptr;
     std::uint64_t m_persistentID = 0;
     std::int64_t m_lastModified = 0;
