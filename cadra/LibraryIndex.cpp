@@ -143,7 +143,9 @@ QString filePath(const QString &directory, const QString &host)
     return directory + u'/' + QString::fromLatin1(digest) + QStringLiteral(".index");
 }
 
-QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
+namespace {
+
+QByteArray payloadOf(const LibraryIndexKey &key, const ITLibMediaItemList &items)
 {
     // Artists and albums are stored once and items refer to them by number, as the library
     // shares them in memory.
@@ -192,13 +194,26 @@ QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
         w.i64(item->lastModified());
     }
 
+    return std::move(w.out);
+}
+
+QByteArray headerOf(QByteArrayView payload)
+{
     Writer header;
     header.out.append(kMagic, sizeof kMagic);
     header.u32(kVersion);
     header.u32(0);
-    header.u64(quint64(w.out.size()));
-    header.u64(checksum(w.out));
-    return header.out + w.out;
+    header.u64(quint64(payload.size()));
+    header.u64(checksum(payload));
+    return std::move(header.out);
+}
+
+} // namespace
+
+QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
+{
+    const QByteArray payload = payloadOf(key, items);
+    return headerOf(payload) + payload;
 }
 
 std::optional<LibraryIndexContents> decode(QByteArrayView bytes, QString *error)
@@ -285,8 +300,11 @@ bool write(const QString &path, const LibraryIndexKey &key, const ITLibMediaItem
         return false;
     }
     QSaveFile file(path);
-    const QByteArray bytes = encode(key, items);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Header and payload written apart: a large library's index is not held twice over.
+    const QByteArray payload = payloadOf(key, items);
+    const QByteArray header = headerOf(payload);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size()
+        || file.write(payload) != payload.size() || !file.commit()) {
         setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
