@@ -206,10 +206,11 @@ TEST(ItemArena, ShrinkingGivesBackTheEndOfTheLastBlockAndItemsStayWhole)
     auto album = std::make_shared<const ITLibAlbum>(QStringLiteral("Album"), 1);
     auto arena = ItemArena::create();
     ITLibMediaItemList items;
+    auto uriOf
+        = [](int i) { return QByteArray("Artist/Album/" + QByteArray::number(i) + ".flac"); };
     auto add = [&](int i) {
-        items.append(arena->make("Artist/Album/" + QByteArray::number(i) + ".flac",
-                                 "Title " + QByteArray::number(i), artist, album, std::uint64_t(i),
-                                 1, 0, 2000, 0));
+        items.append(arena->make(uriOf(i), QByteArray("Title " + QByteArray::number(i)), artist,
+                                 album, std::uint64_t(i), 1, 0, 2000, 0));
     };
     // Enough items for the full-size (mapped) blocks, the last one only begun.
     int made = 0;
@@ -227,7 +228,7 @@ TEST(ItemArena, ShrinkingGivesBackTheEndOfTheLastBlockAndItemsStayWhole)
         add(made++);
     ASSERT_EQ(items.size(), made);
     for (int i = 0; i < made; ++i) {
-        ASSERT_EQ(items[i]->uriUtf8(), "Artist/Album/" + QByteArray::number(i) + ".flac") << i;
+        ASSERT_EQ(items[i]->uriUtf8(), uriOf(i)) << i;
         ASSERT_EQ(items[i]->title(), QStringLiteral("Title %1").arg(i)) << i;
         ASSERT_EQ(items[i]->persistentID(), std::uint64_t(i));
     }
