@@ -69,7 +69,7 @@ void *blockMemory(std::size_t size)
 
 void ItemArena::Free::operator()(std::byte *bytes) const
 {
-    if (size % kHugePageBytes == 0) {
+    if (mapped) {
         munmap(bytes, size);
         s_mappedBytes -= size;
     } else {
@@ -102,6 +102,26 @@ ItemArena::~ItemArena()
     }
 }
 
+void ItemArena::shrinkToFit()
+{
+    if (m_blocks.empty())
+        return;
+    Block &block = m_blocks.back();
+    auto &free = block.bytes.get_deleter();
+    if (!free.mapped)
+        return;
+    constexpr std::size_t kPageBytes = 4096;
+    const std::size_t keep = std::max<std::size_t>(
+        kPageBytes, (block.used + kPageBytes - 1) / kPageBytes * kPageBytes);
+    if (keep >= block.size)
+        return;
+    munmap(block.bytes.get() + keep, block.size - keep);
+    s_mappedBytes -= block.size - keep;
+    m_reserved -= block.size - keep;
+    block.size = keep;
+    free.size = keep;
+}
+
 void *ItemArena::allocate(std::size_t bytes)
 {
     if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytes) {
@@ -112,6 +132,7 @@ void *ItemArena::allocate(std::size_t bytes)
         block.size = std::max(grown, bytes);
         block.bytes.reset(static_cast<std::byte *>(blockMemory(block.size)));
         block.bytes.get_deleter().size = block.size;
+        block.bytes.get_deleter().mapped = block.size % kHugePageBytes == 0;
         m_reserved += block.size;
         m_blocks.push_back(std::move(block));
     }
@@ -121,11 +142,49 @@ void *ItemArena::allocate(std::size_t bytes)
     return at;
 }
 
+const ITLibArtist &ItemArena::keep(std::shared_ptr<const ITLibArtist> artist)
+{
+    if (!artist || artist->weak_from_this().expired())
+        artist = std::make_shared<const ITLibArtist>(artist ? *artist : ITLibArtist());
+    const ITLibArtist &kept = *artist;
+    m_kept.push_back(std::move(artist));
+    return kept;
+}
+
+const ITLibAlbum &ItemArena::keep(std::shared_ptr<const ITLibAlbum> album)
+{
+    if (!album || album->weak_from_this().expired())
+        album = std::make_shared<const ITLibAlbum>(album ? *album : ITLibAlbum(QString(), 0));
+    const ITLibAlbum &kept = *album;
+    m_kept.push_back(std::move(album));
+    return kept;
+}
+
 std::shared_ptr<const ITLibMediaItem>
 ItemArena::make(QByteArrayView uri, QByteArrayView title, std::shared_ptr<const ITLibArtist> artist,
                 std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
                 std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
                 std::int64_t lastModified)
+{
+    // Items of one album arrive together: the last artist and album are kept once only.
+    const ITLibArtist *keptArtist = static_cast<const ITLibArtist *>(m_lastArtist);
+    if (!artist || artist.get() != keptArtist) {
+        keptArtist = &keep(std::move(artist));
+        m_lastArtist = keptArtist;
+    }
+    const ITLibAlbum *keptAlbum = static_cast<const ITLibAlbum *>(m_lastAlbum);
+    if (!album || album.get() != keptAlbum) {
+        keptAlbum = &keep(std::move(album));
+        m_lastAlbum = keptAlbum;
+    }
+    return make(uri, title, *keptArtist, *keptAlbum, persistentID, trackNumber, playCount, year,
+                lastModified);
+}
+
+std::shared_ptr<const ITLibMediaItem>
+ItemArena::make(QByteArrayView uri, QByteArrayView title, const ITLibArtist &artist,
+                const ITLibAlbum &album, std::uint64_t persistentID, std::uint32_t trackNumber,
+                std::uint32_t playCount, std::int32_t year, std::int64_t lastModified)
 {
     const std::size_t strings = std::size_t(uri.size() + title.size());
     void *at = allocate(entryBytes(strings));
@@ -135,9 +194,8 @@ ItemArena::make(QByteArrayView uri, QByteArrayView title, std::shared_ptr<const 
     if (!title.isEmpty())
         std::memcpy(chars + uri.size(), title.data(), std::size_t(title.size()));
     const auto *item = new (at) ITLibMediaItem(
-        ITLibMediaItem::InArena {}, QByteArray::fromRawData(chars, qsizetype(strings)),
-        std::uint32_t(uri.size()), std::move(artist), std::move(album), persistentID, trackNumber,
-        playCount, year, lastModified);
+        ITLibMediaItem::InArena {}, std::uint32_t(uri.size()), std::uint32_t(title.size()), artist,
+        album, persistentID, trackNumber, playCount, year, lastModified);
     // Shares the arena's count: no control block of its own.
     return std::shared_ptr<const ITLibMediaItem>(shared_from_this(), item);
 }

@@ -23,12 +23,29 @@ public:
     ItemArena &operator=(const ItemArena &) = delete;
 
     // An item whose URI and title are copied into the arena next to it. Not thread-safe:
-    // one thread makes the items of an arena (any thread may read and release them).
+    // one thread makes the items of an arena (any thread may read and release them). The
+    // arena keeps the artist and the album for as long as it lives; null stands for an
+    // empty one.
     [[nodiscard]] std::shared_ptr<const ITLibMediaItem>
     make(QByteArrayView uri, QByteArrayView title, std::shared_ptr<const ITLibArtist> artist,
          std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
          std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
          std::int64_t lastModified);
+    // The same for an artist and an album the arena keeps already (keep()): no reference
+    // count changes hands, which is what makes a library of many items quick to build.
+    [[nodiscard]] std::shared_ptr<const ITLibMediaItem>
+    make(QByteArrayView uri, QByteArrayView title, const ITLibArtist &artist,
+         const ITLibAlbum &album, std::uint64_t persistentID, std::uint32_t trackNumber,
+         std::uint32_t playCount, std::int32_t year, std::int64_t lastModified);
+    // Keeps an artist or album alive as long as the arena, for make(). Answers the object
+    // to hand to make(): the same one, or a copy when it cannot give out pointers to
+    // itself (not owned by a shared pointer of its own).
+    const ITLibArtist &keep(std::shared_ptr<const ITLibArtist> artist);
+    const ITLibAlbum &keep(std::shared_ptr<const ITLibAlbum> album);
+
+    // Gives back the unused end of the last block once every item is made: up to a block
+    // of memory otherwise held for as long as the library.
+    void shrinkToFit();
 
     // Bytes taken for this arena's blocks.
     [[nodiscard]] std::size_t reservedBytes() const { return m_reserved; }
@@ -44,6 +61,7 @@ private:
         {
         }
         std::size_t size;
+        bool mapped = false; // mapped on its own, else from the heap
         void operator()(std::byte *bytes) const;
     };
     struct Block {
@@ -55,6 +73,10 @@ private:
 
     std::vector<Block> m_blocks;
     std::size_t m_reserved = 0;
+    // Artists and albums of the items; few next to the items.
+    std::vector<std::shared_ptr<const void>> m_kept;
+    const void *m_lastArtist = nullptr;
+    const void *m_lastAlbum = nullptr;
 };
 
 } // namespace cadra

@@ -102,13 +102,22 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     auto closeAlbum = [&] {
         if (!current || currentTracks.isEmpty())
             return;
-        currentTracks.squeeze(); // kept as long as the album: no room to grow
-        current->setTracks(currentTracks);
         current->setItAlbum(currentTracks.first()->itTrack()->album());
         registered.append(currentTracks);
+        current->setTracks(std::move(currentTracks));
         built.append(current);
+        currentTracks = {};
     };
-    for (const Key &key : keys) {
+    // The keys are in album order: an album's tracks are one run, counted before the album
+    // is made so that its list is made at its size once.
+    auto runLength = [&](std::size_t from) {
+        std::size_t to = from + 1;
+        while (to < keys.size() && *keys[to].albumTitle == *keys[from].albumTitle)
+            ++to;
+        return qsizetype(to - from);
+    };
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const Key &key = keys[k];
         const auto &item = items[key.index];
         const QString &albumTitle = *key.albumTitle;
         // Albums are formed by exact title: 'Live' and 'live' are two albums.
@@ -122,7 +131,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
             current->setTitle(albumTitle);
             current->setArtist(self);
             currentTitle = albumTitle;
-            currentTracks = {};
+            currentTracks.reserve(runLength(k));
             currentTracks.append(block->make(block, item, current));
         }
     }
@@ -134,7 +143,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         current->setTitle(name());
         current->setArtist(self);
         current->setLooseTracks(true);
-        currentTracks = {};
+        currentTracks.reserve(loose.size());
         for (const auto &item : std::as_const(loose))
             currentTracks.append(block->make(block, item, current));
         closeAlbum();
@@ -144,7 +153,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         std::shared_ptr<LCiTunesPlaylist> owner = library();
         if (!owner)
             owner = LCiTunesPlaylist::sharediTunes();
-        owner->registerTracks(registered);
+        owner->registerTracks(std::move(registered));
     }
 
     {

@@ -113,24 +113,15 @@ LCiTunesPlaylist::scriptingBridgeTrackForITLibMediaItem(const ITLibMediaItem &it
 {
     // The identifier as an unsigned number in upper-case hexadecimal without leading zeros
     // first; the player writes all 16 digits, so a miss is tried again padded.
-    QString hexID = QString::number(qulonglong(item.persistentID()), 16).toUpper();
     if (debug)
         qCDebug(lcLibraryPlayer, "%s  hexID %s", qUtf8Printable(item.title()),
-                qUtf8Printable(hexID));
+                qUtf8Printable(QString::number(qulonglong(item.persistentID()), 16).toUpper()));
 
-    std::shared_ptr<const PlayerTrackList> tracks;
-    QStringList ids;
-    {
-        std::lock_guard lock(fieldLock(this));
-        tracks = m_slowTracks;
-        ids = m_sbIDs;
-    }
-    qsizetype index = ids.indexOf(hexID);
-    if (index < 0) {
-        hexID = hexID.rightJustified(16, u'0');
-        index = ids.indexOf(hexID);
-    }
-    if (index < 0 || !tracks || index >= tracks->size())
+    const auto tracks = slowTracks();
+    // The identifiers are kept as numbers: the written form, padded or not, names the same
+    // number.
+    const qsizetype index = tracks ? tracks->indexOfPersistentID(item.persistentID()) : -1;
+    if (index < 0)
         return std::nullopt;
     return tracks->at(index);
 }
@@ -165,14 +156,13 @@ std::shared_ptr<const PlayerTrackList> LCiTunesPlaylist::slowTracks() const
 
 QStringList LCiTunesPlaylist::sbIDs() const
 {
-    std::lock_guard lock(fieldLock(this));
-    return m_sbIDs;
+    const auto tracks = slowTracks();
+    return tracks ? tracks->persistentIDs() : QStringList();
 }
 
 void LCiTunesPlaylist::setSlowTracks(std::shared_ptr<const PlayerTrackList> tracks)
 {
     std::lock_guard lock(fieldLock(this));
-    m_sbIDs = tracks ? tracks->persistentIDs() : QStringList();
     m_slowTracks = std::move(tracks);
 }
 

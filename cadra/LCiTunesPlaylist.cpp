@@ -393,7 +393,7 @@ void LCiTunesPlaylist::sortTracksByArtist()
     const ITLibArtist *last = nullptr;
     int lastKey = -1;
     for (size_t i = 0; i < n; ++i) {
-        const ITLibArtist *artist = items[qsizetype(i)]->artist().get();
+        const ITLibArtist *artist = &items[qsizetype(i)]->artistRef();
         if (artist != last || lastKey < 0) {
             auto found = keyOfArtist.constFind(artist);
             if (found == keyOfArtist.cend()) {
@@ -469,7 +469,7 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         }
     };
     for (const auto &item : items) {
-        const ITLibArtist *artist = item->artist().get();
+        const ITLibArtist *artist = &item->artistRef();
         const QString &name = artist->name();
         bool sameArtist = false;
         if (current) {
@@ -558,16 +558,49 @@ bool LCiTunesPlaylist::checkForDuplicates(const std::shared_ptr<LCiTunesAlbum> &
     return false;
 }
 
-void LCiTunesPlaylist::registerTracks(const LCiTunesTrackList &tracks)
+void LCiTunesPlaylist::registerTracks(LCiTunesTrackList tracks)
 {
     std::lock_guard lock(fieldLock(this));
-    m_tracksToRegister.append(tracks);
+    // Moved, not copied: a copy of a track costs two changes of its reference count, and a
+    // load registers every track of the library.
+    if (m_tracksToRegister.isEmpty())
+        m_tracksToRegister = std::move(tracks);
+    else
+        m_tracksToRegister.append(std::move(tracks));
+}
+
+void LCTrackMap::sortEntriesStably(std::vector<Entry> &entries)
+{
+    if (entries.size() < 1024) {
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return a.persistentID < b.persistentID;
+        });
+        return;
+    }
+    // A load enters every track of the library at once: a radix sort on the identifier,
+    // 11 bits a pass, is stable and linear, where a comparison sort is neither.
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::vector<Entry> other(entries.size());
+    std::vector<std::size_t> start(kBuckets);
+    for (int shift = 0; shift < 64; shift += kBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Entry &entry : entries)
+            ++start[(entry.persistentID >> shift) & (kBuckets - 1)];
+        if (std::count(start.begin(), start.end(), entries.size()) == 1)
+            continue; // every entry in one bucket: this pass changes nothing
+        std::exclusive_scan(start.begin(), start.end(), start.begin(), std::size_t(0));
+        for (const Entry &entry : entries)
+            other[start[(entry.persistentID >> shift) & (kBuckets - 1)]++] = entry;
+        entries.swap(other);
+    }
 }
 
 std::shared_ptr<LCiTunesTrack> LCTrackMap::value(std::uint64_t persistentID) const
 {
     const Entry *entry = find(persistentID);
-    return entry ? entry->second : nullptr;
+    // Shares the map's count: the map keeps the track's owner.
+    return entry ? std::shared_ptr<LCiTunesTrack>(m_data, entry->track) : nullptr;
 }
 
 bool LCTrackMap::contains(std::uint64_t persistentID) const
@@ -577,70 +610,83 @@ bool LCTrackMap::contains(std::uint64_t persistentID) const
 
 const LCTrackMap::Entry *LCTrackMap::find(std::uint64_t persistentID) const
 {
-    if (!m_entries)
+    if (!m_data)
         return nullptr;
-    const auto at
-        = std::lower_bound(m_entries->begin(), m_entries->end(), persistentID,
-                           [](const Entry &entry, std::uint64_t id) { return entry.first < id; });
-    return at != m_entries->end() && at->first == persistentID ? &*at : nullptr;
+    const auto &entries = m_data->entries;
+    const auto at = std::lower_bound(
+        entries.begin(), entries.end(), persistentID,
+        [](const Entry &entry, std::uint64_t id) { return entry.persistentID < id; });
+    return at != entries.end() && at->persistentID == persistentID ? &*at : nullptr;
 }
 
 QList<std::uint64_t> LCTrackMap::keys() const
 {
     QList<std::uint64_t> keys;
-    if (!m_entries)
+    if (!m_data)
         return keys;
-    keys.reserve(qsizetype(m_entries->size()));
-    for (const Entry &entry : *m_entries)
-        keys.append(entry.first);
+    keys.reserve(qsizetype(m_data->entries.size()));
+    for (const Entry &entry : m_data->entries)
+        keys.append(entry.persistentID);
     return keys;
 }
 
 void LCTrackMap::insert(std::uint64_t persistentID, std::shared_ptr<LCiTunesTrack> track)
 {
-    auto entries = m_entries ? std::make_shared<std::vector<Entry>>(*m_entries)
-                             : std::make_shared<std::vector<Entry>>();
-    const auto at
-        = std::lower_bound(entries->begin(), entries->end(), persistentID,
-                           [](const Entry &entry, std::uint64_t id) { return entry.first < id; });
-    if (at != entries->end() && at->first == persistentID)
-        at->second = std::move(track);
+    auto data = m_data ? std::make_shared<Data>(*m_data) : std::make_shared<Data>();
+    auto &entries = data->entries;
+    const auto at = std::lower_bound(
+        entries.begin(), entries.end(), persistentID,
+        [](const Entry &entry, std::uint64_t id) { return entry.persistentID < id; });
+    if (at != entries.end() && at->persistentID == persistentID)
+        at->track = track.get();
     else
-        entries->insert(at, Entry(persistentID, std::move(track)));
-    m_entries = std::move(entries);
+        entries.insert(at, Entry { persistentID, track.get() });
+    if (track)
+        data->owners.push_back(std::move(track));
+    m_data = std::move(data);
 }
 
 LCTrackMap LCTrackMap::merged(const LCiTunesTrackList &tracks) const
 {
     std::vector<Entry> added;
     added.reserve(size_t(tracks.size()));
+    auto data = std::make_shared<Data>();
+    if (m_data)
+        data->owners = m_data->owners;
+    const std::size_t oldOwners = data->owners.size();
     for (const auto &track : tracks) {
-        if (track && track->itTrack())
-            added.emplace_back(track->itTrack()->persistentID(), track);
+        if (!track || !track->itTrack())
+            continue;
+        added.push_back(Entry { track->itTrack()->persistentID(), track.get() });
+        // Tracks made in one block share its count: one owner for all of them.
+        const bool sameOwner = data->owners.size() > oldOwners
+            && !data->owners.back().owner_before(track) && !track.owner_before(data->owners.back());
+        if (!sameOwner)
+            data->owners.push_back(track);
     }
     if (added.empty())
         return *this;
     // Stable: of equal identifiers the last entered stays, as with one insertion each.
-    std::stable_sort(added.begin(), added.end(),
-                     [](const Entry &a, const Entry &b) { return a.first < b.first; });
-    auto entries = std::make_shared<std::vector<Entry>>();
-    entries->reserve(size() + added.size());
+    sortEntriesStably(added);
+    auto &entries = data->entries;
+    entries.reserve(size_t(size()) + added.size());
     const std::vector<Entry> none;
-    const std::vector<Entry> &old = m_entries ? *m_entries : none;
+    const std::vector<Entry> &old = m_data ? m_data->entries : none;
     auto o = old.begin();
     for (size_t i = 0; i < added.size(); ++i) {
-        if (i + 1 < added.size() && added[i + 1].first == added[i].first)
+        if (i + 1 < added.size() && added[i + 1].persistentID == added[i].persistentID)
             continue; // a later entry for the same identifier follows
-        const std::uint64_t id = added[i].first;
-        while (o != old.end() && o->first < id)
-            entries->push_back(*o++);
-        if (o != old.end() && o->first == id)
+        const std::uint64_t id = added[i].persistentID;
+        while (o != old.end() && o->persistentID < id)
+            entries.push_back(*o++);
+        if (o != old.end() && o->persistentID == id)
             ++o; // replaced
-        entries->push_back(std::move(added[i]));
+        entries.push_back(added[i]);
     }
-    entries->insert(entries->end(), o, old.end());
+    entries.insert(entries.end(), o, old.end());
+    data->owners.shrink_to_fit();
     LCTrackMap map;
-    map.m_entries = std::move(entries);
+    map.m_data = std::move(data);
     return map;
 }
 

@@ -46,14 +46,14 @@ public:
 // The map from persistent identifier to track: a sorted array shared by every copy (a copy
 // costs a reference count, like Qt's containers), not a hash with a node per track. The
 // library fills it in batches as artists are grouped; a later entry for an identifier
-// replaces an earlier one.
+// replaces an earlier one. Entries hold a plain pointer each: the map keeps the tracks
+// alive through their owners (one per block of tracks, not one per track), and a track it
+// hands out keeps the map's owners alive in turn.
 class LCTrackMap final {
 public:
-    using Entry = std::pair<std::uint64_t, std::shared_ptr<LCiTunesTrack>>;
-
     [[nodiscard]] std::shared_ptr<LCiTunesTrack> value(std::uint64_t persistentID) const;
     [[nodiscard]] bool contains(std::uint64_t persistentID) const;
-    [[nodiscard]] qsizetype size() const { return m_entries ? qsizetype(m_entries->size()) : 0; }
+    [[nodiscard]] qsizetype size() const { return m_data ? qsizetype(m_data->entries.size()) : 0; }
     [[nodiscard]] bool isEmpty() const { return size() == 0; }
     // In ascending order.
     [[nodiscard]] QList<std::uint64_t> keys() const;
@@ -64,8 +64,18 @@ public:
     [[nodiscard]] LCTrackMap merged(const LCiTunesTrackList &tracks) const;
 
 private:
+    struct Entry {
+        std::uint64_t persistentID;
+        LCiTunesTrack *track;
+    };
+    struct Data {
+        std::vector<Entry> entries;
+        // What keeps the entries' tracks alive; tracks made together share one owner.
+        std::vector<std::shared_ptr<const void>> owners;
+    };
     const Entry *find(std::uint64_t persistentID) const;
-    std::shared_ptr<const std::vector<Entry>> m_entries;
+    static void sortEntriesStably(std::vector<Entry> &entries);
+    std::shared_ptr<const Data> m_data;
 };
 
 // How long each step of the last load took, in seconds.
@@ -148,7 +158,7 @@ public:
     void checkLibraryFileForNewAlbums() { }
 
     // Adds tracks to the persistent-identifier map (later entries replace earlier ones).
-    void registerTracks(const LCiTunesTrackList &tracks);
+    void registerTracks(LCiTunesTrackList tracks);
 
     [[nodiscard]] std::shared_ptr<cadra::mpd::PlayerPlaylist> iTunesPlaylist() const;
     [[nodiscard]] std::shared_ptr<const ITLibPlaylist> musicPlaylist() const;
@@ -257,6 +267,7 @@ public:
     // there is no player playlist or the sweep fails (the lists then stay as they were).
     bool prepareScriptingLookup();
     [[nodiscard]] std::shared_ptr<const cadra::mpd::PlayerTrackList> slowTracks() const;
+    // The identifiers of `slowTracks` as 16 hexadecimal digits (made on each call).
     [[nodiscard]] QStringList sbIDs() const;
     // Sets both lists: the tracks and their identifiers.
     void setSlowTracks(std::shared_ptr<const cadra::mpd::PlayerTrackList> tracks);
@@ -322,7 +333,6 @@ private:
     QString m_indexMusicDirectory;
     qint64 m_indexDatabaseUpdate = 0;
     std::shared_ptr<const cadra::mpd::PlayerTrackList> m_slowTracks;
-    QStringList m_sbIDs;
     Clock m_clock;
     std::shared_ptr<platform::OperationQueue> m_albumQueue;
     mutable std::once_flag m_artworkOnce;

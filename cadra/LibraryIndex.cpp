@@ -143,7 +143,9 @@ QString filePath(const QString &directory, const QString &host)
     return directory + u'/' + QString::fromLatin1(digest) + QStringLiteral(".index");
 }
 
-QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
+namespace {
+
+QByteArray payloadOf(const LibraryIndexKey &key, const ITLibMediaItemList &items)
 {
     // Artists and albums are stored once and items refer to them by number, as the library
     // shares them in memory.
@@ -152,13 +154,13 @@ QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
     std::vector<const ITLibArtist *> artists;
     std::vector<const ITLibAlbum *> albums;
     for (const auto &item : items) {
-        if (!artistIndex.contains(item->artist().get())) {
-            artistIndex.insert(item->artist().get(), quint32(artists.size()));
-            artists.push_back(item->artist().get());
+        if (!artistIndex.contains(&item->artistRef())) {
+            artistIndex.insert(&item->artistRef(), quint32(artists.size()));
+            artists.push_back(&item->artistRef());
         }
-        if (!albumIndex.contains(item->album().get())) {
-            albumIndex.insert(item->album().get(), quint32(albums.size()));
-            albums.push_back(item->album().get());
+        if (!albumIndex.contains(&item->albumRef())) {
+            albumIndex.insert(&item->albumRef(), quint32(albums.size()));
+            albums.push_back(&item->albumRef());
         }
     }
 
@@ -181,8 +183,8 @@ QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
     }
     w.u32(quint32(items.size()));
     for (const auto &item : items) {
-        w.u32(artistIndex.value(item->artist().get()));
-        w.u32(albumIndex.value(item->album().get()));
+        w.u32(artistIndex.value(&item->artistRef()));
+        w.u32(albumIndex.value(&item->albumRef()));
         w.bytes(item->uriUtf8());
         w.bytes(item->titleUtf8());
         w.u64(item->persistentID());
@@ -192,13 +194,26 @@ QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
         w.i64(item->lastModified());
     }
 
+    return std::move(w.out);
+}
+
+QByteArray headerOf(QByteArrayView payload)
+{
     Writer header;
     header.out.append(kMagic, sizeof kMagic);
     header.u32(kVersion);
     header.u32(0);
-    header.u64(quint64(w.out.size()));
-    header.u64(checksum(w.out));
-    return header.out + w.out;
+    header.u64(quint64(payload.size()));
+    header.u64(checksum(payload));
+    return std::move(header.out);
+}
+
+} // namespace
+
+QByteArray encode(const LibraryIndexKey &key, const ITLibMediaItemList &items)
+{
+    const QByteArray payload = payloadOf(key, items);
+    return headerOf(payload) + payload;
 }
 
 std::optional<LibraryIndexContents> decode(QByteArrayView bytes, QString *error)
@@ -236,19 +251,21 @@ std::optional<LibraryIndexContents> decode(QByteArrayView bytes, QString *error)
         ? std::shared_ptr<const QString>()
         : std::make_shared<const QString>(contents.key.musicDirectory);
 
-    std::vector<std::shared_ptr<const ITLibArtist>> artists(r.count(kMinArtistBytes));
+    // Artists and albums belong to the arena with the items: the items point at them
+    // without a reference count each.
+    const auto arena = ItemArena::create();
+    std::vector<const ITLibArtist *> artists(r.count(kMinArtistBytes));
     for (auto &artist : artists)
-        artist = std::make_shared<const ITLibArtist>(r.text());
-    std::vector<std::shared_ptr<const ITLibAlbum>> albums(r.count(kMinAlbumBytes));
+        artist = &arena->keep(std::make_shared<const ITLibArtist>(r.text()));
+    std::vector<const ITLibAlbum *> albums(r.count(kMinAlbumBytes));
     for (auto &album : albums) {
         QString title = r.text();
         const quint32 disc = r.u32();
-        album = std::make_shared<const ITLibAlbum>(std::move(title), disc, r.bytes().toByteArray(),
-                                                   musicDirectory);
+        album = &arena->keep(std::make_shared<const ITLibAlbum>(
+            std::move(title), disc, r.bytes().toByteArray(), musicDirectory));
     }
     const quint32 itemCount = r.count(kMinItemBytes);
     contents.items.reserve(itemCount);
-    const auto arena = ItemArena::create();
     for (quint32 i = 0; i < itemCount && r.ok; ++i) {
         const quint32 artist = r.u32();
         const quint32 album = r.u32();
@@ -263,13 +280,14 @@ std::optional<LibraryIndexContents> decode(QByteArrayView bytes, QString *error)
             r.ok = false;
             break;
         }
-        contents.items.append(arena->make(uri, title, artists[artist], albums[album], persistentID,
-                                          track, plays, year, lastModified));
+        contents.items.append(arena->make(uri, title, *artists[artist], *albums[album],
+                                          persistentID, track, plays, year, lastModified));
     }
     if (!r.ok || !r.atEnd()) {
         setError(error, QStringLiteral("library index malformed"));
         return std::nullopt;
     }
+    arena->shrinkToFit();
     return contents;
 }
 
@@ -282,8 +300,11 @@ bool write(const QString &path, const LibraryIndexKey &key, const ITLibMediaItem
         return false;
     }
     QSaveFile file(path);
-    const QByteArray bytes = encode(key, items);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Header and payload written apart: a large library's index is not held twice over.
+    const QByteArray payload = payloadOf(key, items);
+    const QByteArray header = headerOf(payload);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size()
+        || file.write(payload) != payload.size() || !file.commit()) {
         setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
@@ -305,7 +326,18 @@ std::optional<LibraryIndexContents> read(const QString &path, const QString &exp
         setError(error, QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(file.size()));
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    // Mapped rather than read: the items are made straight from the file's pages, with no
+    // copy of the whole file in between (a large library's index is tens of megabytes).
+    QByteArray copy;
+    QByteArrayView bytes;
+    if (file.size() > 0) {
+        if (const uchar *mapped = file.map(0, file.size()))
+            bytes = QByteArrayView(reinterpret_cast<const char *>(mapped), file.size());
+    }
+    if (bytes.isNull()) {
+        copy = file.readAll();
+        bytes = copy;
+    }
     QString why;
     auto contents = decode(bytes, &why);
     if (!contents) {

@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstring>
+#include <new>
+
 #include "cadra/CoverImage.h"
 
 ITLibMediaItem::ITLibMediaItem(Fields f)
@@ -18,40 +21,84 @@ ITLibMediaItem::ITLibMediaItem(QByteArrayView uri, QByteArrayView title,
                                std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
                                std::uint32_t trackNumber, std::uint32_t playCount,
                                std::int32_t year, std::int64_t lastModified)
-    : m_artist(artist ? std::move(artist) : std::make_shared<const ITLibArtist>())
-    , m_album(album ? std::move(album) : std::make_shared<const ITLibAlbum>(QString(), 0))
-    , m_persistentID(persistentID)
+    : m_persistentID(persistentID)
     , m_lastModified(lastModified)
-    , m_uriLength(std::uint32_t(uri.size()))
     , m_trackNumber(trackNumber)
     , m_playCount(playCount)
     , m_year(year)
 {
-    m_strings.reserve(uri.size() + title.size());
-    m_strings.append(uri).append(title);
+    makeOwned(uri, title, std::move(artist), std::move(album));
 }
 
-ITLibMediaItem::ITLibMediaItem(InArena, QByteArray strings, std::uint32_t uriLength,
-                               std::shared_ptr<const ITLibArtist> artist,
-                               std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
-                               std::uint32_t trackNumber, std::uint32_t playCount,
-                               std::int32_t year, std::int64_t lastModified)
-    : m_strings(std::move(strings))
-    , m_artist(artist ? std::move(artist) : std::make_shared<const ITLibArtist>())
-    , m_album(album ? std::move(album) : std::make_shared<const ITLibAlbum>(QString(), 0))
+ITLibMediaItem::ITLibMediaItem(InArena, std::uint32_t uriLength, std::uint32_t titleLength,
+                               const ITLibArtist &artist, const ITLibAlbum &album,
+                               std::uint64_t persistentID, std::uint32_t trackNumber,
+                               std::uint32_t playCount, std::int32_t year,
+                               std::int64_t lastModified)
+    : m_artist(&artist)
+    , m_album(&album)
     , m_persistentID(persistentID)
     , m_lastModified(lastModified)
     , m_uriLength(uriLength)
+    , m_titleLength(titleLength)
     , m_trackNumber(trackNumber)
     , m_playCount(playCount)
     , m_year(year)
 {
+}
+
+ITLibMediaItem::ITLibMediaItem(const ITLibMediaItem &other)
+    : m_persistentID(other.m_persistentID)
+    , m_lastModified(other.m_lastModified)
+    , m_trackNumber(other.m_trackNumber)
+    , m_playCount(other.m_playCount)
+    , m_year(other.m_year)
+{
+    makeOwned(other.uriUtf8(), other.titleUtf8(), other.artist(), other.album());
+}
+
+ITLibMediaItem::~ITLibMediaItem()
+{
+    if (!m_standAlone)
+        return;
+    Owned *refs = m_owned;
+    refs->~Owned();
+    ::operator delete(static_cast<void *>(refs));
+}
+
+void ITLibMediaItem::makeOwned(QByteArrayView uri, QByteArrayView title,
+                               std::shared_ptr<const ITLibArtist> artist,
+                               std::shared_ptr<const ITLibAlbum> album)
+{
+    if (!artist)
+        artist = std::make_shared<const ITLibArtist>();
+    if (!album)
+        album = std::make_shared<const ITLibAlbum>(QString(), 0);
+    // An artist or album not owned by a shared pointer of its own (one aliasing another
+    // object, say) cannot hand out pointers to itself: the item keeps a copy instead.
+    if (artist->weak_from_this().expired())
+        artist = std::make_shared<const ITLibArtist>(*artist);
+    if (album->weak_from_this().expired())
+        album = std::make_shared<const ITLibAlbum>(*album);
+    const std::size_t chars = std::size_t(uri.size() + title.size());
+    void *memory = ::operator new(sizeof(Owned) + chars);
+    auto *refs = new (memory) Owned { std::move(artist), std::move(album) };
+    char *text = static_cast<char *>(memory) + sizeof(Owned);
+    if (!uri.isEmpty())
+        std::memcpy(text, uri.data(), std::size_t(uri.size()));
+    if (!title.isEmpty())
+        std::memcpy(text + uri.size(), title.data(), std::size_t(title.size()));
+    m_owned = refs;
+    m_album = refs->album.get();
+    m_uriLength = std::uint32_t(uri.size());
+    m_titleLength = std::uint32_t(title.size());
+    m_standAlone = true;
 }
 
 QString ITLibMediaItem::title() const
 {
-    if (m_strings.size() > qsizetype(m_uriLength))
-        return QString::fromUtf8(QByteArrayView(m_strings).sliced(m_uriLength));
+    if (m_titleLength > 0)
+        return QString::fromUtf8(titleUtf8());
     return cadra::mpd::titleFromUri(uriUtf8());
 }
 

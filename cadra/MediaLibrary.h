@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <memory>
 
-class ITLibArtist final {
+// Artists and albums are shared by their items, which point at them without a reference
+// count of their own (a library has many items and few artists and albums): they hand out
+// shared pointers to themselves when asked.
+class ITLibArtist final : public std::enable_shared_from_this<ITLibArtist> {
 public:
     explicit ITLibArtist(QString name = {})
         : m_name(std::move(name))
@@ -31,7 +34,7 @@ private:
 
 // The album as the media library knows it: one per folder, album title and disc, so two
 // folders holding albums of the same title stay two platform albums.
-class ITLibAlbum final {
+class ITLibAlbum final : public std::enable_shared_from_this<ITLibAlbum> {
 public:
     ITLibAlbum(QString title, unsigned discNumber, QByteArray directory = {},
                std::shared_ptr<const QString> musicDirectory = {})
@@ -85,14 +88,17 @@ public:
                    std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
                    std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
                    std::int64_t lastModified = 0);
-    // The arena's form (cadra::ItemArena): `strings` is the URI then the title, already in
-    // the arena next to the item, and not copied again.
+    // The arena's form (cadra::ItemArena): the URI then the title follow the item directly
+    // in the arena (uriLength + titleLength bytes, already there, not copied again). The
+    // arena keeps the artist and the album alive for as long as the item.
     struct InArena { };
-    ITLibMediaItem(InArena, QByteArray strings, std::uint32_t uriLength,
-                   std::shared_ptr<const ITLibArtist> artist,
-                   std::shared_ptr<const ITLibAlbum> album, std::uint64_t persistentID,
+    ITLibMediaItem(InArena, std::uint32_t uriLength, std::uint32_t titleLength,
+                   const ITLibArtist &artist, const ITLibAlbum &album, std::uint64_t persistentID,
                    std::uint32_t trackNumber, std::uint32_t playCount, std::int32_t year,
                    std::int64_t lastModified);
+    ITLibMediaItem(const ITLibMediaItem &other);
+    ITLibMediaItem &operator=(const ITLibMediaItem &) = delete;
+    ~ITLibMediaItem();
 
     // The Title tag, else the file name without folders and extension.
     [[nodiscard]] QString title() const;
@@ -106,22 +112,31 @@ public:
     // MPD finds the artwork when it is asked for it; there is no cheaper way to know.
     [[nodiscard]] bool hasArtworkAvailable() const { return true; }
     // Never null: an item without album or artist has one with an empty title or name.
-    [[nodiscard]] const std::shared_ptr<const ITLibAlbum> &album() const { return m_album; }
-    [[nodiscard]] const std::shared_ptr<const ITLibArtist> &artist() const { return m_artist; }
+    [[nodiscard]] std::shared_ptr<const ITLibAlbum> album() const
+    {
+        return m_album->shared_from_this();
+    }
+    [[nodiscard]] std::shared_ptr<const ITLibArtist> artist() const
+    {
+        return artistRef().shared_from_this();
+    }
+    // The same without a reference count: valid as long as the item.
+    [[nodiscard]] const ITLibAlbum &albumRef() const { return *m_album; }
+    [[nodiscard]] const ITLibArtist &artistRef() const
+    {
+        return m_standAlone ? *m_owned->artist : *m_artist;
+    }
     [[nodiscard]] const QString &albumTitle() const { return m_album->title(); }
-    [[nodiscard]] const QString &artistName() const { return m_artist->name(); }
+    [[nodiscard]] const QString &artistName() const { return artistRef().name(); }
     [[nodiscard]] unsigned discNumber() const { return m_album->discNumber(); }
     [[nodiscard]] QVariant valueForProperty(const QString &key) const;
 
-    [[nodiscard]] QByteArrayView uriUtf8() const
-    {
-        return QByteArrayView(m_strings.constData(), m_uriLength);
-    }
+    [[nodiscard]] QByteArrayView uriUtf8() const { return QByteArrayView(chars(), m_uriLength); }
     [[nodiscard]] QString uri() const { return QString::fromUtf8(uriUtf8()); }
     // The Title tag as MPD sent it; empty when the item has none.
     [[nodiscard]] QByteArrayView titleUtf8() const
     {
-        return QByteArrayView(m_strings).sliced(m_uriLength);
+        return QByteArrayView(chars() + m_uriLength, m_titleLength);
     }
     // The audio file, when MPD's music directory is on this machine; empty otherwise.
     [[nodiscard]] QUrl location() const;
@@ -133,17 +148,38 @@ public:
     }
 
 private:
-    // URI and title in one allocation: a library has many items, and each costs memory
-    // for as long as the program runs.
-    QByteArray m_strings;
-    std::shared_ptr<const ITLibArtist> m_artist;
-    std::shared_ptr<const ITLibAlbum> m_album;
+    // A stand-alone item (not in an arena) owns its artist and album and its strings: one
+    // allocation, these references first, then the characters.
+    struct Owned {
+        std::shared_ptr<const ITLibArtist> artist;
+        std::shared_ptr<const ITLibAlbum> album;
+    };
+    void makeOwned(QByteArrayView uri, QByteArrayView title,
+                   std::shared_ptr<const ITLibArtist> artist,
+                   std::shared_ptr<const ITLibAlbum> album);
+    // The URI, then the title: after the item in the arena, after the references when
+    // stand-alone.
+    [[nodiscard]] const char *chars() const
+    {
+        return m_standAlone ? reinterpret_cast<const char *>(m_owned + 1)
+                            : reinterpret_cast<const char *>(this + 1);
+    }
+
+    // A library has many items, each kept for as long as the program runs: no reference
+    // counts and no string objects here, only pointers and numbers.
+    union {
+        const ITLibArtist *m_artist = nullptr; // in an arena
+        Owned *m_owned; // stand-alone: the artist is found there
+    };
+    const ITLibAlbum *m_album = nullptr;
     std::uint64_t m_persistentID = 0;
     std::int64_t m_lastModified = 0;
     std::uint32_t m_uriLength = 0;
+    std::uint32_t m_titleLength = 0;
     std::uint32_t m_trackNumber = 0;
     std::uint32_t m_playCount = 0;
     std::int32_t m_year = 0;
+    bool m_standAlone = false;
 };
 
 using ITLibMediaItemList = QList<std::shared_ptr<const ITLibMediaItem>>;

@@ -242,45 +242,47 @@ public:
     }
 
     void parsePage(const QByteArray &page, ITLibMediaItemList &out);
+    // After the last page.
+    void finishAll() { m_arena->shrinkToFit(); }
 
 private:
     void finish(const Song &song, ITLibMediaItemList &out);
-    std::shared_ptr<const ITLibArtist> artistFor(QByteArrayView name);
-    std::shared_ptr<const ITLibAlbum> albumFor(QByteArrayView directory, QByteArrayView title,
-                                               std::uint32_t disc);
+    // Kept by the arena, which lives as long as any of its items.
+    const ITLibArtist &artistFor(QByteArrayView name);
+    const ITLibAlbum &albumFor(QByteArrayView directory, QByteArrayView title, std::uint32_t disc);
 
     const QHash<QByteArray, std::uint32_t> &m_playCounts;
     std::shared_ptr<const QString> m_musicDirectory;
     const std::shared_ptr<cadra::ItemArena> m_arena = cadra::ItemArena::create();
     QCryptographicHash m_md5 { QCryptographicHash::Md5 };
-    QHash<QByteArray, std::shared_ptr<const ITLibArtist>> m_artists;
+    QHash<QByteArray, const ITLibArtist *> m_artists;
     QByteArray m_lastArtistName;
-    std::shared_ptr<const ITLibArtist> m_lastArtist;
-    QHash<QByteArray, std::shared_ptr<const ITLibAlbum>> m_albums;
+    const ITLibArtist *m_lastArtist = nullptr;
+    QHash<QByteArray, const ITLibAlbum *> m_albums;
     QByteArray m_lastDirectory;
     QByteArray m_lastAlbumTitle;
     std::uint32_t m_lastDisc = 0;
-    std::shared_ptr<const ITLibAlbum> m_lastAlbum;
+    const ITLibAlbum *m_lastAlbum = nullptr;
 };
 
-std::shared_ptr<const ITLibArtist> LibraryReader::Parser::artistFor(QByteArrayView name)
+const ITLibArtist &LibraryReader::Parser::artistFor(QByteArrayView name)
 {
     if (m_lastArtist && QByteArrayView(m_lastArtistName) == name)
-        return m_lastArtist;
+        return *m_lastArtist;
     m_lastArtistName = name.toByteArray();
     auto &slot = m_artists[m_lastArtistName];
     if (!slot)
-        slot = std::make_shared<const ITLibArtist>(QString::fromUtf8(name));
+        slot = &m_arena->keep(std::make_shared<const ITLibArtist>(QString::fromUtf8(name)));
     m_lastArtist = slot;
-    return slot;
+    return *slot;
 }
 
-std::shared_ptr<const ITLibAlbum>
-LibraryReader::Parser::albumFor(QByteArrayView directory, QByteArrayView title, std::uint32_t disc)
+const ITLibAlbum &LibraryReader::Parser::albumFor(QByteArrayView directory, QByteArrayView title,
+                                                  std::uint32_t disc)
 {
     if (m_lastAlbum && disc == m_lastDisc && QByteArrayView(m_lastDirectory) == directory
         && QByteArrayView(m_lastAlbumTitle) == title)
-        return m_lastAlbum;
+        return *m_lastAlbum;
     m_lastDirectory = directory.toByteArray();
     m_lastAlbumTitle = title.toByteArray();
     m_lastDisc = disc;
@@ -290,10 +292,10 @@ LibraryReader::Parser::albumFor(QByteArrayView directory, QByteArrayView title, 
     key.append(directory).append('\n').append(title).append('\n').append(QByteArray::number(disc));
     auto &slot = m_albums[key];
     if (!slot)
-        slot = std::make_shared<const ITLibAlbum>(QString::fromUtf8(title), disc,
-                                                  directory.toByteArray(), m_musicDirectory);
+        slot = &m_arena->keep(std::make_shared<const ITLibAlbum>(
+            QString::fromUtf8(title), disc, directory.toByteArray(), m_musicDirectory));
     m_lastAlbum = slot;
-    return slot;
+    return *slot;
 }
 
 void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
@@ -304,9 +306,9 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
         = static_cast<const char *>(memrchr(song.file.data(), '/', size_t(song.file.size())));
     const QByteArrayView directory
         = slash ? song.file.first(slash - song.file.data()) : QByteArrayView();
-    auto album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
-                          song.hasDisc ? numberBeforeSlash(song.disc) : 0);
-    auto artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
+    const ITLibAlbum &album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
+                                       song.hasDisc ? numberBeforeSlash(song.disc) : 0);
+    const ITLibArtist &artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
     m_md5.reset();
     m_md5.addData(song.file);
     const QByteArrayView digest = m_md5.resultView();
@@ -315,10 +317,10 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
         id = (id << 8) | std::uint8_t(digest[i]);
     const std::uint32_t playCount
         = m_playCounts.isEmpty() ? 0 : m_playCounts.value(song.file.toByteArray(), 0);
-    out.append(m_arena->make(
-        song.file, song.hasTitle ? song.title : QByteArrayView(), std::move(artist),
-        std::move(album), id, song.hasTrack ? numberBeforeSlash(song.track) : 0, playCount,
-        song.hasDate ? yearFromDate(song.date) : 0, mpdTimestampSeconds(song.lastModified)));
+    out.append(m_arena->make(song.file, song.hasTitle ? song.title : QByteArrayView(), artist,
+                             album, id, song.hasTrack ? numberBeforeSlash(song.track) : 0,
+                             playCount, song.hasDate ? yearFromDate(song.date) : 0,
+                             mpdTimestampSeconds(song.lastModified)));
 }
 
 namespace {
@@ -528,8 +530,12 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
                 std::unique_lock lock(hand.mutex);
                 hand.changed.wait(
                     lock, [&] { return hand.abandoned || hand.finished || !hand.full.empty(); });
-                if (hand.abandoned || hand.full.empty())
+                if (hand.abandoned)
                     return;
+                if (hand.full.empty()) {
+                    parser.finishAll();
+                    return;
+                }
                 page = std::move(hand.full.front());
                 hand.full.pop_front();
             }

@@ -15,6 +15,7 @@
 #include <QtDebug>
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -214,29 +215,91 @@ QVariant PlayerTrack::valueForProperty(const QString &name) const
 
 // ---- PlayerTrackList, PlayerPlaylist, PlayerSource ----
 
-PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, QList<QByteArray> uris)
+PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player)
     : m_player(std::move(player))
-    , m_uris(std::move(uris))
 {
-    m_ids.reserve(m_uris.size());
-    for (const QByteArray &uri : std::as_const(m_uris))
-        m_ids.append(persistentIDString(persistentIDForUri(uri)));
 }
 
-PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, QList<QByteArray> uris,
-                                 QStringList ids)
+PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris)
     : m_player(std::move(player))
-    , m_uris(std::move(uris))
-    , m_ids(std::move(ids))
 {
-    m_ids.resize(m_uris.size());
+    m_uriEnds.reserve(size_t(uris.size()));
+    m_ids.reserve(size_t(uris.size()));
+    for (const QByteArray &uri : uris)
+        append(uri);
+    squeeze();
+}
+
+PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris,
+                                 QStringList ids)
+    : PlayerTrackList(std::move(player), uris)
+{
+    ids.resize(uris.size());
+    m_givenIds = std::move(ids);
+}
+
+void PlayerTrackList::append(QByteArrayView uri)
+{
+    m_uriBytes.append(uri);
+    m_uriEnds.push_back(std::uint32_t(m_uriBytes.size()));
+    m_ids.push_back(persistentIDForUri(uri));
+}
+
+void PlayerTrackList::squeeze()
+{
+    m_uriBytes.squeeze();
+    m_uriEnds.shrink_to_fit();
+    m_ids.shrink_to_fit();
+}
+
+QByteArrayView PlayerTrackList::uriAt(qsizetype i) const
+{
+    if (i < 0 || i >= size())
+        return {};
+    const std::uint32_t start = i == 0 ? 0 : m_uriEnds[size_t(i) - 1];
+    return QByteArrayView(m_uriBytes).sliced(start, m_uriEnds[size_t(i)] - start);
 }
 
 PlayerTrack PlayerTrackList::at(qsizetype i) const
 {
-    if (i < 0 || i >= m_uris.size())
+    if (i < 0 || i >= size())
         return {};
-    return PlayerTrack(m_player, m_uris[i]);
+    return PlayerTrack(m_player, uriAt(i).toByteArray());
+}
+
+QList<QByteArray> PlayerTrackList::uris() const
+{
+    QList<QByteArray> uris;
+    uris.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        uris.append(uriAt(i).toByteArray());
+    return uris;
+}
+
+QStringList PlayerTrackList::persistentIDs() const
+{
+    if (m_givenIds)
+        return *m_givenIds;
+    QStringList ids;
+    ids.reserve(size());
+    for (const std::uint64_t id : m_ids)
+        ids.append(persistentIDString(id));
+    return ids;
+}
+
+qsizetype PlayerTrackList::indexOfPersistentID(std::uint64_t persistentID) const
+{
+    if (m_givenIds) {
+        QString hexID = QString::number(qulonglong(persistentID), 16).toUpper();
+        qsizetype index = m_givenIds->indexOf(hexID);
+        if (index < 0)
+            index = m_givenIds->indexOf(hexID.rightJustified(16, u'0'));
+        return index;
+    }
+    // Worked out from the URIs, every identifier has 16 digits: the two written forms name
+    // the same number, and numbers are compared.
+    const auto at = std::find(m_ids.begin(), m_ids.end(), persistentID);
+    return at == m_ids.end() ? -1 : qsizetype(at - m_ids.begin());
 }
 
 PlayerPlaylist::PlayerPlaylist(std::shared_ptr<Player> player, QString name,
@@ -251,10 +314,11 @@ std::optional<PlayerTrackList> PlayerPlaylist::tracks() const
 {
     if (!m_player)
         return std::nullopt;
-    auto uris = m_player->allSongUris();
-    if (!uris)
+    PlayerTrackList tracks(m_player);
+    if (!m_player->visitAllSongUris([&](QByteArrayView uri) { tracks.append(uri); }))
         return std::nullopt;
-    return PlayerTrackList(m_player, std::move(*uris));
+    tracks.squeeze();
+    return tracks;
 }
 
 PlayerSource::PlayerSource(std::shared_ptr<Player> player, QString name, std::uint32_t kind)
@@ -670,26 +734,33 @@ std::optional<SongTags> Player::songTags(const QByteArray &uri)
 
 std::optional<QList<QByteArray>> Player::allSongUris() const
 {
-    if (m_shutDown)
+    QList<QByteArray> uris;
+    if (!visitAllSongUris([&](QByteArrayView uri) { uris.append(uri.toByteArray()); }))
         return std::nullopt;
+    return uris;
+}
+
+bool Player::visitAllSongUris(const std::function<void(QByteArrayView uri)> &visit) const
+{
+    if (m_shutDown)
+        return false;
     Connection connection(settings());
     if (!connection.open()) {
         qWarning("player: tracks: %s", qUtf8Printable(connection.errorString()));
-        return std::nullopt;
+        return false;
     }
     // Only the URIs are wanted; with no tags at all each song is one line.
     if (!connection.command({ "tagtypes", "clear" }) && !connection.isOpen())
-        return std::nullopt;
+        return false;
 
     // Pages, as for the library: MPD drops a client whose reply outgrows its output buffer.
     constexpr qsizetype kPage = 10000;
-    QList<QByteArray> uris;
     QByteArray raw;
     for (qsizetype start = 0;; start += kPage) {
         if (!connection.sendCommandLine(songPageCommand(start, kPage))
             || !connection.receiveRawReply(raw)) {
             qWarning("player: tracks: %s", qUtf8Printable(connection.errorString()));
-            return std::nullopt;
+            return false;
         }
         qsizetype inPage = 0;
         qsizetype pos = 0;
@@ -699,13 +770,13 @@ std::optional<QList<QByteArray>> Player::allSongUris() const
                 end = raw.size();
             const QByteArrayView line(raw.constData() + pos, end - pos);
             if (line.startsWith("file: ")) {
-                uris.append(line.sliced(6).toByteArray());
+                visit(line.sliced(6));
                 ++inPage;
             }
             pos = end + 1;
         }
         if (inPage < kPage)
-            return uris;
+            return true;
     }
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace cadra::mpd {
 
@@ -130,26 +131,43 @@ private:
 };
 
 // Every track of the player's Music playlist with their identifiers, taken in one sweep.
+// A library of 200,000 songs has as many elements, kept for the program's life: the URIs
+// are stored back to back in one buffer and the identifiers as numbers, not as one string
+// object (and one allocation) per URI and per identifier.
 class PlayerTrackList final {
 public:
     PlayerTrackList() = default;
+    explicit PlayerTrackList(std::shared_ptr<Player> player);
     // Identifiers worked out from the URIs.
-    PlayerTrackList(std::shared_ptr<Player> player, QList<QByteArray> uris);
-    // Identifiers as given, one per URI (for tests of the lookup).
-    PlayerTrackList(std::shared_ptr<Player> player, QList<QByteArray> uris, QStringList ids);
+    PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris);
+    // Identifiers as given, one per URI (for tests of the lookup); kept as written.
+    PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris, QStringList ids);
 
-    [[nodiscard]] qsizetype size() const { return m_uris.size(); }
-    [[nodiscard]] bool isEmpty() const { return m_uris.isEmpty(); }
+    // Adds one song at the end; its identifier is worked out from the URI.
+    void append(QByteArrayView uri);
+    // Gives back the room the appends left over.
+    void squeeze();
+
+    [[nodiscard]] qsizetype size() const { return qsizetype(m_ids.size()); }
+    [[nodiscard]] bool isEmpty() const { return m_ids.empty(); }
     [[nodiscard]] PlayerTrack at(qsizetype i) const;
-    [[nodiscard]] const QList<QByteArray> &uris() const { return m_uris; }
+    [[nodiscard]] QByteArrayView uriAt(qsizetype i) const;
+    // Every URI, in element order (made on each call).
+    [[nodiscard]] QList<QByteArray> uris() const;
     // The persistentID of every element, in element order: one property of the whole list
-    // in one go, instead of one request per track.
-    [[nodiscard]] const QStringList &persistentIDs() const { return m_ids; }
+    // in one go, instead of one request per track (made on each call).
+    [[nodiscard]] QStringList persistentIDs() const;
+    // The position of the element with that identifier, or -1: the first whose identifier
+    // is written as the number in upper-case hexadecimal without leading zeros, else the
+    // first with all 16 digits. (Identifiers worked out here always have 16 digits.)
+    [[nodiscard]] qsizetype indexOfPersistentID(std::uint64_t persistentID) const;
 
 private:
     std::shared_ptr<Player> m_player;
-    QList<QByteArray> m_uris;
-    QStringList m_ids;
+    QByteArray m_uriBytes; // every URI, back to back
+    std::vector<std::uint32_t> m_uriEnds; // where each URI ends in m_uriBytes
+    std::vector<std::uint64_t> m_ids;
+    std::optional<QStringList> m_givenIds; // identifiers given as text, when they were
 };
 
 class PlayerPlaylist final {
@@ -347,6 +365,9 @@ public:
     bool playOnce(const QByteArray &uri, bool once, QString *refused = nullptr);
     [[nodiscard]] std::optional<SongTags> songTags(const QByteArray &uri);
     [[nodiscard]] std::optional<QList<QByteArray>> allSongUris() const;
+    // Every song of the database on a connection of its own, in database order: `visit`
+    // sees each URI (valid only during the call). False when the read fails part-way.
+    bool visitAllSongUris(const std::function<void(QByteArrayView uri)> &visit) const;
 
 private:
     class RequestScope;

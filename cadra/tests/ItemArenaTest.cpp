@@ -148,3 +148,158 @@ TEST(TrackMap, BatchesMergeInOrderAndCopiesStayAsTheyWere)
     EXPECT_TRUE(LCTrackMap().isEmpty());
     EXPECT_FALSE(LCTrackMap().value(items[0]->persistentID()));
 }
+
+TEST(TrackMap, ALoadSizedBatchKeepsTheLastEntryOfEachIdentifier)
+{
+    // A batch as large as a library's is sorted another way than a small one; the rules stay:
+    // every identifier once, the later entry of a batch wins, and the map's earlier entries
+    // are replaced by the batch's.
+    testitems::Factory f;
+    ITLibMediaItemList items;
+    for (int a = 0; a < 40; ++a)
+        items << f.album(QStringLiteral("Artist %1").arg(a), QStringLiteral("Album"), 60);
+    LCiTunesTrackList first, second;
+    for (const auto &item : std::as_const(items))
+        first.append(std::make_shared<LCiTunesTrack>(item));
+    // Every third item again, later in the batch: those records must win.
+    for (qsizetype i = 0; i < items.size(); i += 3)
+        second.append(std::make_shared<LCiTunesTrack>(items[i]));
+    LCiTunesTrackList batch = first;
+    batch.append(second);
+    ASSERT_GE(batch.size(), 2000);
+
+    const LCTrackMap map = LCTrackMap().merged(batch);
+    ASSERT_EQ(map.size(), items.size());
+    const auto keys = map.keys();
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto expected = i % 3 == 0 ? second[i / 3] : first[i];
+        ASSERT_EQ(map.value(items[i]->persistentID()), expected) << i;
+    }
+
+    // A second large batch over the map replaces the entries it names and keeps the others.
+    LCiTunesTrackList replacements;
+    for (qsizetype i = 1; i < items.size(); i += 2)
+        replacements.append(std::make_shared<LCiTunesTrack>(items[i]));
+    const LCTrackMap replaced = map.merged(replacements);
+    ASSERT_EQ(replaced.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto expected
+            = i % 2 == 1 ? replacements[i / 2] : map.value(items[i]->persistentID());
+        ASSERT_EQ(replaced.value(items[i]->persistentID()), expected) << i;
+    }
+
+    // A track handed out keeps itself alive after every list and map is gone.
+    const auto held = replaced.value(items[7]->persistentID());
+    const QString title = held->title();
+    first.clear();
+    second.clear();
+    batch.clear();
+    replacements.clear();
+    EXPECT_EQ(held->title(), title);
+}
+
+TEST(ItemArena, ShrinkingGivesBackTheEndOfTheLastBlockAndItemsStayWhole)
+{
+    const std::size_t mappedBefore = ItemArena::mappedBytes();
+    auto artist = std::make_shared<const ITLibArtist>(QStringLiteral("Artist"));
+    auto album = std::make_shared<const ITLibAlbum>(QStringLiteral("Album"), 1);
+    auto arena = ItemArena::create();
+    ITLibMediaItemList items;
+    auto uriOf
+        = [](int i) { return QByteArray("Artist/Album/" + QByteArray::number(i) + ".flac"); };
+    auto add = [&](int i) {
+        items.append(arena->make(uriOf(i), QByteArray("Title " + QByteArray::number(i)), artist,
+                                 album, std::uint64_t(i), 1, 0, 2000, 0));
+    };
+    // Enough items for the full-size (mapped) blocks, the last one only begun.
+    int made = 0;
+    while (ItemArena::mappedBytes() < mappedBefore + (std::size_t(4) << 20))
+        add(made++);
+    for (int i = 0; i < 10; ++i)
+        add(made++);
+    const std::size_t reserved = arena->reservedBytes();
+    const std::size_t mapped = ItemArena::mappedBytes();
+    arena->shrinkToFit();
+    EXPECT_LT(arena->reservedBytes(), reserved);
+    EXPECT_EQ(mapped - ItemArena::mappedBytes(), reserved - arena->reservedBytes());
+    // Items made after the shrink go to a new block; every item reads back.
+    for (int i = 0; i < 5000; ++i)
+        add(made++);
+    ASSERT_EQ(items.size(), made);
+    for (int i = 0; i < made; ++i) {
+        ASSERT_EQ(items[i]->uriUtf8(), uriOf(i)) << i;
+        ASSERT_EQ(items[i]->title(), QStringLiteral("Title %1").arg(i)) << i;
+        ASSERT_EQ(items[i]->persistentID(), std::uint64_t(i));
+    }
+    arena.reset();
+    items.clear();
+    EXPECT_EQ(ItemArena::mappedBytes(), mappedBefore);
+}
+
+TEST(ItemArena, ArtistsAndAlbumsComeBackAsSharedPointersHoweverTheyWereHeld)
+{
+    // An artist owned by a pointer of its own comes back as that object; one held through
+    // another object (an aliasing pointer) cannot hand out pointers to itself, so the item
+    // keeps a copy: the name and title still read back, and nothing dangles.
+    struct Holder {
+        ITLibArtist artist { QStringLiteral("Aliased") };
+        ITLibAlbum album { QStringLiteral("Aliased Album"), 3 };
+    };
+    auto holder = std::make_shared<Holder>();
+    const std::shared_ptr<const ITLibArtist> aliasedArtist(holder, &holder->artist);
+    const std::shared_ptr<const ITLibAlbum> aliasedAlbum(holder, &holder->album);
+    const auto ownArtist = std::make_shared<const ITLibArtist>(QStringLiteral("Own"));
+    const auto ownAlbum = std::make_shared<const ITLibAlbum>(QStringLiteral("Own Album"), 1);
+
+    auto arena = ItemArena::create();
+    const struct {
+        std::shared_ptr<const ITLibArtist> artist;
+        std::shared_ptr<const ITLibAlbum> album;
+        QString name, title;
+        bool sameArtist;
+    } cases[] = {
+        { ownArtist, ownAlbum, QStringLiteral("Own"), QStringLiteral("Own Album"), true },
+        { aliasedArtist, aliasedAlbum, QStringLiteral("Aliased"), QStringLiteral("Aliased Album"),
+          false },
+        { nullptr, nullptr, QString(), QString(), false },
+    };
+    for (const auto &c : cases) {
+        for (bool standAlone : { false, true }) {
+            const auto item = standAlone
+                ? std::make_shared<const ITLibMediaItem>("a/b.flac", "B", c.artist, c.album, 9, 1,
+                                                         0, 0)
+                : arena->make("a/b.flac", "B", c.artist, c.album, 9, 1, 0, 0, 0);
+            ASSERT_TRUE(item->artist());
+            ASSERT_TRUE(item->album());
+            EXPECT_EQ(item->artistName(), c.name);
+            EXPECT_EQ(item->albumTitle(), c.title);
+            EXPECT_EQ(item->artist().get(), &item->artistRef());
+            EXPECT_EQ(item->artist() == c.artist, c.sameArtist) << qPrintable(c.name);
+            // A copy is stand-alone and shares the artist and album.
+            const ITLibMediaItem copy(*item);
+            EXPECT_EQ(copy.artist(), item->artist());
+            EXPECT_EQ(copy.album(), item->album());
+            EXPECT_EQ(copy.uriUtf8(), "a/b.flac");
+            EXPECT_EQ(copy.titleUtf8(), "B");
+        }
+    }
+    // Items made from aliased pointers do not keep the other object alive, and read back
+    // after it is gone.
+    std::shared_ptr<const ITLibMediaItem> inArena, standAlone;
+    std::weak_ptr<Holder> watch;
+    {
+        const auto other = std::make_shared<Holder>();
+        watch = other;
+        const std::shared_ptr<const ITLibArtist> artist(other, &other->artist);
+        const std::shared_ptr<const ITLibAlbum> album(other, &other->album);
+        inArena = arena->make("c.flac", "C", artist, album, 1, 1, 0, 0, 0);
+        standAlone
+            = std::make_shared<const ITLibMediaItem>("c.flac", "C", artist, album, 1, 1, 0, 0);
+    }
+    EXPECT_TRUE(watch.expired());
+    for (const auto &item : { inArena, standAlone }) {
+        EXPECT_EQ(item->artistName(), QStringLiteral("Aliased"));
+        EXPECT_EQ(item->discNumber(), 3u);
+    }
+}

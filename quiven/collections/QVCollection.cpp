@@ -33,23 +33,44 @@ QVCollectionIndex::QVCollectionIndex(const LCiTunesPlaylist &library)
     qsizetype items = 0;
     for (const auto &artist : std::as_const(m_artistRecords))
         items += artist->tracks().size();
-    m_artists.reserve(std::size_t(items));
-    m_albums.reserve(std::size_t(items));
+    Postings artists, albums;
+    artists.reserve(std::size_t(items));
+    albums.reserve(std::size_t(items));
     for (qsizetype a = 0; a < m_artistRecords.size(); ++a) {
         const auto &artist = m_artistRecords.at(a);
         for (const auto &item : artist->tracks())
             if (item)
-                m_artists.emplace_back(item->persistentID(), std::uint32_t(a));
+                artists.emplace_back(item->persistentID(), std::uint32_t(a));
         for (const auto &album : artist->albums()) {
             const auto position = std::uint32_t(m_albumRecords.size());
             m_albumRecords.append(album);
             for (const auto &track : album->tracks())
                 if (track && track->itTrack())
-                    m_albums.emplace_back(track->itTrack()->persistentID(), position);
+                    albums.emplace_back(track->itTrack()->persistentID(), position);
         }
     }
-    sortKeepingFirst(m_artists);
-    sortKeepingFirst(m_albums);
+    sortKeepingFirst(artists);
+    sortKeepingFirst(albums);
+    // Both sorted by identifier: one merge gives every identifier once, with both positions.
+    m_entries.reserve(std::max(artists.size(), albums.size()));
+    auto ar = artists.cbegin();
+    auto al = albums.cbegin();
+    while (ar != artists.cend() || al != albums.cend()) {
+        Entry entry { 0, kNone, kNone };
+        if (al == albums.cend() || (ar != artists.cend() && ar->first <= al->first)) {
+            entry.persistentID = ar->first;
+            entry.artist = ar->second;
+            ++ar;
+        } else {
+            entry.persistentID = al->first;
+        }
+        if (al != albums.cend() && al->first == entry.persistentID) {
+            entry.album = al->second;
+            ++al;
+        }
+        m_entries.push_back(entry);
+    }
+    m_entries.shrink_to_fit();
 }
 
 void QVCollectionIndex::sortKeepingFirst(Postings &postings)
@@ -62,14 +83,12 @@ void QVCollectionIndex::sortKeepingFirst(Postings &postings)
                    postings.end());
 }
 
-std::optional<std::uint32_t> QVCollectionIndex::find(const Postings &postings,
-                                                     std::uint64_t persistentID)
+const QVCollectionIndex::Entry *QVCollectionIndex::find(std::uint64_t persistentID) const
 {
-    const auto it = std::lower_bound(postings.begin(), postings.end(),
-                                     std::make_pair(persistentID, std::uint32_t(0)));
-    if (it == postings.end() || it->first != persistentID)
-        return std::nullopt;
-    return it->second;
+    const auto it = std::lower_bound(
+        m_entries.begin(), m_entries.end(), persistentID,
+        [](const Entry &entry, std::uint64_t id) { return entry.persistentID < id; });
+    return it != m_entries.end() && it->persistentID == persistentID ? &*it : nullptr;
 }
 
 std::shared_ptr<const QVCollectionIndex>
@@ -87,14 +106,14 @@ QVCollectionIndex::forLibrary(const std::shared_ptr<LCiTunesPlaylist> &library)
 
 std::shared_ptr<LCiTunesArtist> QVCollectionIndex::artist(std::uint64_t persistentID) const
 {
-    const auto position = find(m_artists, persistentID);
-    return position ? m_artistRecords.value(*position) : nullptr;
+    const Entry *entry = find(persistentID);
+    return entry && entry->artist != kNone ? m_artistRecords.value(entry->artist) : nullptr;
 }
 
 std::shared_ptr<LCiTunesAlbum> QVCollectionIndex::album(std::uint64_t persistentID) const
 {
-    const auto position = find(m_albums, persistentID);
-    return position ? m_albumRecords.value(*position) : nullptr;
+    const Entry *entry = find(persistentID);
+    return entry && entry->album != kNone ? m_albumRecords.value(entry->album) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

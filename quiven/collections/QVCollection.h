@@ -51,17 +51,23 @@ public:
 
 private:
     // Identifier and the record's position, sorted by identifier (the first record in library
-    // order kept for each): two flat arrays are built and searched faster than hash tables of
-    // a hundred thousand entries each.
+    // order kept for each): flat arrays are built and searched faster than hash tables of a
+    // hundred thousand entries each.
     using Postings = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     static void sortKeepingFirst(Postings &postings);
-    [[nodiscard]] static std::optional<std::uint32_t> find(const Postings &postings,
-                                                           std::uint64_t persistentID);
+    // One entry per identifier with both positions: the index lives as long as the library,
+    // and one array of both takes half the memory of one array for each.
+    static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    struct Entry {
+        std::uint64_t persistentID;
+        std::uint32_t artist; // kNone: on no artist
+        std::uint32_t album; // kNone: on no album
+    };
+    [[nodiscard]] const Entry *find(std::uint64_t persistentID) const;
 
     LCiTunesArtistList m_artistRecords;
     LCiTunesAlbumList m_albumRecords;
-    Postings m_artists;
-    Postings m_albums;
+    std::vector<Entry> m_entries;
 };
 
 // A user-made, named list of albums and artists.
