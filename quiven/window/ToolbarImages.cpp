@@ -5,13 +5,24 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QImage draw_shuffleIconImage(const QColor &color, qreal devicePixelRatio)
+namespace {
+
+// A transparent square of `side` points, drawn at the screen's pixel ratio.
+QImage clearSquareImage(int side, qreal devicePixelRatio)
 {
-    const int side = 21;
     QImage image(int(side * devicePixelRatio), int(side * devicePixelRatio),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+QImage draw_shuffleIconImage(const QColor &color, qreal devicePixelRatio)
+{
+    const int side = 21;
+    QImage image = clearSquareImage(side, devicePixelRatio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(color, 2));
@@ -35,10 +46,7 @@ QImage draw_shuffleIconImage(const QColor &color, qreal devicePixelRatio)
 QImage draw_shuffleAlbumsIconImage(const QColor &color, qreal devicePixelRatio)
 {
     const int side = 21;
-    QImage image(int(side * devicePixelRatio), int(side * devicePixelRatio),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
+    QImage image = clearSquareImage(side, devicePixelRatio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     // The album behind: an outline up and to the right.
