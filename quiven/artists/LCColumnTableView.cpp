@@ -416,12 +416,7 @@ void LCColumnTableView::carrySelectionOver(const std::shared_ptr<LCiTunesArtist>
     }
     // Taken as the selected artist first: the table's selection change then finds it
     // selected already and opens nothing.
-    m_selectedArtist = artist;
-    m_selectedRow = row;
-    m_selectedCol = m_tableViews.indexOf(target);
-    m_selectedTableView = target;
-    m_selectedTableViewRowRect = target->rectOfRow(row);
-    m_selectedArtistRect = m_selectedTableViewRowRect.translated(target->pos());
+    rememberSelection(target, row, artist);
     for (auto *table : std::as_const(m_tableViews))
         if (table != target && table->selectedRow() != -1)
             table->deselectAll();
@@ -519,6 +514,17 @@ void LCColumnTableView::markCellForRedisplay(int tableIndex, int row)
         cell->QWidget::update();
 }
 
+void LCColumnTableView::rememberSelection(LCIndividualColumnTableView *table, int row,
+                                          const std::shared_ptr<LCiTunesArtist> &artist)
+{
+    m_selectedArtist = artist;
+    m_selectedRow = row;
+    m_selectedCol = m_tableViews.indexOf(table);
+    m_selectedTableView = table;
+    m_selectedTableViewRowRect = table->rectOfRow(row);
+    m_selectedArtistRect = m_selectedTableViewRowRect.translated(table->pos());
+}
+
 void LCColumnTableView::noteLastSelected(LCIndividualColumnTableView *table)
 {
     markCellForRedisplay(int(m_tableViews.indexOf(table)), table->selectedRow());
@@ -545,12 +551,7 @@ void LCColumnTableView::tableViewSelectionDidChange(LCIndividualColumnTableView 
     if (!artist || artist == m_selectedArtist)
         return;
     m_selectingArtistTime = now();
-    m_selectedArtist = artist;
-    m_selectedRow = row;
-    m_selectedCol = m_tableViews.indexOf(table);
-    m_selectedTableView = table;
-    m_selectedTableViewRowRect = table->rectOfRow(row);
-    m_selectedArtistRect = m_selectedTableViewRowRect.translated(table->pos());
+    rememberSelection(table, row, artist);
     noteLastSelected(table);
 
     // A selection made by typing or by the arrow keys opens when the typing stops (the

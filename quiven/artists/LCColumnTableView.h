@@ -234,6 +234,9 @@ public:
 private:
     void tileAll();
     void markCellForRedisplay(int tableIndex, int row);
+    // The selected artist and where its cell stands, kept for the panes and the keys.
+    void rememberSelection(LCIndividualColumnTableView *table, int row,
+                           const std::shared_ptr<LCiTunesArtist> &artist);
     void noteLastSelected(LCIndividualColumnTableView *table);
 
     Hooks m_hooks;
