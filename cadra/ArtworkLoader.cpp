@@ -415,7 +415,7 @@ void ArtworkLoader::setArtistsOnScreen(const LCiTunesArtistList &artists)
     m_artistsOnScreen = artists;
     updatePinsLocked();
     for (const auto &artist : artists) {
-        for (const auto &album : artist->albums())
+        for (const auto albumList = artist->albums(); const auto &album : albumList)
             m_memory.touch(album.get());
     }
 }
@@ -427,7 +427,7 @@ void ArtworkLoader::updatePinsLocked()
         pinned.insert(album.get());
     // An artist row shows the artist's covers, so all of its albums count as on screen.
     for (const auto &artist : std::as_const(m_artistsOnScreen)) {
-        for (const auto &album : artist->albums())
+        for (const auto albumList = artist->albums(); const auto &album : albumList)
             pinned.insert(album.get());
     }
     m_memory.setPinned(std::move(pinned));

@@ -1,13 +1,12 @@
 #include "ItemArena.h"
 
+#include "cadra/HugeMemory.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace cadra {
 
@@ -15,14 +14,10 @@ namespace {
 
 // Blocks start small (a test library of ten songs takes one small block) and double up to
 // a size the allocator hands straight back to the system when the library goes.
-// Bytes of full-size blocks mapped now, in every arena: malloc's statistics do not see them.
-std::atomic<std::size_t> s_mappedBytes { 0 };
-
 constexpr std::size_t kFirstBlockBytes = std::size_t(16) << 10;
 constexpr std::size_t kMaxBlockBytes = std::size_t(2) << 20;
-// Full-size blocks are aligned to a huge page and offered to the kernel as one: a fresh
-// page is a fault, and at 4 KiB a page the faults of a large library cost more than
-// copying its strings.
+// Full-size blocks are mapped on their own, in huge pages: a fresh page is a fault, and at
+// 4 KiB a page the faults of a large library cost more than copying its strings.
 constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
 constexpr std::size_t alignUp(std::size_t n)
@@ -37,31 +32,15 @@ std::size_t entryBytes(std::size_t stringBytes)
     return alignUp(sizeof(ITLibMediaItem) + stringBytes);
 }
 
-// Memory for a block. A full-size block is mapped on its own, aligned to a huge page and
-// offered to the kernel as one; smaller ones come from the heap.
+// Memory for a block. A full-size block is mapped on its own; smaller ones come from the
+// heap.
 void *blockMemory(std::size_t size)
 {
-    if (size % kHugePageBytes != 0) {
-        void *memory = std::malloc(size);
-        if (!memory)
-            throw std::bad_alloc();
-        return memory;
-    }
-    // Map one huge page more than needed and give back the unaligned head and tail.
-    const std::size_t mapped = size + kHugePageBytes;
-    void *raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    if (size % kHugePageBytes == 0)
+        return mapHugeMemory(size);
+    void *memory = std::malloc(size);
+    if (!memory)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    const std::uintptr_t end = start + mapped;
-    if (end > aligned + size)
-        munmap(reinterpret_cast<void *>(aligned + size), end - (aligned + size));
-    void *memory = reinterpret_cast<void *>(aligned);
-    madvise(memory, size, MADV_HUGEPAGE);
-    s_mappedBytes += size;
     return memory;
 }
 
@@ -70,8 +49,7 @@ void *blockMemory(std::size_t size)
 void ItemArena::Free::operator()(std::byte *bytes) const
 {
     if (mapped) {
-        munmap(bytes, size);
-        s_mappedBytes -= size;
+        unmapHugeMemory(bytes, size);
     } else {
         std::free(bytes);
     }
@@ -79,7 +57,7 @@ void ItemArena::Free::operator()(std::byte *bytes) const
 
 std::size_t ItemArena::mappedBytes()
 {
-    return s_mappedBytes.load();
+    return hugeMemoryBytes();
 }
 
 std::shared_ptr<ItemArena> ItemArena::create()
@@ -115,8 +93,7 @@ void ItemArena::shrinkToFit()
         kPageBytes, (block.used + kPageBytes - 1) / kPageBytes * kPageBytes);
     if (keep >= block.size)
         return;
-    munmap(block.bytes.get() + keep, block.size - keep);
-    s_mappedBytes -= block.size - keep;
+    unmapHugeMemory(block.bytes.get() + keep, block.size - keep);
     m_reserved -= block.size - keep;
     block.size = keep;
     free.size = keep;

@@ -24,7 +24,7 @@ std::uint64_t LCiTunesAlbum::playCount()
     if (cached != kPlayCountUnset)
         return cached;
     std::uint64_t sum = 0;
-    for (const auto &track : tracks()) {
+    for (const auto trackList = tracks(); const auto &track : trackList) {
         if (track && track->itTrack())
             sum += track->itTrack()->playCount();
     }
@@ -196,7 +196,7 @@ void LCiTunesAlbum::registerTrackPersistentIDs(LCiTunesPlaylist &library)
 
 std::shared_ptr<LCiTunesTrack> LCiTunesAlbum::trackWithTitle(const QString &title) const
 {
-    for (const auto &track : tracks()) {
+    for (const auto trackList = tracks(); const auto &track : trackList) {
         if (track && likeMatch(track->title(), title))
             return track;
     }

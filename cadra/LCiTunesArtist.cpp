@@ -15,21 +15,28 @@ using cadra::detail::fieldLock;
 
 namespace {
 
-// Track records made in one allocation. Records of one artist are made together and live
-// as long as its albums; a record handed out keeps the whole block.
+// Track records made together. Records of one artist are made together and live as long
+// as its albums; a record handed out keeps the whole block. The memory comes from the load's
+// store when there is one, else from an allocation of the block's own.
 class TrackBlock final {
 public:
-    explicit TrackBlock(std::size_t capacity)
-        : m_tracks(static_cast<LCiTunesTrack *>(
-            ::operator new(std::max<std::size_t>(capacity, 1) * sizeof(LCiTunesTrack))))
+    TrackBlock(std::size_t capacity, std::shared_ptr<LCTrackStore> store)
+        : m_store(store && capacity > 0 ? std::move(store) : nullptr)
+        , m_tracks(m_store ? m_store->take(capacity) : nullptr)
         , m_capacity(capacity)
     {
+        if (!m_tracks) {
+            m_store.reset();
+            m_tracks = static_cast<LCiTunesTrack *>(
+                ::operator new(std::max<std::size_t>(capacity, 1) * sizeof(LCiTunesTrack)));
+        }
     }
     ~TrackBlock()
     {
         for (std::size_t i = 0; i < m_size; ++i)
             m_tracks[i].~LCiTunesTrack();
-        ::operator delete(m_tracks);
+        if (!m_store)
+            ::operator delete(m_tracks);
     }
     TrackBlock(const TrackBlock &) = delete;
     TrackBlock &operator=(const TrackBlock &) = delete;
@@ -46,6 +53,7 @@ public:
     }
 
 private:
+    std::shared_ptr<LCTrackStore> m_store;
     LCiTunesTrack *m_tracks;
     std::size_t m_capacity;
     std::size_t m_size = 0;
@@ -63,47 +71,93 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     }
 
     // A sorted copy: album title descending (a missing title counts as empty), then disc,
-    // then track number. The keys are read once per item; equal items keep their order.
+    // then track number; equal items keep their order. Items of one album share its title,
+    // so the titles are ranked once, among the artist's few albums, and the items are
+    // sorted on numbers alone.
     const ITLibMediaItemList items = tracks();
+    std::vector<const QString *> titles;
+    titles.reserve(size_t(items.size()));
+    for (const auto &item : items) {
+        const QString *title = &item->albumTitle();
+        if (titles.empty() || titles.back() != title)
+            titles.push_back(title);
+    }
+    std::sort(titles.begin(), titles.end());
+    titles.erase(std::unique(titles.begin(), titles.end()), titles.end());
+    std::vector<const QString *> byTitle = titles;
+    std::stable_sort(byTitle.begin(), byTitle.end(), [](const QString *a, const QString *b) {
+        return QString::compare(*a, *b, Qt::CaseSensitive) > 0;
+    });
+    // Equal titles of different albums (another folder, another disc) share a rank: albums
+    // are formed by exact title, 'Live' and 'live' being two.
+    std::vector<unsigned> rankOfTitle(titles.size());
+    {
+        unsigned rank = 0;
+        for (std::size_t j = 0; j < byTitle.size(); ++j) {
+            if (j > 0 && *byTitle[j] != *byTitle[j - 1])
+                ++rank;
+            const auto at = std::lower_bound(titles.begin(), titles.end(), byTitle[j]);
+            rankOfTitle[size_t(at - titles.begin())] = rank;
+        }
+    }
     struct Key {
-        const QString *albumTitle;
+        unsigned album;
         unsigned disc;
         unsigned track;
-        qsizetype index;
+        unsigned index;
     };
     std::vector<Key> keys;
     keys.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const auto &item = items[i];
-        keys.push_back({ &item->albumTitle(), item->discNumber(), item->trackNumber(), i });
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        if (a.albumTitle != b.albumTitle) {
-            const int c = QString::compare(*a.albumTitle, *b.albumTitle, Qt::CaseSensitive);
-            if (c != 0)
-                return c > 0;
+    {
+        const QString *lastTitle = nullptr;
+        unsigned lastRank = 0;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const auto &item = items[i];
+            const QString *title = &item->albumTitle();
+            if (title != lastTitle) {
+                lastTitle = title;
+                lastRank = rankOfTitle[size_t(std::lower_bound(titles.begin(), titles.end(), title)
+                                              - titles.begin())];
+            }
+            keys.push_back({ lastRank, item->discNumber(), item->trackNumber(), unsigned(i) });
         }
+    }
+    // The index last: the order of equal items is their order in the list.
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.album != b.album)
+            return a.album < b.album;
         if (a.disc != b.disc)
             return a.disc < b.disc;
-        return a.track < b.track;
+        if (a.track != b.track)
+            return a.track < b.track;
+        return a.index < b.index;
     });
 
     const auto self = shared_from_this();
+    std::shared_ptr<LCiTunesPlaylist> owner = library();
+    if (!owner)
+        owner = LCiTunesPlaylist::sharediTunes();
     // Every track record of the artist in one block, sharing one reference count: a track
     // record per item is the model's largest count of objects after the items themselves.
-    const auto block = std::make_shared<TrackBlock>(std::size_t(items.size()));
+    const auto block = std::make_shared<TrackBlock>(std::size_t(items.size()), owner->trackStore());
+    // The records enter the library's map as one batch: the block keeps them all.
+    LCTrackMap::Batch registered { block, {} };
+    registered.entries.reserve(size_t(items.size()));
+    auto make = [&](const std::shared_ptr<const ITLibMediaItem> &item,
+                    const std::shared_ptr<LCiTunesAlbum> &album) {
+        auto track = block->make(block, item, album);
+        registered.entries.push_back({ item->persistentID(), track.get() });
+        return track;
+    };
     LCiTunesAlbumList built;
-    LCiTunesTrackList registered;
-    registered.reserve(items.size());
     ITLibMediaItemList loose;
     std::shared_ptr<LCiTunesAlbum> current;
-    QString currentTitle;
+    unsigned currentAlbum = 0;
     LCiTunesTrackList currentTracks;
     auto closeAlbum = [&] {
         if (!current || currentTracks.isEmpty())
             return;
         current->setItAlbum(currentTracks.first()->itTrack()->album());
-        registered.append(currentTracks);
         current->setTracks(std::move(currentTracks));
         built.append(current);
         currentTracks = {};
@@ -112,27 +166,25 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     // is made so that its list is made at its size once.
     auto runLength = [&](std::size_t from) {
         std::size_t to = from + 1;
-        while (to < keys.size() && *keys[to].albumTitle == *keys[from].albumTitle)
+        while (to < keys.size() && keys[to].album == keys[from].album)
             ++to;
         return qsizetype(to - from);
     };
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const Key &key = keys[k];
         const auto &item = items[key.index];
-        const QString &albumTitle = *key.albumTitle;
-        // Albums are formed by exact title: 'Live' and 'live' are two albums.
-        if (current && albumTitle == currentTitle) {
-            currentTracks.append(block->make(block, item, current));
-        } else if (albumTitle.isEmpty()) {
+        if (current && key.album == currentAlbum) {
+            currentTracks.append(make(item, current));
+        } else if (item->albumTitle().isEmpty()) {
             loose.append(item); // still one of the artist's tracks, but on no album
         } else {
             closeAlbum();
             current = std::make_shared<LCiTunesAlbum>();
-            current->setTitle(albumTitle);
+            current->setTitle(item->albumTitle());
             current->setArtist(self);
-            currentTitle = albumTitle;
+            currentAlbum = key.album;
             currentTracks.reserve(runLength(k));
-            currentTracks.append(block->make(block, item, current));
+            currentTracks.append(make(item, current));
         }
     }
     closeAlbum();
@@ -145,16 +197,12 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         current->setLooseTracks(true);
         currentTracks.reserve(loose.size());
         for (const auto &item : std::as_const(loose))
-            currentTracks.append(block->make(block, item, current));
+            currentTracks.append(make(item, current));
         closeAlbum();
     }
     // One visit to the library's map for the whole artist, not one per album.
-    if (!registered.isEmpty()) {
-        std::shared_ptr<LCiTunesPlaylist> owner = library();
-        if (!owner)
-            owner = LCiTunesPlaylist::sharediTunes();
+    if (!registered.entries.empty())
         owner->registerTracks(std::move(registered));
-    }
 
     {
         std::lock_guard lock(fieldLock(this));
@@ -305,7 +353,7 @@ void LCiTunesArtist::setLibrary(const std::shared_ptr<LCiTunesPlaylist> &library
 
 std::shared_ptr<LCiTunesAlbum> LCiTunesArtist::albumWithTitle(const QString &title)
 {
-    for (const auto &album : albums()) {
+    for (const auto albumList = albums(); const auto &album : albumList) {
         if (likeMatch(album->title(), title))
             return album;
     }

@@ -111,7 +111,7 @@ LCiTunesPlaylist::albumsTab_albumImages_loadOperationQueue() const
 
 void LCiTunesPlaylist::loadImagesForArtists()
 {
-    for (const auto &artist : artists())
+    for (const auto artistList = artists(); const auto &artist : artistList)
         loadImagesFor_artist(artist, 1);
 }
 
@@ -305,7 +305,7 @@ void LCiTunesPlaylist::onScreenChanged(const platform::Notification &notificatio
         // Covers of these artists that were dropped to save memory come back first.
         QList<std::pair<std::shared_ptr<LCiTunesArtist>, std::shared_ptr<LCiTunesAlbum>>> back;
         for (const auto &artist : onScreen) {
-            for (const auto &album : artist->albums()) {
+            for (const auto albumList = artist->albums(); const auto &album : albumList) {
                 if (loader.wasDropped(*album) && !album->hasArt() && !album->loadOperation())
                     back.append({ artist, album });
             }
@@ -318,7 +318,8 @@ void LCiTunesPlaylist::onScreenChanged(const platform::Notification &notificatio
         if (!queue)
             return;
         for (const auto &artist : onScreen) {
-            for (const auto &operation : artist->loadOperations()) {
+            for (const auto operationList = artist->loadOperations();
+                 const auto &operation : operationList) {
                 operation->setQueuePriority(QueuePriority::VeryHigh);
                 collected.insert(operation.get());
             }
@@ -349,7 +350,7 @@ void LCiTunesPlaylist::onScreenChanged(const platform::Notification &notificatio
     }
     if (!queue)
         return;
-    for (const auto &operation : queue->operations()) {
+    for (const auto operationList = queue->operations(); const auto &operation : operationList) {
         if (!collected.count(operation.get()))
             operation->setQueuePriority(QueuePriority::Normal);
     }

@@ -96,7 +96,7 @@ std::shared_ptr<PlayerPlaylist> LCiTunesPlaylist::applescriptITunesPlaylist()
     if (!library)
         return nullptr; // a later call looks again
     qCDebug(lcLibraryPlayer, "iTunesSource %s", qUtf8Printable(library->name()));
-    for (const auto &playlist : library->playlists()) {
+    for (const auto playlistList = library->playlists(); const auto &playlist : playlistList) {
         if (playlist->specialKind() == cadra::mpd::kPlaylistSpecialKindMusic) {
             std::lock_guard lock(s_playlistMutex);
             s_playlist = playlist;

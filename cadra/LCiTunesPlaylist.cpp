@@ -15,6 +15,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <bit>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -303,7 +304,8 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
 
     std::shared_ptr<const ITLibPlaylist> music;
     if (library) {
-        for (const auto &playlist : library->allPlaylists()) {
+        for (const auto playlistList = library->allPlaylists();
+             const auto &playlist : playlistList) {
             if (playlist->distinguishedKind() == ITLibDistinguishedPlaylistKindMusic) {
                 music = playlist;
                 break;
@@ -423,6 +425,13 @@ void LCiTunesPlaylist::sortTracksByArtist()
         rank[size_t(order[j])] = tie ? rank[size_t(order[j - 1])] : int(j);
     }
 
+    // A list in order already (a library from the index) is kept, not copied.
+    bool inOrder = true;
+    for (size_t i = 1; i < n && inOrder; ++i)
+        inOrder = rank[size_t(keyOfItem[i - 1])] <= rank[size_t(keyOfItem[i])];
+    if (inOrder)
+        return;
+
     // A counting sort on the ranks: stable and linear in the number of items.
     std::vector<size_t> start(keys.size() + 1, 0);
     for (size_t i = 0; i < n; ++i)
@@ -432,12 +441,6 @@ void LCiTunesPlaylist::sortTracksByArtist()
     for (size_t i = 0; i < n; ++i)
         sortedIndex[start[size_t(rank[size_t(keyOfItem[i])])]++] = qsizetype(i);
 
-    // A list in order already (a library from the index) is kept, not copied.
-    bool inOrder = true;
-    for (size_t i = 0; i < n && inOrder; ++i)
-        inOrder = sortedIndex[i] == qsizetype(i);
-    if (inOrder)
-        return;
     ITLibMediaItemList sorted;
     sorted.reserve(items.size());
     for (const qsizetype i : sortedIndex)
@@ -451,57 +454,75 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     const ArtistFactory factory = artistClass();
     const auto self = shared_from_this();
 
-    LCiTunesArtistList kept = artists();
-    std::shared_ptr<LCiTunesArtist> current;
-    QString currentLower;
-    ITLibMediaItemList currentTracks;
     // Items of one artist arrive together; the lower-case form is computed again only when
-    // the artist object changes.
-    const ITLibArtist *lastArtist = nullptr;
-    bool lastMatched = false;
-
-    // An artist counts when it has at least 6 items: the library is made of full albums.
-    auto closeArtist = [&] {
-        if (current && currentTracks.size() >= 6) {
-            currentTracks.squeeze(); // kept as long as the artist: no room to grow
-            current->setTracks(currentTracks);
-            kept.append(current);
-        }
+    // the artist object changes. The runs are found first, so that each artist's list is
+    // made once at its size.
+    struct Run {
+        qsizetype first = 0;
+        qsizetype count = 0;
     };
-    for (const auto &item : items) {
-        const ITLibArtist *artist = &item->artistRef();
-        const QString &name = artist->name();
-        bool sameArtist = false;
-        if (current) {
-            if (artist != lastArtist) {
-                lastArtist = artist;
-                lastMatched = name.toLower() == currentLower;
+    std::vector<Run> runs;
+    {
+        QString currentLower;
+        const ITLibArtist *lastArtist = nullptr;
+        bool lastMatched = false;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const ITLibArtist *artist = &items[i]->artistRef();
+            const QString &name = artist->name();
+            bool sameArtist = false;
+            if (!runs.empty()) {
+                if (artist != lastArtist) {
+                    lastArtist = artist;
+                    lastMatched = name.toLower() == currentLower;
+                }
+                sameArtist = lastMatched;
             }
-            sameArtist = lastMatched;
-        }
-        if (sameArtist) {
-            currentTracks.append(item);
-        } else if (name.isEmpty()) {
-            continue; // in `tracks`, but on no artist; the current artist goes on
-        } else {
-            closeArtist();
-            current = factory();
-            current->setItArtist(item->artist());
-            current->setName(name);
-            current->setImages({});
-            current->setLoadOperations({});
-            current->setTracks({});
-            current->setLibrary(self);
-            currentLower = name.toLower();
-            currentTracks = {};
-            currentTracks.append(item);
-            lastArtist = artist;
-            lastMatched = true;
+            if (sameArtist) {
+                ++runs.back().count;
+            } else if (!name.isEmpty()) {
+                runs.push_back({ i, 1 });
+                currentLower = name.toLower();
+                lastArtist = artist;
+                lastMatched = true;
+            }
+            // An item without an artist name is in `tracks`, but on no artist; the current
+            // artist goes on after it.
         }
     }
-    closeArtist();
+
+    LCiTunesArtistList kept = artists();
+    kept.reserve(kept.size() + qsizetype(runs.size()));
+    for (const Run &run : runs) {
+        // An artist counts when it has at least 6 items: the library is made of full albums.
+        if (run.count < 6)
+            continue;
+        const auto &first = items[run.first];
+        ITLibMediaItemList runTracks;
+        runTracks.reserve(run.count);
+        for (qsizetype i = run.first; runTracks.size() < run.count; ++i) {
+            if (!items[i]->artistRef().name().isEmpty())
+                runTracks.append(items[i]);
+        }
+        auto artist = factory();
+        artist->setItArtist(first->artist());
+        artist->setName(first->artistRef().name());
+        artist->setImages({});
+        artist->setLoadOperations({});
+        artist->setTracks(runTracks);
+        artist->setLibrary(self);
+        kept.append(std::move(artist));
+    }
     setArtists(kept);
 
+    // The records of every artist's tracks in one mapping: a block each would be as many
+    // allocations, and a page fault for every 4 KiB of them.
+    std::size_t records = 0;
+    for (const Run &run : runs)
+        records += run.count >= 6 ? std::size_t(run.count) : 0;
+    if (records * sizeof(LCiTunesTrack) >= std::size_t(1) << 20) {
+        std::lock_guard lock(fieldLock(this));
+        m_trackStore = std::make_shared<LCTrackStore>(records);
+    }
     // Every artist's albums are made now, for the Albums view. Artists do not share
     // albums, so two threads make them, each taking the next artist not yet taken; the
     // lists are then joined in artist order.
@@ -521,6 +542,11 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         if (helper.joinable())
             helper.join();
     }
+    {
+        // Albums made later make their records apart; the records made stay in the store.
+        std::lock_guard lock(fieldLock(this));
+        m_trackStore.reset();
+    }
     LCiTunesAlbumList allAlbums = albums();
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());
@@ -533,7 +559,7 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
 std::shared_ptr<LCiTunesAlbum>
 LCiTunesPlaylist::find_album_withITLibAlbum(const ITLibAlbum &album) const
 {
-    for (const auto &candidate : albums()) {
+    for (const auto candidateList = albums(); const auto &candidate : candidateList) {
         const auto itAlbum = candidate->itAlbum();
         if (itAlbum && itAlbum->title() == album.title())
             return candidate;
@@ -549,7 +575,7 @@ bool LCiTunesPlaylist::checkForDuplicates(const std::shared_ptr<LCiTunesAlbum> &
     if (!artist)
         return false;
     const auto mine = album->dataImage();
-    for (const auto &other : artist->albums()) {
+    for (const auto otherList = artist->albums(); const auto &other : otherList) {
         if (other == album || !other->hasArt())
             continue;
         if (mine && mine->duplicate(*other->dataImage()))
@@ -558,42 +584,100 @@ bool LCiTunesPlaylist::checkForDuplicates(const std::shared_ptr<LCiTunesAlbum> &
     return false;
 }
 
-void LCiTunesPlaylist::registerTracks(LCiTunesTrackList tracks)
+void LCiTunesPlaylist::registerTracks(const LCiTunesTrackList &tracks)
 {
+    auto batches = LCTrackMap::batchesOf(tracks);
     std::lock_guard lock(fieldLock(this));
-    // Moved, not copied: a copy of a track costs two changes of its reference count, and a
-    // load registers every track of the library.
-    if (m_tracksToRegister.isEmpty())
-        m_tracksToRegister = std::move(tracks);
-    else
-        m_tracksToRegister.append(std::move(tracks));
+    for (auto &batch : batches)
+        m_tracksToRegister.push_back(std::move(batch));
 }
 
-void LCTrackMap::sortEntriesStably(std::vector<Entry> &entries)
+std::shared_ptr<LCTrackStore> LCiTunesPlaylist::trackStore() const
 {
-    if (entries.size() < 1024) {
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-            return a.persistentID < b.persistentID;
-        });
+    std::lock_guard lock(fieldLock(this));
+    return m_trackStore;
+}
+
+LCTrackStore::LCTrackStore(std::size_t capacity)
+    : m_tracks(static_cast<LCiTunesTrack *>(
+        cadra::mapHugeMemory(std::max<std::size_t>(capacity, 1) * sizeof(LCiTunesTrack))))
+    , m_capacity(capacity)
+{
+}
+
+LCTrackStore::~LCTrackStore()
+{
+    // The records themselves were ended by the blocks that made them.
+    cadra::unmapHugeMemory(m_tracks, std::max<std::size_t>(m_capacity, 1) * sizeof(LCiTunesTrack));
+}
+
+LCiTunesTrack *LCTrackStore::take(std::size_t count)
+{
+    const std::size_t at = m_used.fetch_add(count);
+    if (at > m_capacity || count > m_capacity - at)
+        return nullptr;
+    return m_tracks + at;
+}
+
+void LCiTunesPlaylist::registerTracks(LCTrackMap::Batch batch)
+{
+    if (batch.entries.empty())
         return;
+    std::lock_guard lock(fieldLock(this));
+    m_tracksToRegister.push_back(std::move(batch));
+}
+
+cadra::BulkArray<LCTrackMap::Entry> LCTrackMap::sortedEntries(const std::vector<Batch> &batches)
+{
+    std::size_t n = 0;
+    for (const Batch &batch : batches)
+        n += batch.entries.size();
+    cadra::BulkArray<Entry> sorted(n);
+    const auto byIdentifier
+        = [](const Entry &a, const Entry &b) { return a.persistentID < b.persistentID; };
+    if (n < 1024) {
+        Entry *at = sorted.begin();
+        for (const Batch &batch : batches)
+            at = std::copy(batch.entries.begin(), batch.entries.end(), at);
+        std::stable_sort(sorted.begin(), sorted.end(), byIdentifier);
+        return sorted;
     }
-    // A load enters every track of the library at once: a radix sort on the identifier,
-    // 11 bits a pass, is stable and linear, where a comparison sort is neither.
-    constexpr int kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
-    std::vector<Entry> other(entries.size());
-    std::vector<std::size_t> start(kBuckets);
-    for (int shift = 0; shift < 64; shift += kBits) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const Entry &entry : entries)
-            ++start[(entry.persistentID >> shift) & (kBuckets - 1)];
-        if (std::count(start.begin(), start.end(), entries.size()) == 1)
-            continue; // every entry in one bucket: this pass changes nothing
-        std::exclusive_scan(start.begin(), start.end(), start.begin(), std::size_t(0));
-        for (const Entry &entry : entries)
-            other[start[(entry.persistentID >> shift) & (kBuckets - 1)]++] = entry;
-        entries.swap(other);
+    // A load enters every track of the library at once. Identifiers are hashes, spread
+    // evenly: one counting pass on their top bits puts a few entries in each bucket,
+    // straight from the batches into place, and each bucket is then put in order by itself.
+    // Stable throughout, linear, and no second array of the whole size; the counts are kept
+    // small, at about eight entries a bucket.
+    const int bits = std::clamp(int(std::bit_width(n)) - 3, 8, 16);
+    const int shift = 64 - bits;
+    std::vector<std::uint32_t> start((std::size_t(1) << bits) + 1, 0);
+    for (const Batch &batch : batches) {
+        for (const Entry &entry : batch.entries)
+            ++start[(entry.persistentID >> shift) + 1];
     }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (const Batch &batch : batches) {
+            for (const Entry &entry : batch.entries)
+                sorted[next[entry.persistentID >> shift]++] = entry;
+        }
+    }
+    for (std::size_t bucket = 0; bucket + 1 < start.size(); ++bucket) {
+        Entry *const first = sorted.begin() + start[bucket];
+        Entry *const last = sorted.begin() + start[bucket + 1];
+        if (last - first > 32) {
+            std::stable_sort(first, last, byIdentifier); // identifiers not spread evenly
+            continue;
+        }
+        for (Entry *i = first + 1; i < last; ++i) { // stable: moves past larger ones only
+            const Entry entry = *i;
+            Entry *j = i;
+            for (; j > first && (j - 1)->persistentID > entry.persistentID; --j)
+                *j = *(j - 1);
+            *j = entry;
+        }
+    }
+    return sorted;
 }
 
 std::shared_ptr<LCiTunesTrack> LCTrackMap::value(std::uint64_t persistentID) const
@@ -632,59 +716,90 @@ QList<std::uint64_t> LCTrackMap::keys() const
 
 void LCTrackMap::insert(std::uint64_t persistentID, std::shared_ptr<LCiTunesTrack> track)
 {
-    auto data = m_data ? std::make_shared<Data>(*m_data) : std::make_shared<Data>();
-    auto &entries = data->entries;
-    const auto at = std::lower_bound(
-        entries.begin(), entries.end(), persistentID,
-        [](const Entry &entry, std::uint64_t id) { return entry.persistentID < id; });
-    if (at != entries.end() && at->persistentID == persistentID)
-        at->track = track.get();
-    else
-        entries.insert(at, Entry { persistentID, track.get() });
+    const Entry *old = m_data ? m_data->entries.begin() : nullptr;
+    const Entry *oldEnd = m_data ? m_data->entries.end() : nullptr;
+    const Entry *at
+        = std::lower_bound(old, oldEnd, persistentID, [](const Entry &entry, std::uint64_t id) {
+              return entry.persistentID < id;
+          });
+    const bool replaces = at != oldEnd && at->persistentID == persistentID;
+    auto data = std::make_shared<Data>();
+    if (m_data)
+        data->owners = m_data->owners;
+    data->entries = cadra::BulkArray<Entry>(std::size_t(oldEnd - old) + (replaces ? 0 : 1));
+    Entry *out = std::copy(old, at, data->entries.begin());
+    *out++ = Entry { persistentID, track.get() };
+    std::copy(replaces ? at + 1 : at, oldEnd, out);
     if (track)
         data->owners.push_back(std::move(track));
     m_data = std::move(data);
 }
 
-LCTrackMap LCTrackMap::merged(const LCiTunesTrackList &tracks) const
+std::vector<LCTrackMap::Batch> LCTrackMap::batchesOf(const LCiTunesTrackList &tracks)
 {
-    std::vector<Entry> added;
-    added.reserve(size_t(tracks.size()));
-    auto data = std::make_shared<Data>();
-    if (m_data)
-        data->owners = m_data->owners;
-    const std::size_t oldOwners = data->owners.size();
+    std::vector<Batch> batches;
     for (const auto &track : tracks) {
         if (!track || !track->itTrack())
             continue;
-        added.push_back(Entry { track->itTrack()->persistentID(), track.get() });
         // Tracks made in one block share its count: one owner for all of them.
-        const bool sameOwner = data->owners.size() > oldOwners
-            && !data->owners.back().owner_before(track) && !track.owner_before(data->owners.back());
+        const bool sameOwner = !batches.empty() && !batches.back().owner.owner_before(track)
+            && !track.owner_before(batches.back().owner);
         if (!sameOwner)
-            data->owners.push_back(track);
+            batches.push_back(Batch { track, {} });
+        batches.back().entries.push_back(Entry { track->itTrack()->persistentID(), track.get() });
     }
+    return batches;
+}
+
+LCTrackMap LCTrackMap::merged(const LCiTunesTrackList &tracks) const
+{
+    return merged(batchesOf(tracks));
+}
+
+LCTrackMap LCTrackMap::merged(const std::vector<Batch> &batches) const
+{
+    cadra::BulkArray<Entry> added = sortedEntries(batches);
     if (added.empty())
         return *this;
-    // Stable: of equal identifiers the last entered stays, as with one insertion each.
-    sortEntriesStably(added);
-    auto &entries = data->entries;
-    entries.reserve(size_t(size()) + added.size());
-    const std::vector<Entry> none;
-    const std::vector<Entry> &old = m_data ? m_data->entries : none;
-    auto o = old.begin();
-    for (size_t i = 0; i < added.size(); ++i) {
-        if (i + 1 < added.size() && added[i + 1].persistentID == added[i].persistentID)
-            continue; // a later entry for the same identifier follows
-        const std::uint64_t id = added[i].persistentID;
-        while (o != old.end() && o->persistentID < id)
-            entries.push_back(*o++);
-        if (o != old.end() && o->persistentID == id)
-            ++o; // replaced
-        entries.push_back(added[i]);
+    auto data = std::make_shared<Data>();
+    if (m_data)
+        data->owners = m_data->owners;
+    data->owners.reserve(data->owners.size() + batches.size());
+    for (const Batch &batch : batches) {
+        if (!batch.entries.empty() && batch.owner)
+            data->owners.push_back(batch.owner);
     }
-    entries.insert(entries.end(), o, old.end());
-    data->owners.shrink_to_fit();
+    // Of equal identifiers the last entered stays, as with one insertion each.
+    const auto isReplaced = [&](std::size_t i) {
+        return i + 1 < added.size() && added[i + 1].persistentID == added[i].persistentID;
+    };
+    if (!m_data || m_data->entries.empty()) {
+        // The first batches of a load: the sorted entries become the map itself.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (!isReplaced(i))
+                added[kept++] = added[i];
+        }
+        added.truncate(kept);
+        data->entries = std::move(added);
+    } else {
+        const auto &old = m_data->entries;
+        data->entries = cadra::BulkArray<Entry>(old.size() + added.size());
+        Entry *out = data->entries.begin();
+        const Entry *o = old.begin();
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (isReplaced(i))
+                continue; // a later entry for the same identifier follows
+            const std::uint64_t id = added[i].persistentID;
+            while (o != old.end() && o->persistentID < id)
+                *out++ = *o++;
+            if (o != old.end() && o->persistentID == id)
+                ++o; // replaced
+            *out++ = added[i];
+        }
+        out = std::copy(o, old.end(), out);
+        data->entries.truncate(std::size_t(out - data->entries.begin()));
+    }
     LCTrackMap map;
     map.m_data = std::move(data);
     return map;
@@ -752,7 +867,7 @@ void LCiTunesPlaylist::setTracks(const ITLibMediaItemList &tracks)
 LCTrackMap LCiTunesPlaylist::ourTracksForPersistentIDs() const
 {
     std::lock_guard lock(fieldLock(this));
-    if (!m_tracksToRegister.isEmpty()) {
+    if (!m_tracksToRegister.empty()) {
         m_ourTracksForPersistentIDs = m_ourTracksForPersistentIDs.merged(m_tracksToRegister);
         m_tracksToRegister = {};
     }

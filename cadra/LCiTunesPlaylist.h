@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadra/ArtworkOptions.h"
+#include "cadra/HugeMemory.h"
 #include "cadra/LCiTunesAlbum.h"
 #include "cadra/LCiTunesArtist.h"
 #include "cadra/LCiTunesTrack.h"
@@ -63,19 +64,50 @@ public:
     // and any of them replaces this map's entry for the same identifier.
     [[nodiscard]] LCTrackMap merged(const LCiTunesTrackList &tracks) const;
 
-private:
     struct Entry {
         std::uint64_t persistentID;
         LCiTunesTrack *track;
     };
-    struct Data {
+    // Tracks made together and what keeps them alive: entered without a reference count
+    // changing hands per track.
+    struct Batch {
+        std::shared_ptr<const void> owner;
         std::vector<Entry> entries;
+    };
+    // The same for batches, entered in their order.
+    [[nodiscard]] LCTrackMap merged(const std::vector<Batch> &batches) const;
+    // The tracks as batches, one for each run of tracks with the same owner.
+    [[nodiscard]] static std::vector<Batch> batchesOf(const LCiTunesTrackList &tracks);
+
+private:
+    struct Data {
+        cadra::BulkArray<Entry> entries;
         // What keeps the entries' tracks alive; tracks made together share one owner.
         std::vector<std::shared_ptr<const void>> owners;
     };
     const Entry *find(std::uint64_t persistentID) const;
-    static void sortEntriesStably(std::vector<Entry> &entries);
+    // Every entry of the batches, ordered by identifier; equal identifiers keep the
+    // batches' order.
+    static cadra::BulkArray<Entry> sortedEntries(const std::vector<Batch> &batches);
     std::shared_ptr<const Data> m_data;
+};
+
+// Room for the track records of one load, in one mapping: while the library is grouped,
+// every artist takes its records from here rather than from an allocation of its own. The
+// store lives as long as any record in it.
+class LCTrackStore final {
+public:
+    explicit LCTrackStore(std::size_t capacity);
+    ~LCTrackStore();
+    LCTrackStore(const LCTrackStore &) = delete;
+    LCTrackStore &operator=(const LCTrackStore &) = delete;
+    // Room for `count` records, not yet made; null when the store has no more. Thread-safe.
+    [[nodiscard]] LCiTunesTrack *take(std::size_t count);
+
+private:
+    LCiTunesTrack *const m_tracks;
+    const std::size_t m_capacity;
+    std::atomic<std::size_t> m_used { 0 };
 };
 
 // How long each step of the last load took, in seconds.
@@ -158,7 +190,10 @@ public:
     void checkLibraryFileForNewAlbums() { }
 
     // Adds tracks to the persistent-identifier map (later entries replace earlier ones).
-    void registerTracks(LCiTunesTrackList tracks);
+    void registerTracks(const LCiTunesTrackList &tracks);
+    void registerTracks(LCTrackMap::Batch batch);
+    // Where the artists of the load under way take their track records; null outside one.
+    [[nodiscard]] std::shared_ptr<LCTrackStore> trackStore() const;
 
     [[nodiscard]] std::shared_ptr<cadra::mpd::PlayerPlaylist> iTunesPlaylist() const;
     [[nodiscard]] std::shared_ptr<const ITLibPlaylist> musicPlaylist() const;
@@ -319,7 +354,8 @@ private:
     // Registered tracks wait here and enter the map at its next reading: one merge for a
     // whole load rather than an insertion per track.
     mutable LCTrackMap m_ourTracksForPersistentIDs;
-    mutable LCiTunesTrackList m_tracksToRegister;
+    mutable std::vector<LCTrackMap::Batch> m_tracksToRegister;
+    std::shared_ptr<LCTrackStore> m_trackStore;
     LCiTunesDelegate *m_delegate = nullptr;
     ArtistFactory m_artistClass;
     ITLibMediaItemList m_tracks;

@@ -405,6 +405,7 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     const auto claimed = songCount();
     if (!claimed)
         return false;
+    m_claimedSongs = *claimed;
 
     QElapsedTimer clock;
     qint64 receiveNs = 0;
@@ -539,6 +540,15 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
                 page = std::move(hand.full.front());
                 hand.full.pop_front();
             }
+            if (items.isEmpty()) {
+                // The list at its final size from the start: growing it by doubling and
+                // trimming it at the end would write it three times over. A count no
+                // library reaches is not taken on trust.
+                constexpr qint64 kMostReserved = qint64(1) << 22;
+                const qint64 claimed = m_claimedSongs;
+                if (claimed > 0)
+                    items.reserve(qsizetype(std::min(claimed, kMostReserved)));
+            }
             clock.start();
             parser.parsePage(page, items);
             parseNs += clock.nsecsElapsed();
@@ -573,8 +583,10 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
         return std::nullopt;
     if (timings)
         timings->parse = double(parseNs) / 1e9;
-    // The list grew by doubling; it is kept for the program's life, so without the slack.
-    items.squeeze();
+    // The list is kept for the program's life: without slack, should it have grown past
+    // the count MPD gave.
+    if (items.capacity() - items.size() > items.size() / 16)
+        items.squeeze();
     return items;
 }
 

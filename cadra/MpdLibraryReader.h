@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QHash>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -100,6 +101,8 @@ private:
     QString m_musicDirectory;
     QString m_error; // the read's own error; empty when the connection's explains it
     qint64 m_databaseUpdate = 0;
+    // The song count MPD gave for the read under way; -1 when unknown.
+    std::atomic<qint64> m_claimedSongs { -1 };
     QHash<QByteArray, std::uint32_t> m_playCounts;
 };
 

@@ -199,6 +199,52 @@ TEST(TrackMap, ALoadSizedBatchKeepsTheLastEntryOfEachIdentifier)
     EXPECT_EQ(held->title(), title);
 }
 
+TEST(TrackMap, IdentifiersBunchedTogetherStillSortAndTheLastEntryWins)
+{
+    // Identifiers are hashes as a rule, but the map must not rely on it: here every one
+    // falls in the same few buckets of a load-sized batch.
+    testitems::Factory f;
+    const ITLibMediaItemList items = f.album(QStringLiteral("Band"), QStringLiteral("One"), 3);
+    const auto t0 = std::make_shared<LCiTunesTrack>(items[0]);
+    const auto t1 = std::make_shared<LCiTunesTrack>(items[1]);
+    const auto t2 = std::make_shared<LCiTunesTrack>(items[2]);
+    constexpr std::uint64_t kHigh = std::uint64_t(1) << 63;
+    std::vector<LCTrackMap::Batch> batches(3);
+    batches[0].owner = t0;
+    batches[1].owner = t1;
+    batches[2].owner = t2;
+    for (std::uint64_t id = 3000; id-- > 0;) // descending: the sort has work to do
+        batches[0].entries.push_back({ id, t0.get() });
+    for (std::uint64_t id = 0; id < 3000; id += 2)
+        batches[1].entries.push_back({ id, t1.get() });
+    batches[2].entries.push_back({ 5, t2.get() });
+    batches[2].entries.push_back({ kHigh + 7, t2.get() });
+
+    const LCTrackMap map = LCTrackMap().merged(batches);
+    ASSERT_EQ(map.size(), 3001);
+    const auto keys = map.keys();
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    for (std::uint64_t id = 0; id < 3000; ++id) {
+        const auto expected = id == 5 ? t2 : id % 2 == 0 ? t1 : t0;
+        ASSERT_EQ(map.value(id), expected) << id;
+    }
+    EXPECT_EQ(map.value(kHigh + 7), t2);
+    EXPECT_FALSE(map.contains(3000));
+
+    // A later batch over the map replaces only what it names; the map it came from stays.
+    std::vector<LCTrackMap::Batch> later(1);
+    later[0].owner = t2;
+    later[0].entries.push_back({ 1, t2.get() });
+    later[0].entries.push_back({ kHigh, t2.get() });
+    const LCTrackMap replaced = map.merged(later);
+    EXPECT_EQ(replaced.size(), 3002);
+    EXPECT_EQ(replaced.value(1), t2);
+    EXPECT_EQ(replaced.value(kHigh), t2);
+    EXPECT_EQ(replaced.value(2), t1);
+    EXPECT_EQ(map.value(1), t0);
+    EXPECT_FALSE(map.contains(kHigh));
+}
+
 TEST(ItemArena, ShrinkingGivesBackTheEndOfTheLastBlockAndItemsStayWhole)
 {
     const std::size_t mappedBefore = ItemArena::mappedBytes();

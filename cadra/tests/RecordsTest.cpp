@@ -194,7 +194,7 @@ TEST(AlbumLookups, TrackWithTitleAndPersistentIdRegistration)
 
     // A later entry for the same identifier replaces the earlier one.
     auto again = std::make_shared<LCiTunesTrack>(items[0], album);
-    a.library->registerTracks({ again });
+    a.library->registerTracks(LCiTunesTrackList { again });
     EXPECT_EQ(a.library->ourTracksForPersistentIDs().value(items[0]->persistentID()), again);
     EXPECT_EQ(a.library->ourTracksForPersistentIDs().size(), 2);
 }

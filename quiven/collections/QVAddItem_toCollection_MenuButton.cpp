@@ -46,7 +46,8 @@ void QVAddItem_toCollection_MenuButton::collectionMenu_willShow__populateMenus()
     const bool canAdd
         = !std::holds_alternative<std::monostate>(front_artistOrAlbum_item___fromWindPane());
     int tag = 0;
-    for (const auto &collection : collections->collections()) {
+    for (const auto collectionList = collections->collections();
+         const auto &collection : collectionList) {
         QAction *item = m_menu->addAction(collection->name());
         item->setData(tag);
         item->setEnabled(canAdd);

@@ -38,13 +38,13 @@ QVCollectionIndex::QVCollectionIndex(const LCiTunesPlaylist &library)
     albums.reserve(std::size_t(items));
     for (qsizetype a = 0; a < m_artistRecords.size(); ++a) {
         const auto &artist = m_artistRecords.at(a);
-        for (const auto &item : artist->tracks())
+        for (const auto itemList = artist->tracks(); const auto &item : itemList)
             if (item)
                 artists.emplace_back(item->persistentID(), std::uint32_t(a));
-        for (const auto &album : artist->albums()) {
+        for (const auto albumList = artist->albums(); const auto &album : albumList) {
             const auto position = std::uint32_t(m_albumRecords.size());
             m_albumRecords.append(album);
-            for (const auto &track : album->tracks())
+            for (const auto trackList = album->tracks(); const auto &track : trackList)
                 if (track && track->itTrack())
                     albums.emplace_back(track->itTrack()->persistentID(), position);
         }

@@ -970,7 +970,7 @@ void QVCollections_ViewController::load_collectionsItems_images()
     const auto collection = selected_collection();
     if (!collection)
         return;
-    for (const QVCollectionItem &item : collection->items()) {
+    for (const auto itemList = collection->items(); const QVCollectionItem &item : itemList) {
         const auto *album = std::get_if<std::shared_ptr<LCiTunesAlbum>>(&item);
         if (!album || !*album || (*album)->hasArt())
             continue;

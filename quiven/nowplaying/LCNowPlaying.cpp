@@ -233,7 +233,7 @@ LCNowPlaying::_nowPlayingTrackFromItunes(const QVariantMap *userInfo,
     // The texts come from the player's tags and are matched as patterns in memory: `*` and
     // `?` are wildcards, every other character stands for itself, and nothing is ever
     // assembled into a query.
-    for (const auto &candidate : m_library->artists()) {
+    for (const auto candidateList = m_library->artists(); const auto &candidate : candidateList) {
         const auto itArtist = candidate->itArtist();
         const QString artistName = itArtist ? itArtist->name() : candidate->name();
         if (!likeMatch(artistName, artist))

@@ -75,8 +75,8 @@ void LCRecordAlbumViewController::openRecordForDiagnostics(LCAppDelegate *app)
             if (!library)
                 return;
             std::shared_ptr<LCiTunesAlbum> found;
-            for (const auto &artist : library->artists()) {
-                for (const auto &album : artist->albums()) {
+            for (const auto artistList = library->artists(); const auto &artist : artistList) {
+                for (const auto albumList = artist->albums(); const auto &album : albumList) {
                     if (!found && (album->title() == wanted || artist->name() == wanted))
                         found = album;
                 }

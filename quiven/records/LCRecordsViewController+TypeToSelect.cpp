@@ -107,10 +107,10 @@ void LCRecordsViewController::prepareTypeToSelectKeys()
     m_typeToSelectKeyStore.clear();
     if (!m_library)
         return;
-    for (const auto &album : m_library->albums())
+    for (const auto albumList = m_library->albums(); const auto &album : albumList)
         if (album)
             (void)m_typeToSelectKeyStore.entryFor(album.get(), album->title());
-    for (const auto &artist : m_library->artists())
+    for (const auto artistList = m_library->artists(); const auto &artist : artistList)
         if (artist)
             (void)m_typeToSelectKeyStore.entryFor(artist.get(), artist->name());
 }

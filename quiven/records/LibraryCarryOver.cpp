@@ -35,7 +35,7 @@ public:
         if (!album)
             return nullptr;
         // A track that stayed names its album, whatever else was added to it or removed.
-        for (const auto &track : album->tracks()) {
+        for (const auto trackList = album->tracks(); const auto &track : trackList) {
             if (!track || !track->itTrack())
                 continue;
             if (const auto now = m_map.value(track->itTrack()->persistentID()))
@@ -68,7 +68,7 @@ std::shared_ptr<LCiTunesArtist> artistInLibrary(const std::shared_ptr<LCiTunesAr
 {
     if (!artist)
         return nullptr;
-    for (const auto &candidate : library.artists())
+    for (const auto candidateList = library.artists(); const auto &candidate : candidateList)
         if (candidate && candidate->name() == artist->name())
             return candidate;
     return nullptr;
@@ -90,7 +90,7 @@ LCiTunesAlbumList albumsCarriedOver(const LCiTunesAlbumList &order, const LCiTun
             carried.append(now);
         }
     }
-    for (const auto &album : library.albums())
+    for (const auto albumList = library.albums(); const auto &album : albumList)
         if (album && !placed.contains(album.get()))
             carried.append(album);
     return carried;
