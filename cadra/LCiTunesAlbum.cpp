@@ -11,8 +11,6 @@
 using cadra::detail::fieldLock;
 
 LCiTunesAlbum::LCiTunesAlbum()
-    : m_uuid(QUuid::createUuid())
-    , m_dataImage(std::make_shared<PFDataImage>())
 {
     // The shared no-image attributes are made when the album type is first used.
     (void)LCAlbumNoImageTextAttributes();
@@ -108,9 +106,21 @@ void LCiTunesAlbum::setTitle(const QString &title)
     m_title = title;
 }
 
+QUuid LCiTunesAlbum::UUID() const
+{
+    std::lock_guard lock(fieldLock(this));
+    if (m_uuid.isNull())
+        m_uuid = QUuid::createUuid();
+    return m_uuid;
+}
+
 std::shared_ptr<PFDataImage> LCiTunesAlbum::dataImage() const
 {
     std::lock_guard lock(fieldLock(this));
+    if (!m_dataImageMade) {
+        m_dataImage = std::make_shared<PFDataImage>();
+        m_dataImageMade = true;
+    }
     return m_dataImage;
 }
 
@@ -118,6 +128,7 @@ void LCiTunesAlbum::setDataImage(const std::shared_ptr<PFDataImage> &dataImage)
 {
     std::lock_guard lock(fieldLock(this));
     m_dataImage = dataImage;
+    m_dataImageMade = true;
 }
 
 LCiTunesTrackList LCiTunesAlbum::tracks() const
@@ -164,7 +175,12 @@ std::shared_ptr<LCiTunesTrack> LCiTunesAlbum::firstTrack() const
 
 bool LCiTunesAlbum::hasArt() const
 {
-    const auto image = dataImage();
+    std::shared_ptr<PFDataImage> image;
+    {
+        // Read without making the empty image: an album never given one has no art.
+        std::lock_guard lock(fieldLock(this));
+        image = m_dataImage;
+    }
     return image && !image->image().isNull();
 }
 

@@ -34,7 +34,8 @@ public:
     [[nodiscard]] double averagePlayCount();
     // The summed play count of the tracks; computed on the first call and kept.
     [[nodiscard]] std::uint64_t playCount();
-    [[nodiscard]] QUuid UUID() const { return m_uuid; }
+    // Made on first use: most albums of a large library are never asked.
+    [[nodiscard]] QUuid UUID() const;
     // The year of the first track, kept once it is known (0 is asked again next time).
     [[nodiscard]] std::int64_t releaseYear();
     void setReleaseYear(std::int64_t year);
@@ -93,12 +94,14 @@ public:
 private:
     std::atomic<double> m_averagePlayCount { -1.0 };
     std::atomic<std::uint64_t> m_playCount { kPlayCountUnset };
-    const QUuid m_uuid;
+    mutable QUuid m_uuid;
     std::atomic<std::int64_t> m_releaseYear { 0 };
     std::shared_ptr<const ITLibAlbum> m_itAlbum;
     std::weak_ptr<LCiTunesArtist> m_artist;
     QString m_title;
-    std::shared_ptr<PFDataImage> m_dataImage;
+    // An empty image is made at the first reading unless one was set before.
+    mutable std::shared_ptr<PFDataImage> m_dataImage;
+    mutable bool m_dataImageMade = false;
     LCiTunesTrackList m_tracks;
     std::shared_ptr<platform::Operation> m_loadOperation;
     QImage m_textArtImage;

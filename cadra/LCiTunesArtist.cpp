@@ -22,7 +22,9 @@ class TrackBlock final {
 public:
     TrackBlock(std::size_t capacity, std::shared_ptr<LCTrackStore> store)
         : m_store(store && capacity > 0 ? std::move(store) : nullptr)
-        , m_tracks(m_store ? m_store->take(capacity) : nullptr)
+        , m_tracks(m_store ? static_cast<LCiTunesTrack *>(
+                       m_store->take(capacity * sizeof(LCiTunesTrack), alignof(LCiTunesTrack)))
+                           : nullptr)
         , m_capacity(capacity)
     {
         if (!m_tracks) {
@@ -139,7 +141,12 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         owner = LCiTunesPlaylist::sharediTunes();
     // Every track record of the artist in one block, sharing one reference count: a track
     // record per item is the model's largest count of objects after the items themselves.
-    const auto block = std::make_shared<TrackBlock>(std::size_t(items.size()), owner->trackStore());
+    const auto store = owner->trackStore();
+    const auto block = std::make_shared<TrackBlock>(std::size_t(items.size()), store);
+    const auto makeAlbum = [&] {
+        return store ? std::allocate_shared<LCiTunesAlbum>(LCStoreAllocator<LCiTunesAlbum>(store))
+                     : std::make_shared<LCiTunesAlbum>();
+    };
     // The records enter the library's map as one batch: the block keeps them all.
     LCTrackMap::Batch registered { block, {} };
     registered.entries.reserve(size_t(items.size()));
@@ -179,7 +186,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
             loose.append(item); // still one of the artist's tracks, but on no album
         } else {
             closeAlbum();
-            current = std::make_shared<LCiTunesAlbum>();
+            current = makeAlbum();
             current->setTitle(item->albumTitle());
             current->setArtist(self);
             currentAlbum = key.album;
@@ -191,7 +198,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     // An artist whose tracks have no album title at all would open an empty albums pane:
     // its tracks become one record titled with its name, in disc and track order.
     if (built.isEmpty() && !loose.isEmpty()) {
-        current = std::make_shared<LCiTunesAlbum>();
+        current = makeAlbum();
         current->setTitle(name());
         current->setArtist(self);
         current->setLooseTracks(true);

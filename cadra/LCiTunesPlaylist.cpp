@@ -514,14 +514,30 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     }
     setArtists(kept);
 
-    // The records of every artist's tracks in one mapping: a block each would be as many
-    // allocations, and a page fault for every 4 KiB of them.
+    // The records of every artist's tracks and the albums in one mapping: an allocation
+    // each would be as many calls to the allocator, and a page fault for every 4 KiB of
+    // them. An album per change of album along the items is more than are made; what is
+    // not used is given back once all are made.
     std::size_t records = 0;
-    for (const Run &run : runs)
-        records += run.count >= 6 ? std::size_t(run.count) : 0;
-    if (records * sizeof(LCiTunesTrack) >= std::size_t(1) << 20) {
+    std::size_t albumsAtMost = 0;
+    for (const Run &run : runs) {
+        if (run.count < 6)
+            continue;
+        records += std::size_t(run.count);
+        const ITLibAlbum *last = nullptr;
+        albumsAtMost += 1; // the album of tracks without one
+        for (qsizetype i = run.first; i < run.first + run.count; ++i) {
+            const ITLibAlbum *album = &items[i]->albumRef();
+            albumsAtMost += album != last ? 1 : 0;
+            last = album;
+        }
+    }
+    // An album with its count and allocator, with room to spare for alignment.
+    constexpr std::size_t kAlbumBytes = sizeof(LCiTunesAlbum) + 64;
+    const std::size_t storeBytes = records * sizeof(LCiTunesTrack) + albumsAtMost * kAlbumBytes;
+    if (storeBytes >= std::size_t(1) << 20) {
         std::lock_guard lock(fieldLock(this));
-        m_trackStore = std::make_shared<LCTrackStore>(records);
+        m_trackStore = std::make_shared<LCTrackStore>(storeBytes);
     }
     // Every artist's albums are made now, for the Albums view. Artists do not share
     // albums, so two threads make them, each taking the next artist not yet taken; the
@@ -543,8 +559,10 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
             helper.join();
     }
     {
-        // Albums made later make their records apart; the records made stay in the store.
+        // Albums made later make their records apart; what was made stays in the store.
         std::lock_guard lock(fieldLock(this));
+        if (m_trackStore)
+            m_trackStore->shrinkToFit();
         m_trackStore.reset();
     }
     LCiTunesAlbumList allAlbums = albums();
@@ -598,25 +616,49 @@ std::shared_ptr<LCTrackStore> LCiTunesPlaylist::trackStore() const
     return m_trackStore;
 }
 
-LCTrackStore::LCTrackStore(std::size_t capacity)
-    : m_tracks(static_cast<LCiTunesTrack *>(
-        cadra::mapHugeMemory(std::max<std::size_t>(capacity, 1) * sizeof(LCiTunesTrack))))
-    , m_capacity(capacity)
+LCTrackStore::LCTrackStore(std::size_t bytes)
+    : m_memory(static_cast<std::byte *>(cadra::mapHugeMemory(std::max<std::size_t>(bytes, 1))))
+    , m_capacity(cadra::wholePages(std::max<std::size_t>(bytes, 1)))
 {
 }
 
 LCTrackStore::~LCTrackStore()
 {
-    // The records themselves were ended by the blocks that made them.
-    cadra::unmapHugeMemory(m_tracks, std::max<std::size_t>(m_capacity, 1) * sizeof(LCiTunesTrack));
+    // What was made here was ended by its owners: the blocks and the albums' counts.
+    cadra::unmapHugeMemory(m_memory, m_capacity);
 }
 
-LCiTunesTrack *LCTrackStore::take(std::size_t count)
+void *LCTrackStore::take(std::size_t bytes, std::size_t align)
 {
-    const std::size_t at = m_used.fetch_add(count);
-    if (at > m_capacity || count > m_capacity - at)
-        return nullptr;
-    return m_tracks + at;
+    const std::size_t capacity = m_capacity;
+    std::size_t used = m_used.load(std::memory_order_relaxed);
+    for (;;) {
+        const std::size_t at = (used + align - 1) / align * align;
+        if (at > capacity || bytes > capacity - at)
+            return nullptr;
+        if (m_used.compare_exchange_weak(used, at + bytes, std::memory_order_relaxed))
+            return m_memory + at;
+    }
+}
+
+bool LCTrackStore::contains(const void *memory) const
+{
+    const auto *byte = static_cast<const std::byte *>(memory);
+    return byte >= m_memory && byte < m_memory + m_capacity;
+}
+
+void LCTrackStore::shrinkToFit()
+{
+    const std::size_t capacity = m_capacity;
+    const std::size_t keep = std::min(
+        capacity, cadra::wholePages(std::max<std::size_t>(m_used.exchange(capacity), 1)));
+    if (keep == capacity)
+        return; // full now all the same: nothing more is taken
+    // The capacity before the unmapping: the room given back may be mapped again by anyone,
+    // and must not be taken for the store's own.
+    m_capacity = keep;
+    m_used = keep;
+    cadra::unmapHugeMemory(m_memory + keep, capacity - keep);
 }
 
 void LCiTunesPlaylist::registerTracks(LCTrackMap::Batch batch)

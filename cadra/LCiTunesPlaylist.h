@@ -92,22 +92,64 @@ private:
     std::shared_ptr<const Data> m_data;
 };
 
-// Room for the track records of one load, in one mapping: while the library is grouped,
-// every artist takes its records from here rather than from an allocation of its own. The
-// store lives as long as any record in it.
+// Room for the track records and albums of one load, in one mapping: while the library is
+// grouped, artists take their records and albums from here rather than from an allocation
+// each. The store lives as long as anything made in it.
 class LCTrackStore final {
 public:
-    explicit LCTrackStore(std::size_t capacity);
+    explicit LCTrackStore(std::size_t bytes);
     ~LCTrackStore();
     LCTrackStore(const LCTrackStore &) = delete;
     LCTrackStore &operator=(const LCTrackStore &) = delete;
-    // Room for `count` records, not yet made; null when the store has no more. Thread-safe.
-    [[nodiscard]] LCiTunesTrack *take(std::size_t count);
+    // `bytes` of room aligned to `align`, nothing made in it yet; null when the store has
+    // no more. Thread-safe.
+    [[nodiscard]] void *take(std::size_t bytes, std::size_t align);
+    [[nodiscard]] bool contains(const void *memory) const;
+    // Gives back the room never taken; nothing may be taken afterwards.
+    void shrinkToFit();
 
 private:
-    LCiTunesTrack *const m_tracks;
-    const std::size_t m_capacity;
+    std::byte *const m_memory;
+    // Shrinks once, when the load is over; read by any thread that lets an album go.
+    std::atomic<std::size_t> m_capacity;
     std::atomic<std::size_t> m_used { 0 };
+};
+
+// Makes objects in a store (allocate_shared), or on the heap once it is full. What the store
+// gave is given back with the store.
+template<typename T> class LCStoreAllocator {
+public:
+    using value_type = T;
+    explicit LCStoreAllocator(std::shared_ptr<LCTrackStore> store)
+        : m_store(std::move(store))
+    {
+    }
+    template<typename U>
+    LCStoreAllocator(const LCStoreAllocator<U> &other) // NOLINT: allocators convert implicitly
+        : m_store(other.store())
+    {
+    }
+    T *allocate(std::size_t n)
+    {
+        if (m_store) {
+            if (void *memory = m_store->take(n * sizeof(T), alignof(T)))
+                return static_cast<T *>(memory);
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T *memory, std::size_t n)
+    {
+        if (!m_store || !m_store->contains(memory))
+            std::allocator<T>().deallocate(memory, n);
+    }
+    [[nodiscard]] const std::shared_ptr<LCTrackStore> &store() const { return m_store; }
+    template<typename U> bool operator==(const LCStoreAllocator<U> &other) const
+    {
+        return m_store == other.store();
+    }
+
+private:
+    std::shared_ptr<LCTrackStore> m_store;
 };
 
 // How long each step of the last load took, in seconds.

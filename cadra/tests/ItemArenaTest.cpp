@@ -2,6 +2,7 @@
 // reads back as given, and they live exactly as long as someone holds one of them.
 
 #include "cadra/ItemArena.h"
+#include "cadra/HugeMemory.h"
 #include "cadra/LCiTunesPlaylist.h"
 
 #include "TestItems.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using cadra::ItemArena;
@@ -109,6 +111,77 @@ TEST(ItemArena, ATrackRecordOutlivesItsLibraryArtistAndAlbumList)
     // The album went with its library: the record answers no album rather than a dangling one.
     EXPECT_TRUE(albumWatch.expired());
     EXPECT_FALSE(held->album());
+}
+
+TEST(TrackStore, ALargeLibraryMakesItsRecordsAndAlbumsInOneStoreThatLivesAsLongAsThey)
+{
+    // Large enough for the grouping to make its records and albums in a store of their own.
+    testitems::Factory f;
+    ITLibMediaItemList items;
+    for (int a = 0; a < 60; ++a) {
+        for (int b = 0; b < 50; ++b)
+            items << f.album(QStringLiteral("Artist %1").arg(a), QStringLiteral("Album %1").arg(b),
+                             3);
+    }
+    const std::size_t mappedBefore = cadra::hugeMemoryBytes();
+    std::shared_ptr<LCiTunesAlbum> heldAlbum;
+    std::shared_ptr<LCiTunesTrack> heldTrack;
+    {
+        auto library
+            = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings());
+        library->setTracks(items);
+        library->sortTracksIntoArtistsAndAlbums();
+        EXPECT_GT(cadra::hugeMemoryBytes(), mappedBefore); // the store was used
+        EXPECT_FALSE(library->trackStore()); // and is not handed out after the load
+        ASSERT_EQ(library->artists().size(), 60);
+        ASSERT_EQ(library->albums().size(), 60 * 50);
+        const auto map = library->ourTracksForPersistentIDs();
+        EXPECT_EQ(map.size(), items.size());
+        for (const auto &album : library->albums()) {
+            ASSERT_EQ(album->tracks().size(), 3);
+            for (const auto &track : album->tracks()) {
+                ASSERT_EQ(track->album(), album);
+                ASSERT_EQ(map.value(track->itTrack()->persistentID()), track);
+            }
+        }
+        heldAlbum = library->albums()[17];
+        heldTrack = library->albums()[2900]->tracks()[1];
+    }
+    items.clear();
+    // What is held stays whole after the library, its lists and its map are gone.
+    EXPECT_EQ(heldAlbum->tracks().size(), 3);
+    EXPECT_FALSE(heldAlbum->title().isEmpty());
+    EXPECT_EQ(heldAlbum->tracks()[0]->album(), heldAlbum);
+    EXPECT_FALSE(heldTrack->title().isEmpty());
+    EXPECT_GT(cadra::hugeMemoryBytes(), mappedBefore);
+    // Letting the last of them go gives the store's memory back.
+    heldAlbum.reset();
+    heldTrack.reset();
+    EXPECT_EQ(cadra::hugeMemoryBytes(), mappedBefore);
+}
+
+TEST(TrackStore, AFullStoreLeavesTheRestToTheHeap)
+{
+    auto store = std::make_shared<LCTrackStore>(8192);
+    void *first = store->take(4000, 8);
+    void *second = store->take(4000, 64);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second) % 64, 0u);
+    EXPECT_TRUE(store->contains(first) && store->contains(second));
+    EXPECT_EQ(store->take(4000, 8), nullptr); // no room for a third
+    // Albums are made in the store while it has room, then on the heap; both kinds end alike.
+    std::vector<std::shared_ptr<LCiTunesAlbum>> albums;
+    for (int i = 0; i < 4; ++i) {
+        albums.push_back(
+            std::allocate_shared<LCiTunesAlbum>(LCStoreAllocator<LCiTunesAlbum>(store)));
+        albums.back()->setTitle(QStringLiteral("Album %1").arg(i));
+    }
+    EXPECT_FALSE(store->contains(albums.back().get()));
+    store->shrinkToFit();
+    EXPECT_EQ(store->take(1, 1), nullptr);
+    store.reset();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(albums[std::size_t(i)]->title(), QStringLiteral("Album %1").arg(i));
 }
 
 TEST(TrackMap, BatchesMergeInOrderAndCopiesStayAsTheyWere)
