@@ -25,6 +25,7 @@
 #include "app/LCMainWindow.h"
 #include "app/ProgramOptions.h"
 #include "app/SingleInstance.h"
+#include "app/StartupTimeline.h"
 #include "controls/SliderScrollWheel.h"
 #include "mpris/AppMpris.h"
 #include "preferences/LCPreferencesController.h"
@@ -151,6 +152,7 @@ std::optional<int> answerWithText(const quiven::ProgramOptions &options)
 
 int main(int argc, char **argv)
 {
+    quiven::startup::begin();
     if (asksForTextOnly(argc, argv)) {
         QCoreApplication core(argc, argv);
         nameApplication();
@@ -244,10 +246,14 @@ int main(int argc, char **argv)
     };
     QTimer::singleShot(1000, &delegate, finish);
     if (QWindow *window = delegate.mainWindow()->windowHandle()) {
-        if (window->isExposed())
+        if (window->isExposed()) {
+            quiven::startup::reached(quiven::startup::Stage::WindowShown);
             finish();
-        else
-            window->installEventFilter(new ExposeWatcher(window, finish));
+        } else
+            window->installEventFilter(new ExposeWatcher(window, [finish] {
+                quiven::startup::reached(quiven::startup::Stage::WindowShown);
+                finish();
+            }));
     }
     const int code = app.exec();
     if (!relaunch)

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "ApplicationResources.h"
 #include "LCMainWindow.h"
+#include "StartupTimeline.h"
 #include "artists/LCArtistAlbumsViewController.h"
 #include "collections/QVAddItem_toCollection_MenuButton.h"
 #include "collections/QVCollections_ViewController.h"
@@ -510,6 +511,7 @@ void LCAppDelegate::_iTunes(std::function<void()> then)
                                      .arg(m_iTunes->displayHost(), reached.error));
                 return;
             }
+            quiven::startup::reached(quiven::startup::Stage::PlayerReached);
             setVolumeFromPlayer(reached.volume);
             _updatePlayingStateFromiTunes();
             if (then)
@@ -647,6 +649,7 @@ void LCAppDelegate::startLoad()
 
 void LCAppDelegate::loadCompleted()
 {
+    quiven::startup::reached(quiven::startup::Stage::LibraryReady);
     m_loadRetried = false;
     if (m_progressIndicator && m_progressIndicator->parent()) {
         m_progressIndicator->stopAnimation();
