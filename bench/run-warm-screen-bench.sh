@@ -11,8 +11,11 @@
 #   bench/run-warm-screen-bench.sh [build-dir] [songs] [runs] [display]
 #   bench/run-warm-screen-bench.sh build 100000 7 :242
 #   WINDOW_SIZE=800x600 bench/run-warm-screen-bench.sh        another window size
+#   QUIVEN=/tmp/quiven-old bench/run-warm-screen-bench.sh     another build of the program
+#                                                             (beside the same libraries)
 #   PERF_RECORD=out.data bench/run-warm-screen-bench.sh       one more warm launch under
-#                                                             perf record (not in the figures)
+#                                                             perf record (not in the figures;
+#                                                             PERF_OPTIONS replaces the options)
 #
 # Prints warm_start_screen_s (median over the warm launches) and its parts, each the median:
 # process_start_to_main_s, then the stages in seconds since main (window shown, player
@@ -23,6 +26,7 @@ songs=${2:-100000}
 runs=${3:-7}
 display=${4:-:242}
 window_size=${WINDOW_SIZE:-1400x900}
+program=${QUIVEN:-$build/quiven/quiven}
 artists=$((songs / 100))
 albums=$((songs / 12))
 
@@ -64,7 +68,7 @@ launch() {
         python3 -c 'import os, sys, time
 sys.stderr.write("launched at %.6f\n" % time.monotonic())
 sys.stderr.flush()
-os.execvp(sys.argv[1], sys.argv[1:])' "$@" "$build/quiven/quiven" --window-size "$window_size" \
+os.execvp(sys.argv[1], sys.argv[1:])' "$@" "$program" --window-size "$window_size" \
         >"$log" 2>&1 &
     quiven_pid=$!
 }
@@ -156,7 +160,8 @@ echo "main_to_artists_painted_s: $(column_median 6)"
 echo "main_to_artists_on_screen_s: $(column_median 7)"
 
 if [ -n "${PERF_RECORD:-}" ]; then
-    launch "$dir/perf.log" perf record -g -F 2000 -o "$PERF_RECORD" --
+    read -ra perf_options <<<"${PERF_OPTIONS:---call-graph dwarf,16384 -F 1000}"
+    launch "$dir/perf.log" perf record "${perf_options[@]}" -o "$PERF_RECORD" --
     wait_for "$dir/perf.log" "startup: artists on screen" 60 || true
     stop_quiven
     echo "perf data: $PERF_RECORD"

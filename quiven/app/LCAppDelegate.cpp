@@ -661,6 +661,10 @@ void LCAppDelegate::loadCompleted()
     }
     m_recordsViewController->setupFromMusicLibrary(m_musicLibrary);
     m_libraryShown = true;
+    // The library goes on screen now, before the work below and the calls queued meanwhile:
+    // the collections' lookup and the type-to-select keys walk every track and album, and at
+    // 100,000 songs would hold the first frame back by a tenth of a second.
+    m_mainWindow->repaint();
     loadAlbumRounds();
     nowPlayingChanged();
     QVCollections_ViewController::shared()->collections_loadCollectionsFromSaved();
