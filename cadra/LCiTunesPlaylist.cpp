@@ -34,6 +34,21 @@ namespace {
 std::mutex s_sharedMutex;
 std::shared_ptr<LCiTunesPlaylist> s_shared;
 
+// One library built from an index ahead of its load. Whoever comes first builds it: the
+// background task, or the load that takes it before that task has begun (so a busy thread
+// pool never leaves the load waiting for a task that cannot start).
+struct IndexPreload {
+    QString host;
+    QString directory;
+    cadra::mpd::ConnectionSettings settings;
+    std::once_flag once;
+    // Null when the index was missing or unusable.
+    std::shared_ptr<LCiTunesPlaylist> library;
+};
+
+std::mutex s_preloadMutex;
+std::shared_ptr<IndexPreload> s_preload;
+
 double secondsSince(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e9;
@@ -105,11 +120,92 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
 
 bool LCiTunesPlaylist::loadFromITunes(Completion completion)
 {
-    if (!indexDirectory().isEmpty() && buildFromIndex(completion)) {
-        refreshFromMpdIfChanged();
-        return true;
+    if (!indexDirectory().isEmpty()) {
+        const std::optional<bool> preloaded = adoptPreloadedIndex(completion);
+        if (preloaded ? *preloaded : buildFromIndex(completion)) {
+            refreshFromMpdIfChanged();
+            return true;
+        }
     }
     return readFromMpd(std::move(completion));
+}
+
+void LCiTunesPlaylist::preloadFromIndex(const cadra::mpd::ConnectionSettings &settings,
+                                        const QString &directory, bool inBackground)
+{
+    if (directory.isEmpty())
+        return;
+    auto preload = std::make_shared<IndexPreload>();
+    preload->host = settings.address();
+    preload->directory = directory;
+    preload->settings = settings;
+    {
+        std::lock_guard lock(s_preloadMutex);
+        s_preload = preload;
+    }
+    const auto build = [preload] {
+        std::call_once(preload->once, [&preload] {
+            preload->library = libraryFromIndex(preload->settings, preload->directory);
+        });
+    };
+    if (inBackground)
+        QThreadPool::globalInstance()->start(build);
+    else
+        build();
+}
+
+std::shared_ptr<LCiTunesPlaylist>
+LCiTunesPlaylist::libraryFromIndex(const cadra::mpd::ConnectionSettings &settings,
+                                   const QString &directory)
+{
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
+    library->setIndexDirectory(directory);
+    return library->buildFromIndex({}) ? library : nullptr;
+}
+
+std::optional<bool> LCiTunesPlaylist::adoptPreloadedIndex(Completion &completion)
+{
+    {
+        std::lock_guard lock(fieldLock(this));
+        if (m_customArtistClass)
+            return std::nullopt;
+    }
+    const QString directory = indexDirectory();
+    std::shared_ptr<IndexPreload> preload;
+    {
+        std::lock_guard lock(s_preloadMutex);
+        if (!s_preload || s_preload->host != m_settings.address()
+            || s_preload->directory != directory)
+            return std::nullopt;
+        preload = std::exchange(s_preload, nullptr);
+    }
+    // Waits while the background task builds it; builds it here when that has not begun.
+    std::call_once(preload->once, [&preload] {
+        preload->library = libraryFromIndex(preload->settings, preload->directory);
+    });
+    if (!preload->library)
+        return false;
+    LCiTunesPlaylist &built = *preload->library;
+    QString musicDirectory;
+    qint64 databaseUpdate = 0;
+    {
+        std::lock_guard lock(fieldLock(&built));
+        musicDirectory = built.m_indexMusicDirectory;
+        databaseUpdate = built.m_indexDatabaseUpdate;
+    }
+    adoptLibraryOf(built);
+    {
+        std::lock_guard lock(fieldLock(this));
+        m_loadError.clear();
+        m_loadQueue
+            = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
+        m_loadedFromIndex = true;
+        m_indexMusicDirectory = musicDirectory;
+        m_indexDatabaseUpdate = databaseUpdate;
+    }
+    if (completion)
+        platform::runOnMainThread(std::move(completion));
+    return true;
 }
 
 bool LCiTunesPlaylist::buildFromIndex(Completion completion)
@@ -787,6 +883,7 @@ LCiTunesPlaylist::ArtistFactory LCiTunesPlaylist::artistClass() const
 void LCiTunesPlaylist::setArtistClass(ArtistFactory factory)
 {
     std::lock_guard lock(fieldLock(this));
+    m_customArtistClass = bool(factory);
     m_artistClass = factory ? std::move(factory)
                             : ArtistFactory([] { return std::make_shared<LCiTunesArtist>(); });
 }

@@ -208,6 +208,8 @@ int main(int argc, char **argv)
     launch.windowTitle = quiven::windowTitleForMusicDirectory(options.musicDirectory);
     launch.windowSize = options.windowSize;
     LCAppDelegate delegate(launch);
+    // A warm start: the library of the last launch is built while the window is made.
+    delegate.preloadMusicLibrary();
     delegate.awakeFromNib();
     // The desktop's media controls, media keys and playerctl reach the player through MPRIS;
     // without a session bus Quiven runs on as before (one line says so).

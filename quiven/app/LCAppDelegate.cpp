@@ -351,6 +351,15 @@ void LCAppDelegate::awakeFromNib()
         [this](const platform::Notification &) { _set_windowColors_toolbarColors(); });
 }
 
+void LCAppDelegate::preloadMusicLibrary()
+{
+    // The player's settings name its MPD (ours included) without reaching it, and the index
+    // is kept per MPD: the same directory the load is given below.
+    if (const auto player = cadra::mpd::Player::shared())
+        LCiTunesPlaylist::preloadFromIndex(player->settings(),
+                                           cadra::LibraryIndex::defaultDirectory());
+}
+
 void LCAppDelegate::buildWindowMenu()
 {
     // The title bar's context menu: the window's own commands, and the menubar's preferences
@@ -435,8 +444,8 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     const double side = m_recordsViewController->bigHeightForArtistImages();
     m_musicLibrary->setRecordImageSize(QSizeF(side, side));
     qCDebug(lcApp, "artistRowHeight %f", side);
-    // The library of the last launch is shown at once; MPD is asked afterwards whether it
-    // changed, and a changed library replaces it.
+    // The library of the last launch (being built since preloadMusicLibrary) is shown at
+    // once; MPD is asked afterwards whether it changed, and a changed library replaces it.
     m_musicLibrary->setIndexDirectory(cadra::LibraryIndex::defaultDirectory());
     QPointer<LCAppDelegate> self(this);
     m_musicLibrary->setReloadedHandler([self] {
