@@ -13,13 +13,18 @@
 #   WINDOW_SIZE=800x600 bench/run-warm-screen-bench.sh        another window size
 #   QUIVEN=/tmp/quiven-old bench/run-warm-screen-bench.sh     another build of the program
 #                                                             (beside the same libraries)
+#   NICE=-10 bench/run-warm-screen-bench.sh                   the launches at that niceness
+#                                                             (below 0 needs root): on a
+#                                                             busy machine, nearer to what
+#                                                             an idle one would show
+#   LOGS=folder bench/run-warm-screen-bench.sh                keeps each launch's log there
 #   PERF_RECORD=out.data bench/run-warm-screen-bench.sh       one more warm launch under
 #                                                             perf record (not in the figures;
 #                                                             PERF_OPTIONS replaces the options)
 #
 # Prints warm_start_screen_s (median over the warm launches) and its parts, each the median:
-# process_start_to_main_s, then the stages in seconds since main (window shown, player
-# reached, library ready, artists painted, artists on screen).
+# process_start_to_main_s, then the stages in seconds since main (window shown, launch
+# finished, player reached, library ready, artists painted, artists on screen).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 songs=${2:-100000}
@@ -65,7 +70,7 @@ launch() {
         XDG_DATA_HOME="$dir/home/.local/share" XDG_RUNTIME_DIR="$dir/home" \
         DISPLAY="$display" MPD_HOST="$dir/socket" QT_QPA_PLATFORM=xcb \
         QT_LOGGING_RULES="quiven.startup.info=true" \
-        python3 -c 'import os, sys, time
+        nice -n "${NICE:-0}" python3 -c 'import os, sys, time
 sys.stderr.write("launched at %.6f\n" % time.monotonic())
 sys.stderr.flush()
 os.execvp(sys.argv[1], sys.argv[1:])' "$@" "$program" --window-size "$window_size" \
@@ -112,21 +117,40 @@ DISPLAY="$display" xdotool key ctrl+2 # Artists
 sleep 1
 stop_quiven
 
-# One warm launch: its log, then a line "exec_main window player ready painted on_screen".
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-stage() { sed -n "s/^.*startup: $2 \([0-9.]*\) s after main.*$/\1/p" "$1" | head -1; }
+# The stages the program logs, in order, and their names in the figures.
+stages=("window shown" "launch finished" "player reached" "library ready" "artists painted"
+    "artists on screen")
+names=(window_shown launch_finished player_reached library_ready artists_painted
+    artists_on_screen)
+# The median of the numbers on stdin; "-" when there are none (a stage an older build does
+# not log).
+median() {
+    grep -E '^[0-9.]+$' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# stage LOG NAME: seconds after main, or "-".
+stage() {
+    local at
+    at=$(sed -n "s/^.*startup: $2 \([0-9.]*\) s after main.*$/\1/p" "$1" | head -1)
+    echo "${at:--}"
+}
+# parts LOG: "total exec_to_main stage..." for one warm launch.
 parts() {
-    local log=$1 launched main
+    local log=$1 launched main exec_main on_screen name
     launched=$(sed -n 's/^launched at \([0-9.]*\)$/\1/p' "$log" | head -1)
     main=$(sed -n 's/^.*startup: main began at \([0-9.]*\) s.*$/\1/p' "$log" | head -1)
-    printf '%s %s %s %s %s %s\n' "$(awk -v a="$launched" -v b="$main" 'BEGIN { printf "%.4f", b - a }')" \
-        "$(stage "$log" "window shown")" "$(stage "$log" "player reached")" \
-        "$(stage "$log" "library ready")" "$(stage "$log" "artists painted")" \
-        "$(stage "$log" "artists on screen")"
+    exec_main=$(awk -v a="$launched" -v b="$main" 'BEGIN { printf "%.4f", b - a }')
+    on_screen=$(stage "$log" "artists on screen")
+    printf '%s %s' "$(awk -v a="$exec_main" -v b="$on_screen" 'BEGIN { printf "%.4f", a + b }')" \
+        "$exec_main"
+    for name in "${stages[@]}"; do
+        printf ' %s' "$(stage "$log" "$name")"
+    done
+    printf '\n'
 }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "songs: $songs, artists: $artists, albums: $albums; window $window_size; $runs warm launches"
+echo "songs: $songs, artists: $artists, albums: $albums; window $window_size; $runs warm launches; niceness ${NICE:-0}"
 : >"$dir/parts"
 for run in $(seq 1 "$runs"); do
     log="$dir/warm-$run.log"
@@ -143,21 +167,23 @@ for run in $(seq 1 "$runs"); do
         exit 1
     fi
     stop_quiven
-    read -r exec_main shown player ready painted on_screen <<<"$(parts "$log")"
-    total=$(awk -v a="$exec_main" -v b="$on_screen" 'BEGIN { printf "%.4f", a + b }')
-    echo "$total $exec_main $shown $player $ready $painted $on_screen" >>"$dir/parts"
-    echo "run $run: screen $total s (to main $exec_main, window $shown, player $player," \
-        "ready $ready, painted $painted, on screen $on_screen after main)"
+    [ -n "${LOGS:-}" ] && cp "$log" "$LOGS/"
+    line=$(parts "$log")
+    echo "$line" >>"$dir/parts"
+    read -ra fields <<<"$line"
+    text="run $run: screen ${fields[0]} s; to main ${fields[1]}; after main:"
+    for i in "${!names[@]}"; do
+        text+=" ${names[i]} ${fields[i + 2]}"
+    done
+    echo "$text"
     sleep 0.5
 done
 column_median() { awk -v c="$1" '{ print $c }' "$dir/parts" | median; }
 echo "warm_start_screen_s: $(column_median 1)"
 echo "process_start_to_main_s: $(column_median 2)"
-echo "main_to_window_shown_s: $(column_median 3)"
-echo "main_to_player_reached_s: $(column_median 4)"
-echo "main_to_library_ready_s: $(column_median 5)"
-echo "main_to_artists_painted_s: $(column_median 6)"
-echo "main_to_artists_on_screen_s: $(column_median 7)"
+for i in "${!names[@]}"; do
+    echo "main_to_${names[i]}_s: $(column_median $((i + 3)))"
+done
 
 if [ -n "${PERF_RECORD:-}" ]; then
     read -ra perf_options <<<"${PERF_OPTIONS:---call-graph dwarf,16384 -F 1000}"

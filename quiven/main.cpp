@@ -238,24 +238,16 @@ int main(int argc, char **argv)
                          else if (state == Qt::ApplicationInactive)
                              delegate.applicationWillResignActive();
                      });
-    // Launching finishes once the window is on screen with its spinning indicator: reaching
-    // the player may take a moment, and the window should not sit there unpainted meanwhile.
-    // Without an expose (some desktops map windows late) it finishes shortly anyway.
-    auto finish = [&delegate, done = std::make_shared<bool>(false)] {
-        if (std::exchange(*done, true))
-            return;
-        QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
-    };
-    QTimer::singleShot(1000, &delegate, finish);
+    // Launching finishes at the event loop's first turn, without waiting for the window's
+    // first frame: the player is reached on its own thread, so nothing in it holds the window
+    // back, and the library a warm start has built meanwhile can be in that first frame.
+    QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
     if (QWindow *window = delegate.mainWindow()->windowHandle()) {
-        if (window->isExposed()) {
+        if (window->isExposed())
             quiven::startup::reached(quiven::startup::Stage::WindowShown);
-            finish();
-        } else
-            window->installEventFilter(new ExposeWatcher(window, [finish] {
-                quiven::startup::reached(quiven::startup::Stage::WindowShown);
-                finish();
-            }));
+        else
+            window->installEventFilter(new ExposeWatcher(
+                window, [] { quiven::startup::reached(quiven::startup::Stage::WindowShown); }));
     }
     const int code = app.exec();
     if (!relaunch)

@@ -405,6 +405,7 @@ void LCAppDelegate::buildWindowMenu()
 
 void LCAppDelegate::applicationDidFinishLaunching()
 {
+    quiven::startup::reached(quiven::startup::Stage::LaunchFinished);
     // Nothing to ask permission for on this desktop: MPD's password is its access control.
     // The program ends with the player, and saves on the way out.
     // Our own MPD is started again when it exits; only when it keeps exiting is it gone, and

@@ -1,5 +1,7 @@
 #include "StartupTimeline.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <chrono>
 
@@ -12,13 +14,15 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point s_begin;
 bool s_begun = false;
-std::array<bool, 5> s_reached {};
+std::array<bool, 6> s_reached {};
 
 const char *nameOf(Stage stage)
 {
     switch (stage) {
     case Stage::WindowShown:
         return "window shown";
+    case Stage::LaunchFinished:
+        return "launch finished";
     case Stage::PlayerReached:
         return "player reached";
     case Stage::LibraryReady:
@@ -56,6 +60,14 @@ void reached(Stage stage)
         return;
     const double seconds = std::chrono::duration<double>(Clock::now() - s_begin).count();
     qCInfo(lcStartup, "startup: %s %.4f s after main", nameOf(stage), seconds);
+    // A repaint runs to its end (the flush included) before the event loop turns again. The
+    // window's update requests report that end themselves; a first frame painted for an
+    // expose has no such report, and this call, queued behind what that repaint queued,
+    // reports it instead.
+    if (stage == Stage::ArtistsPainted)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { reached(Stage::ArtistsOnScreen); },
+            Qt::QueuedConnection);
 }
 
 void windowFrameDone()

@@ -15,6 +15,8 @@ namespace quiven::startup {
 enum class Stage {
     // The main window's first expose: the empty window is on screen.
     WindowShown,
+    // The window's first frame is painted and the player is asked for (launching finished).
+    LaunchFinished,
     // The player answered: our MPD runs, or the configured one was reached.
     PlayerReached,
     // The library's artists and albums are built and handed to the views.
