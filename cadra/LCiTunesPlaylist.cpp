@@ -9,6 +9,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThreadPool>
 #include <QtDebug>
@@ -48,6 +49,22 @@ struct IndexPreload {
 
 std::mutex s_preloadMutex;
 std::shared_ptr<IndexPreload> s_preload;
+
+// The library's loads run on a pool of their own rather than on Qt's global one: Qt's raster
+// engine splits large fills (a window's first paint) across the global pool and waits for
+// them on the window's thread, so a load holding those threads for a tenth of a second or
+// more held the window's paint back as long.
+QThreadPool *libraryThreadPool()
+{
+    static QThreadPool pool;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        pool.setObjectName(QStringLiteral("library load"));
+        // Its loads end with the application object, which still takes their queued calls.
+        qAddPostRoutine([] { pool.waitForDone(); });
+    });
+    return &pool;
+}
 
 double secondsSince(const QElapsedTimer &clock)
 {
@@ -104,8 +121,8 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
     auto self = shared_from_this();
     // Settings live on the main thread, where this is called.
     useArtworkSettings(platform::UserDefaults::standardUserDefaults());
-    QThreadPool::globalInstance()->start([self, completion = std::move(completion),
-                                          failure = std::move(failure)] {
+    libraryThreadPool()->start([self, completion = std::move(completion),
+                                failure = std::move(failure)] {
         if (!self->loadFromITunes(completion)) {
             if (failure) {
                 platform::runOnMainThread([failure, error = self->loadError()] { failure(error); });
@@ -149,7 +166,7 @@ void LCiTunesPlaylist::preloadFromIndex(const cadra::mpd::ConnectionSettings &se
         });
     };
     if (inBackground)
-        QThreadPool::globalInstance()->start(build);
+        libraryThreadPool()->start(build);
     else
         build();
 }
