@@ -9,6 +9,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThreadPool>
 #include <QtDebug>
@@ -34,6 +35,37 @@ namespace {
 
 std::mutex s_sharedMutex;
 std::shared_ptr<LCiTunesPlaylist> s_shared;
+
+// One library built from an index ahead of its load. Whoever comes first builds it: the
+// background task, or the load that takes it before that task has begun (so a busy thread
+// pool never leaves the load waiting for a task that cannot start).
+struct IndexPreload {
+    QString host;
+    QString directory;
+    cadra::mpd::ConnectionSettings settings;
+    std::once_flag once;
+    // Null when the index was missing or unusable.
+    std::shared_ptr<LCiTunesPlaylist> library;
+};
+
+std::mutex s_preloadMutex;
+std::shared_ptr<IndexPreload> s_preload;
+
+// The library's loads run on a pool of their own rather than on Qt's global one: Qt's raster
+// engine splits large fills (a window's first paint) across the global pool and waits for
+// them on the window's thread, so a load holding those threads for a tenth of a second or
+// more held the window's paint back as long.
+QThreadPool *libraryThreadPool()
+{
+    static QThreadPool pool;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        pool.setObjectName(QStringLiteral("library load"));
+        // Its loads end with the application object, which still takes their queued calls.
+        qAddPostRoutine([] { pool.waitForDone(); });
+    });
+    return &pool;
+}
 
 double secondsSince(const QElapsedTimer &clock)
 {
@@ -90,8 +122,8 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
     auto self = shared_from_this();
     // Settings live on the main thread, where this is called.
     useArtworkSettings(platform::UserDefaults::standardUserDefaults());
-    QThreadPool::globalInstance()->start([self, completion = std::move(completion),
-                                          failure = std::move(failure)] {
+    libraryThreadPool()->start([self, completion = std::move(completion),
+                                failure = std::move(failure)] {
         if (!self->loadFromITunes(completion)) {
             if (failure) {
                 platform::runOnMainThread([failure, error = self->loadError()] { failure(error); });
@@ -106,11 +138,92 @@ void LCiTunesPlaylist::loadArtists(Completion completion, Failure failure)
 
 bool LCiTunesPlaylist::loadFromITunes(Completion completion)
 {
-    if (!indexDirectory().isEmpty() && buildFromIndex(completion)) {
-        refreshFromMpdIfChanged();
-        return true;
+    if (!indexDirectory().isEmpty()) {
+        const std::optional<bool> preloaded = adoptPreloadedIndex(completion);
+        if (preloaded ? *preloaded : buildFromIndex(completion)) {
+            refreshFromMpdIfChanged();
+            return true;
+        }
     }
     return readFromMpd(std::move(completion));
+}
+
+void LCiTunesPlaylist::preloadFromIndex(const cadra::mpd::ConnectionSettings &settings,
+                                        const QString &directory, bool inBackground)
+{
+    if (directory.isEmpty())
+        return;
+    auto preload = std::make_shared<IndexPreload>();
+    preload->host = settings.address();
+    preload->directory = directory;
+    preload->settings = settings;
+    {
+        std::lock_guard lock(s_preloadMutex);
+        s_preload = preload;
+    }
+    const auto build = [preload] {
+        std::call_once(preload->once, [&preload] {
+            preload->library = libraryFromIndex(preload->settings, preload->directory);
+        });
+    };
+    if (inBackground)
+        libraryThreadPool()->start(build);
+    else
+        build();
+}
+
+std::shared_ptr<LCiTunesPlaylist>
+LCiTunesPlaylist::libraryFromIndex(const cadra::mpd::ConnectionSettings &settings,
+                                   const QString &directory)
+{
+    auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
+    library->setIndexDirectory(directory);
+    return library->buildFromIndex({}) ? library : nullptr;
+}
+
+std::optional<bool> LCiTunesPlaylist::adoptPreloadedIndex(Completion &completion)
+{
+    {
+        std::lock_guard lock(fieldLock(this));
+        if (m_customArtistClass)
+            return std::nullopt;
+    }
+    const QString directory = indexDirectory();
+    std::shared_ptr<IndexPreload> preload;
+    {
+        std::lock_guard lock(s_preloadMutex);
+        if (!s_preload || s_preload->host != m_settings.address()
+            || s_preload->directory != directory)
+            return std::nullopt;
+        preload = std::exchange(s_preload, nullptr);
+    }
+    // Waits while the background task builds it; builds it here when that has not begun.
+    std::call_once(preload->once, [&preload] {
+        preload->library = libraryFromIndex(preload->settings, preload->directory);
+    });
+    if (!preload->library)
+        return false;
+    LCiTunesPlaylist &built = *preload->library;
+    QString musicDirectory;
+    qint64 databaseUpdate = 0;
+    {
+        std::lock_guard lock(fieldLock(&built));
+        musicDirectory = built.m_indexMusicDirectory;
+        databaseUpdate = built.m_indexDatabaseUpdate;
+    }
+    adoptLibraryOf(built);
+    {
+        std::lock_guard lock(fieldLock(this));
+        m_loadError.clear();
+        m_loadQueue
+            = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
+        m_loadedFromIndex = true;
+        m_indexMusicDirectory = musicDirectory;
+        m_indexDatabaseUpdate = databaseUpdate;
+    }
+    if (completion)
+        platform::runOnMainThread(std::move(completion));
+    return true;
 }
 
 bool LCiTunesPlaylist::buildFromIndex(Completion completion)
@@ -944,6 +1057,7 @@ LCiTunesPlaylist::ArtistFactory LCiTunesPlaylist::artistClass() const
 void LCiTunesPlaylist::setArtistClass(ArtistFactory factory)
 {
     std::lock_guard lock(fieldLock(this));
+    m_customArtistClass = bool(factory);
     m_artistClass = factory ? std::move(factory)
                             : ArtistFactory([] { return std::make_shared<LCiTunesArtist>(); });
 }

@@ -203,6 +203,14 @@ public:
     // index's key with MPD's and reads the library afresh only when it changed.
     void setIndexDirectory(const QString &directory);
     [[nodiscard]] QString indexDirectory() const;
+    // A warm start's head start: builds the library of the MPD that `settings` reach from its
+    // index in `directory` now, on a background thread (or on the calling one), while the
+    // window is made and the player reached. The first load of a library of that MPD with
+    // that index directory and the standard artist class takes the result instead of reading
+    // the index itself (waiting for it when it is still being built); a later one reads the
+    // index again. No MPD is asked anything.
+    static void preloadFromIndex(const cadra::mpd::ConnectionSettings &settings,
+                                 const QString &directory, bool inBackground = true);
     // Runs on the main thread after a library shown from the index was replaced by a
     // fresh read (MPD's database had changed); the lists then hold the new library.
     using Reloaded = std::function<void()>;
@@ -362,6 +370,13 @@ private:
     // The warm start's first half: the library built from this MPD's index. False when
     // there is no usable index (the reason, if any, logged once).
     bool buildFromIndex(Completion completion);
+    // The library of preloadFromIndex when it was made for this one: true when it was taken
+    // (the completion then queued), false when the index it read was unusable, nothing when
+    // there is no such preload.
+    std::optional<bool> adoptPreloadedIndex(Completion &completion);
+    // A library of its own built from the index; null when there is no usable one.
+    static std::shared_ptr<LCiTunesPlaylist>
+    libraryFromIndex(const cadra::mpd::ConnectionSettings &settings, const QString &directory);
     // The warm start's second half: MPD's key compared with the index's; a changed
     // database is read afresh and replaces the lists.
     void refreshFromMpdIfChanged();
@@ -408,6 +423,8 @@ private:
     QString m_indexDirectory;
     Reloaded m_reloaded;
     bool m_loadedFromIndex = false;
+    // A library whose artists are of another class cannot take a preloaded index's.
+    bool m_customArtistClass = false;
     QString m_indexMusicDirectory;
     qint64 m_indexDatabaseUpdate = 0;
     std::shared_ptr<const cadra::mpd::PlayerTrackList> m_slowTracks;

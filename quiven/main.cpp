@@ -25,6 +25,7 @@
 #include "app/LCMainWindow.h"
 #include "app/ProgramOptions.h"
 #include "app/SingleInstance.h"
+#include "app/StartupTimeline.h"
 #include "controls/SliderScrollWheel.h"
 #include "mpris/AppMpris.h"
 #include "preferences/LCPreferencesController.h"
@@ -151,6 +152,7 @@ std::optional<int> answerWithText(const quiven::ProgramOptions &options)
 
 int main(int argc, char **argv)
 {
+    quiven::startup::begin();
     if (asksForTextOnly(argc, argv)) {
         QCoreApplication core(argc, argv);
         nameApplication();
@@ -206,6 +208,8 @@ int main(int argc, char **argv)
     launch.windowTitle = quiven::windowTitleForMusicDirectory(options.musicDirectory);
     launch.windowSize = options.windowSize;
     LCAppDelegate delegate(launch);
+    // A warm start: the library of the last launch is built while the window is made.
+    delegate.preloadMusicLibrary();
     delegate.awakeFromNib();
     // The desktop's media controls, media keys and playerctl reach the player through MPRIS;
     // without a session bus Quiven runs on as before (one line says so).
@@ -234,20 +238,16 @@ int main(int argc, char **argv)
                          else if (state == Qt::ApplicationInactive)
                              delegate.applicationWillResignActive();
                      });
-    // Launching finishes once the window is on screen with its spinning indicator: reaching
-    // the player may take a moment, and the window should not sit there unpainted meanwhile.
-    // Without an expose (some desktops map windows late) it finishes shortly anyway.
-    auto finish = [&delegate, done = std::make_shared<bool>(false)] {
-        if (std::exchange(*done, true))
-            return;
-        QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
-    };
-    QTimer::singleShot(1000, &delegate, finish);
+    // Launching finishes at the event loop's first turn, without waiting for the window's
+    // first frame: the player is reached on its own thread, so nothing in it holds the window
+    // back, and the library a warm start has built meanwhile can be in that first frame.
+    QTimer::singleShot(0, &delegate, &LCAppDelegate::applicationDidFinishLaunching);
     if (QWindow *window = delegate.mainWindow()->windowHandle()) {
         if (window->isExposed())
-            finish();
+            quiven::startup::reached(quiven::startup::Stage::WindowShown);
         else
-            window->installEventFilter(new ExposeWatcher(window, finish));
+            window->installEventFilter(new ExposeWatcher(
+                window, [] { quiven::startup::reached(quiven::startup::Stage::WindowShown); }));
     }
     const int code = app.exec();
     if (!relaunch)

@@ -128,6 +128,64 @@ TEST(WarmStart, IndexGivesTheSameLibraryAsMpd)
     EXPECT_FALSE(second->loadedFromIndex());
 }
 
+TEST(WarmStart, APreloadedIndexGoesOnceToTheFirstLoadOfItsMpdAndFolder)
+{
+    MpdFixture mpd({ MpdFixture::sharedFixtureLibrary(), {}, {}, {}, false, 0 });
+    QString error;
+    ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
+    QTemporaryDir cache, otherCache;
+    const QString path = cadra::LibraryIndex::filePath(cache.path(), mpd.settings().address());
+    auto cold = std::make_shared<LCiTunesPlaylist>(nullptr, mpd.settings());
+    cold->setIndexDirectory(cache.path());
+    ASSERT_TRUE(cold->loadFromITunes({})) << qPrintable(cold->loadError());
+
+    // Built at once here; with the file gone, only a load that takes the preload can still
+    // start from the index.
+    LCiTunesPlaylist::preloadFromIndex(mpd.settings(), cache.path(), false);
+    ASSERT_TRUE(QFile::remove(path));
+    const auto loadFrom = [](const cadra::mpd::ConnectionSettings &settings,
+                             const QString &directory, bool ownArtistClass = false) {
+        auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
+        library->setIndexDirectory(directory);
+        if (ownArtistClass)
+            library->setArtistClass([] { return std::make_shared<LCiTunesArtist>(); });
+        EXPECT_TRUE(library->loadFromITunes({})) << qPrintable(library->loadError());
+        return library;
+    };
+    // Not for another index folder, another MPD, or artists of another class.
+    EXPECT_FALSE(loadFrom(mpd.settings(), otherCache.path())->loadedFromIndex());
+    MpdFixture other({ MpdFixture::sharedFixtureLibrary(), {}, {}, {}, false, 0 });
+    ASSERT_TRUE(other.start(&error)) << qPrintable(error);
+    EXPECT_FALSE(loadFrom(other.settings(), cache.path())->loadedFromIndex());
+    EXPECT_FALSE(loadFrom(mpd.settings(), cache.path(), true)->loadedFromIndex());
+    ASSERT_TRUE(QFile::remove(path)); // the load just made wrote it again
+
+    int reloads = 0;
+    auto warm = std::make_shared<LCiTunesPlaylist>(nullptr, mpd.settings());
+    warm->setIndexDirectory(cache.path());
+    warm->setReloadedHandler([&] { ++reloads; });
+    ASSERT_TRUE(warm->loadFromITunes({}));
+    EXPECT_TRUE(warm->loadedFromIndex());
+    EXPECT_EQ(shape(*warm), shape(*cold));
+    EXPECT_EQ(warm->ourTracksForPersistentIDs().keys().size(),
+              cold->ourTracksForPersistentIDs().keys().size());
+    for (const auto &artist : warm->artists())
+        EXPECT_EQ(artist->library(), warm);
+    // The index's key came along: MPD's unchanged database keeps the library as it is.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloads, 0);
+    EXPECT_TRUE(warm->loadedFromIndex());
+    // Taken once: the next load finds no index.
+    EXPECT_FALSE(loadFrom(mpd.settings(), cache.path())->loadedFromIndex());
+
+    // Built in the background while a load asks for it at once: the load waits for it, or
+    // builds it itself when the task has not begun.
+    LCiTunesPlaylist::preloadFromIndex(mpd.settings(), cache.path());
+    const auto raced = loadFrom(mpd.settings(), cache.path());
+    EXPECT_TRUE(raced->loadedFromIndex());
+    EXPECT_EQ(shape(*raced), shape(*cold));
+}
+
 TEST(WarmStart, ShownWhileMpdIsStoppedAndReplacedWhenItsDatabaseChanged)
 {
     QTemporaryDir dir;

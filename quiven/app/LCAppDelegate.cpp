@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "ApplicationResources.h"
 #include "LCMainWindow.h"
+#include "StartupTimeline.h"
 #include "artists/LCArtistAlbumsViewController.h"
 #include "collections/QVAddItem_toCollection_MenuButton.h"
 #include "collections/QVCollections_ViewController.h"
@@ -350,6 +351,15 @@ void LCAppDelegate::awakeFromNib()
         [this](const platform::Notification &) { _set_windowColors_toolbarColors(); });
 }
 
+void LCAppDelegate::preloadMusicLibrary()
+{
+    // The player's settings name its MPD (ours included) without reaching it, and the index
+    // is kept per MPD: the same directory the load is given below.
+    if (const auto player = cadra::mpd::Player::shared())
+        LCiTunesPlaylist::preloadFromIndex(player->settings(),
+                                           cadra::LibraryIndex::defaultDirectory());
+}
+
 void LCAppDelegate::buildWindowMenu()
 {
     // The title bar's context menu: the window's own commands, and the menubar's preferences
@@ -395,6 +405,7 @@ void LCAppDelegate::buildWindowMenu()
 
 void LCAppDelegate::applicationDidFinishLaunching()
 {
+    quiven::startup::reached(quiven::startup::Stage::LaunchFinished);
     // Nothing to ask permission for on this desktop: MPD's password is its access control.
     // The program ends with the player, and saves on the way out.
     // Our own MPD is started again when it exits; only when it keeps exiting is it gone, and
@@ -434,8 +445,8 @@ void LCAppDelegate::_beginMusicLibraryLoad()
     const double side = m_recordsViewController->bigHeightForArtistImages();
     m_musicLibrary->setRecordImageSize(QSizeF(side, side));
     qCDebug(lcApp, "artistRowHeight %f", side);
-    // The library of the last launch is shown at once; MPD is asked afterwards whether it
-    // changed, and a changed library replaces it.
+    // The library of the last launch (being built since preloadMusicLibrary) is shown at
+    // once; MPD is asked afterwards whether it changed, and a changed library replaces it.
     m_musicLibrary->setIndexDirectory(cadra::LibraryIndex::defaultDirectory());
     QPointer<LCAppDelegate> self(this);
     m_musicLibrary->setReloadedHandler([self] {
@@ -510,6 +521,7 @@ void LCAppDelegate::_iTunes(std::function<void()> then)
                                      .arg(m_iTunes->displayHost(), reached.error));
                 return;
             }
+            quiven::startup::reached(quiven::startup::Stage::PlayerReached);
             setVolumeFromPlayer(reached.volume);
             _updatePlayingStateFromiTunes();
             if (then)
@@ -647,6 +659,7 @@ void LCAppDelegate::startLoad()
 
 void LCAppDelegate::loadCompleted()
 {
+    quiven::startup::reached(quiven::startup::Stage::LibraryReady);
     m_loadRetried = false;
     if (m_progressIndicator && m_progressIndicator->parent()) {
         m_progressIndicator->stopAnimation();
@@ -658,6 +671,10 @@ void LCAppDelegate::loadCompleted()
     }
     m_recordsViewController->setupFromMusicLibrary(m_musicLibrary);
     m_libraryShown = true;
+    // The library goes on screen now, before the work below and the calls queued meanwhile:
+    // the collections' lookup and the type-to-select keys walk every track and album, and at
+    // 100,000 songs would hold the first frame back by a tenth of a second.
+    m_mainWindow->repaint();
     loadAlbumRounds();
     nowPlayingChanged();
     QVCollections_ViewController::shared()->collections_loadCollectionsFromSaved();

@@ -85,6 +85,9 @@ public:
 
     // The launch: the window and its controls, then (once the event loop runs) the load.
     void awakeFromNib();
+    // Before the window: the last launch's library starts being built from its index in the
+    // background, for the load to take once the player answers.
+    void preloadMusicLibrary();
     void applicationDidFinishLaunching();
     // Starts the library load; only the first call does anything.
     void _beginMusicLibraryLoad();

@@ -1,5 +1,6 @@
 #include "LCMainWindow.h"
 
+#include "app/StartupTimeline.h"
 #include "controls/ControlDrawing.h"
 #include "window/QVWindowButton.h"
 #include "window/QVWindowTitlebarView.h"
@@ -153,6 +154,16 @@ void LCMainWindow::layoutChrome()
             edge->raise();
         }
     }
+}
+
+bool LCMainWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A repaint of the window runs in its update request, which paints every dirty widget
+    // and flushes the result to the display server before it returns.
+    if (event->type() == QEvent::UpdateRequest)
+        quiven::startup::windowFrameDone();
+    return handled;
 }
 
 void LCMainWindow::paintEvent(QPaintEvent *)

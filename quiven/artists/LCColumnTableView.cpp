@@ -112,7 +112,7 @@ LCIndividualColumnTableView::RowEntry &LCIndividualColumnTableView::makeRow(int 
 {
     RowEntry &entry = m_rows[row];
     entry.rowView = m_parentView->tableView_rowViewForRow(this, row);
-    placeRow(row, entry);
+    placeRow(row, entry, false);
     // The cell may select this row (the selection follows its artist): the row view is
     // already in place to show that.
     LCTableItemView *cell = m_parentView->tableView_viewForRow(this, row);
@@ -123,7 +123,7 @@ LCIndividualColumnTableView::RowEntry &LCIndividualColumnTableView::makeRow(int 
     return placed;
 }
 
-void LCIndividualColumnTableView::placeRow(int row, const RowEntry &entry)
+void LCIndividualColumnTableView::placeRow(int row, const RowEntry &entry, bool show)
 {
     if (!entry.rowView)
         return;
@@ -131,7 +131,6 @@ void LCIndividualColumnTableView::placeRow(int row, const RowEntry &entry)
     if (entry.rowView->parentWidget() != this)
         entry.rowView->setParent(this);
     entry.rowView->setGeometry(frame);
-    entry.rowView->show();
     if (entry.cell) {
         if (entry.cell->parentWidget() != entry.rowView)
             entry.cell->setParent(entry.rowView);
@@ -139,6 +138,11 @@ void LCIndividualColumnTableView::placeRow(int row, const RowEntry &entry)
         entry.cell->setRow(row);
         entry.cell->show();
     }
+    // The row view last: Qt asks the X server where the pointer is for every widget shown
+    // inside a visible one (one round trip each), and a cell shown inside its row view
+    // before that is on screen asks nothing. A screenful of new rows took a hundred trips.
+    if (show)
+        entry.rowView->show();
 }
 
 void LCIndividualColumnTableView::recycle(RowEntry entry)

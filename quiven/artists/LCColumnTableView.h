@@ -78,7 +78,8 @@ private:
     };
     RowEntry &makeRow(int row);
     void recycle(RowEntry entry);
-    void placeRow(int row, const RowEntry &entry);
+    // Puts the row view (and its cell) in the row's place; shows them unless told not to.
+    void placeRow(int row, const RowEntry &entry, bool show = true);
 
     QPointer<LCColumnTableView> m_parentView;
     double m_rowHeight = 86.0;

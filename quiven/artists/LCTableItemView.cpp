@@ -1,5 +1,6 @@
 #include "LCTableItemView.h"
 
+#include "app/StartupTimeline.h"
 #include "art/TextCover.h"
 #include "artists/LCColumnTableView.h"
 #include "theme/TBThemeFile.h"
@@ -194,6 +195,8 @@ void LCTableItemView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     drawRect(painter, QRectF(event->rect()));
+    if (m_item)
+        quiven::startup::reached(quiven::startup::Stage::ArtistsPainted);
 }
 
 void LCTableItemView::drawRect(QPainter &painter, const QRectF &dirty)

@@ -100,6 +100,15 @@ const quiven::TypeToSelectKeys &LCRecordsViewController::typeToSelectKeys()
     return m_typeToSelectKeys;
 }
 
+void LCRecordsViewController::prepareTypeToSelectKeysSoon()
+{
+    // Preparing folds every album title and artist name (a few hundredths of a second at
+    // 100,000 songs): it waits until the library's first frame is on screen. A key typed
+    // before then prepares what it needs itself.
+    platform::performAfterDelay(this, QStringLiteral("prepareTypeToSelectKeys"), 0,
+                                [this] { prepareTypeToSelectKeys(); });
+}
+
 void LCRecordsViewController::prepareTypeToSelectKeys()
 {
     // A new library: its records may sit where the old library's were.

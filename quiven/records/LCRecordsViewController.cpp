@@ -635,7 +635,7 @@ void LCRecordsViewController::setupFromMusicLibrary(
     focus();
     m_view->show();
     quiven(this);
-    prepareTypeToSelectKeys();
+    prepareTypeToSelectKeysSoon();
 }
 
 void LCRecordsViewController::libraryReloaded(const std::shared_ptr<LCiTunesPlaylist> &library)
@@ -712,7 +712,7 @@ void LCRecordsViewController::libraryReloaded(const std::shared_ptr<LCiTunesPlay
         m_artistsTableView->carrySelectionOver(quiven::artistInLibrary(selectedArtist, *library));
     m_reloadingData = false;
     scrolled();
-    prepareTypeToSelectKeys();
+    prepareTypeToSelectKeysSoon();
 }
 
 void LCRecordsViewController::shuffle()

@@ -265,8 +265,11 @@ public:
     // Shows the typed text in the capsule.
     void updateTypeToSelectInterface();
     // Prepares the search keys of every album and artist of the library, so that no key
-    // press pays for them; called when a library arrives.
+    // press pays for them.
     void prepareTypeToSelectKeys();
+    // The same, from the event loop: called when a library arrives, so that its first frame
+    // does not wait for the keys.
+    void prepareTypeToSelectKeysSoon();
     // The delayed call ending typing; the controller's own (a main-loop delayed call) unless
     // one is given.
     void setTypeToSelectTimer(std::unique_ptr<quiven::TypeToSelectTimer> timer);

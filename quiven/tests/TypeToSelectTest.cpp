@@ -10,6 +10,8 @@
 
 #include "cadra/LCiTunesPlaylist.h"
 
+#include <platform/MainThread.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -295,6 +297,21 @@ TEST_F(TypeToSelectController, TypedTitleIsCentredSelectedAndOpensAfterTheTimeou
     EXPECT_FALSE(rvc.typeToSelectedNew());
     type(QStringLiteral("the l"));
     EXPECT_EQ(selectedTitle(), QStringLiteral("The Long Road"));
+}
+
+TEST_F(TypeToSelectController, KeysTypedBeforeTheLibrarysKeysAreReadyStillNarrow)
+{
+    // A library's keys are prepared from the event loop, after its first frame: typing may
+    // start first, and the preparation may land between two keys.
+    platform::ManualDelayClock clock;
+    rvc.setupFromMusicLibrary(fixtureLibrary());
+    type(QStringLiteral("lo"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("The Long Road"));
+    clock.advance(0.5);
+    type(QStringLiteral("ng"));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("The Long Road"));
+    EXPECT_EQ(rvc.keyDownBuffer(), QStringLiteral("long"));
+    ASSERT_EQ(rvc.narrowingTypeToContent().size(), 1u);
 }
 
 TEST_F(TypeToSelectController, ShortTitlesKeepTheirArticleAndUnmatchedTextSelectsNothing)
