@@ -141,10 +141,45 @@ bool LCiTunesPlaylist::prepareScriptingLookup()
         playlist = applescriptITunesPlaylist();
     if (!playlist)
         return false;
-    auto tracks = playlist->tracks();
+    // The library's items hold the same URIs: the list points at them rather than keeping a
+    // second copy of every one, and keeps the library's items alive for that. Only a song
+    // the library lacks (the database changed between the two reads) is copied.
+    std::shared_ptr<const ITLibPlaylist> music;
+    LCTrackMap map;
+    {
+        std::lock_guard lock(fieldLock(this));
+        music = m_musicPlaylist;
+    }
+    if (music)
+        map = ourTracksForPersistentIDs();
+    struct Held {
+        std::shared_ptr<const ITLibPlaylist> music;
+        LCTrackMap map;
+    };
+    auto held = music ? std::make_shared<const Held>(Held { music, map }) : nullptr;
+    const ITLibMediaItemList none;
+    const ITLibMediaItemList &items = music ? music->items() : none;
+    qsizetype next = 0;
+    const auto heldUri = [&](QByteArrayView uri, std::uint64_t id) -> QByteArrayView {
+        // Both reads walk MPD's database in the same order: the item after the last one
+        // found is nearly always the one.
+        if (next < items.size() && items[next] && items[next]->persistentID() == id
+            && items[next]->uriUtf8() == uri)
+            return items[next++]->uriUtf8();
+        const auto track = map.value(id);
+        const auto item = track ? track->itTrack() : nullptr;
+        return item && item->uriUtf8() == uri ? item->uriUtf8() : QByteArrayView();
+    };
+    auto tracks = playlist->tracks(
+        music ? PlayerPlaylist::HeldUri(heldUri) : PlayerPlaylist::HeldUri(), held);
     if (!tracks)
         return false;
-    setSlowTracks(std::make_shared<const PlayerTrackList>(std::move(*tracks)));
+    std::lock_guard lock(fieldLock(this));
+    // A newer library came meanwhile (a reload): the list made for it stands, and this one
+    // would keep the library it replaced alive.
+    if (m_musicPlaylist != music && m_slowTracks)
+        return true;
+    m_slowTracks = std::make_shared<const PlayerTrackList>(std::move(*tracks));
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -223,7 +224,8 @@ PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player)
 PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris)
     : m_player(std::move(player))
 {
-    m_uriEnds.reserve(size_t(uris.size()));
+    m_uriStarts.reserve(size_t(uris.size()));
+    m_uriSizes.reserve(size_t(uris.size()));
     m_ids.reserve(size_t(uris.size()));
     for (const QByteArray &uri : uris)
         append(uri);
@@ -238,17 +240,58 @@ PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, const QList<QBy
     m_givenIds = std::move(ids);
 }
 
-void PlayerTrackList::append(QByteArrayView uri)
+const char *PlayerTrackList::store(QByteArrayView uri)
 {
-    m_uriBytes.append(uri);
-    m_uriEnds.push_back(std::uint32_t(m_uriBytes.size()));
-    m_ids.push_back(persistentIDForUri(uri));
+    // Blocks big enough that their count stays small, small enough that the unused end of
+    // the last one does not matter.
+    constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
+    const auto bytes = std::size_t(uri.size());
+    if (bytes == 0)
+        return nullptr;
+    char *at = nullptr;
+    if (bytes > kBlockBytes / 4) {
+        // A long URI gets a block of its own; the shared block keeps its room.
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        at = m_blocks.back().get();
+    } else {
+        if (bytes > m_blockFree) {
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            m_blockAt = m_blocks.back().get();
+            m_blockFree = kBlockBytes;
+        }
+        at = m_blockAt;
+        m_blockAt += bytes;
+        m_blockFree -= bytes;
+    }
+    std::memcpy(at, uri.data(), bytes);
+    return at;
+}
+
+void PlayerTrackList::append(QByteArrayView uri, QByteArrayView held)
+{
+    append(uri, persistentIDForUri(uri), held);
+}
+
+void PlayerTrackList::append(QByteArrayView uri, std::uint64_t id, QByteArrayView held)
+{
+    const bool borrow = !held.isEmpty() && held == uri;
+    m_uriStarts.push_back(borrow ? held.data() : store(uri));
+    m_uriSizes.push_back(std::uint32_t(uri.size()));
+    m_ids.push_back(id);
+    if (borrow)
+        ++m_heldCount;
+}
+
+void PlayerTrackList::keep(std::shared_ptr<const void> owner)
+{
+    if (owner)
+        m_keep.push_back(std::move(owner));
 }
 
 void PlayerTrackList::squeeze()
 {
-    m_uriBytes.squeeze();
-    m_uriEnds.shrink_to_fit();
+    m_uriStarts.shrink_to_fit();
+    m_uriSizes.shrink_to_fit();
     m_ids.shrink_to_fit();
 }
 
@@ -256,8 +299,7 @@ QByteArrayView PlayerTrackList::uriAt(qsizetype i) const
 {
     if (i < 0 || i >= size())
         return {};
-    const std::uint32_t start = i == 0 ? 0 : m_uriEnds[size_t(i) - 1];
-    return QByteArrayView(m_uriBytes).sliced(start, m_uriEnds[size_t(i)] - start);
+    return QByteArrayView(m_uriStarts[size_t(i)], qsizetype(m_uriSizes[size_t(i)]));
 }
 
 PlayerTrack PlayerTrackList::at(qsizetype i) const
@@ -310,12 +352,18 @@ PlayerPlaylist::PlayerPlaylist(std::shared_ptr<Player> player, QString name,
 {
 }
 
-std::optional<PlayerTrackList> PlayerPlaylist::tracks() const
+std::optional<PlayerTrackList> PlayerPlaylist::tracks(const HeldUri &held,
+                                                      std::shared_ptr<const void> keeper) const
 {
     if (!m_player)
         return std::nullopt;
     PlayerTrackList tracks(m_player);
-    if (!m_player->visitAllSongUris([&](QByteArrayView uri) { tracks.append(uri); }))
+    tracks.keep(std::move(keeper));
+    const bool ok = m_player->visitAllSongUris([&](QByteArrayView uri) {
+        const std::uint64_t id = persistentIDForUri(uri);
+        tracks.append(uri, id, held ? held(uri, id) : QByteArrayView());
+    });
+    if (!ok)
         return std::nullopt;
     tracks.squeeze();
     return tracks;

@@ -131,9 +131,11 @@ private:
 };
 
 // Every track of the player's Music playlist with their identifiers, taken in one sweep.
-// A library of 200,000 songs has as many elements, kept for the program's life: the URIs
-// are stored back to back in one buffer and the identifiers as numbers, not as one string
-// object (and one allocation) per URI and per identifier.
+// A library of 200,000 songs has as many elements, kept for the program's life: the
+// identifiers are kept as numbers, and a URI the library holds already is not copied again
+// (the list points at the library's bytes and keeps the library alive); the others are
+// stored back to back in blocks of the list's own. No string object and no allocation per
+// URI or per identifier.
 class PlayerTrackList final {
 public:
     PlayerTrackList() = default;
@@ -143,8 +145,14 @@ public:
     // Identifiers as given, one per URI (for tests of the lookup); kept as written.
     PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris, QStringList ids);
 
-    // Adds one song at the end; its identifier is worked out from the URI.
-    void append(QByteArrayView uri);
+    // Adds one song at the end; its identifier is worked out from the URI. `held` is the
+    // same URI in memory that `keep` keeps alive (the library's item, say): then the list
+    // points at it instead of copying the URI. Empty or different bytes are copied.
+    void append(QByteArrayView uri, QByteArrayView held = {});
+    // The same with the identifier worked out already (persistentIDForUri of the URI).
+    void append(QByteArrayView uri, std::uint64_t id, QByteArrayView held);
+    // Keeps what `held` URIs point into alive for as long as the list.
+    void keep(std::shared_ptr<const void> owner);
     // Gives back the room the appends left over.
     void squeeze();
 
@@ -152,6 +160,8 @@ public:
     [[nodiscard]] bool isEmpty() const { return m_ids.empty(); }
     [[nodiscard]] PlayerTrack at(qsizetype i) const;
     [[nodiscard]] QByteArrayView uriAt(qsizetype i) const;
+    // How many URIs point at bytes held elsewhere rather than copied into the list.
+    [[nodiscard]] qsizetype heldCount() const { return m_heldCount; }
     // Every URI, in element order (made on each call).
     [[nodiscard]] QList<QByteArray> uris() const;
     // The persistentID of every element, in element order: one property of the whole list
@@ -163,10 +173,19 @@ public:
     [[nodiscard]] qsizetype indexOfPersistentID(std::uint64_t persistentID) const;
 
 private:
+    // Room for the copied URIs, in blocks that never move (a URI keeps its address while
+    // the list grows).
+    const char *store(QByteArrayView uri);
+
     std::shared_ptr<Player> m_player;
-    QByteArray m_uriBytes; // every URI, back to back
-    std::vector<std::uint32_t> m_uriEnds; // where each URI ends in m_uriBytes
+    std::vector<const char *> m_uriStarts; // where each URI's bytes are
+    std::vector<std::uint32_t> m_uriSizes;
     std::vector<std::uint64_t> m_ids;
+    std::vector<std::unique_ptr<char[]>> m_blocks; // the copied URIs
+    char *m_blockAt = nullptr; // the free end of the block copies go into
+    std::size_t m_blockFree = 0; // bytes left there
+    std::vector<std::shared_ptr<const void>> m_keep; // what the held URIs point into
+    qsizetype m_heldCount = 0;
     std::optional<QStringList> m_givenIds; // identifiers given as text, when they were
 };
 
@@ -178,8 +197,11 @@ public:
     [[nodiscard]] const std::shared_ptr<Player> &player() const { return m_player; }
     // Every song of MPD's database, read page by page on a connection of its own (so a
     // loading thread may call it while the main thread drives the player). nullopt when the
-    // read fails part-way.
-    [[nodiscard]] std::optional<PlayerTrackList> tracks() const;
+    // read fails part-way. `held` answers, for a URI and its identifier, the same URI held
+    // in memory that `keeper` keeps alive (empty when it has none): such URIs are not copied.
+    using HeldUri = std::function<QByteArrayView(QByteArrayView uri, std::uint64_t id)>;
+    [[nodiscard]] std::optional<PlayerTrackList>
+    tracks(const HeldUri &held = {}, std::shared_ptr<const void> keeper = {}) const;
 
 private:
     std::shared_ptr<Player> m_player;

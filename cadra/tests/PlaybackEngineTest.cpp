@@ -2,6 +2,7 @@
 // order in which a library item's identifier is looked up among the player's.
 
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdLibraryReader.h"
 #include "cadra/MpdPlayer.h"
 
 #include <QDateTime>
@@ -94,6 +95,61 @@ TEST(PlayerTrackLookupTest, TheShortFormIsTriedFirstThenThePaddedOne)
             EXPECT_EQ(track->uri(), uris[c.found]) << c.what;
         }
     }
+}
+
+TEST(PlayerTrackLookupTest, UrisHeldElsewhereArePointedAtAndTheRestCopiedWhole)
+{
+    // What a library holds: the list may point at these bytes while `owner` lives.
+    auto owner = std::make_shared<QList<QByteArray>>(
+        QList<QByteArray> { "held/one.flac", "held/two.flac", QByteArray(70000, 'L') + ".flac" });
+    const QList<QByteArray> &library = *owner;
+    const QByteArray longOwn = QByteArray(20000, 'x') + "/own.flac";
+    const struct {
+        QByteArray uri;
+        QByteArrayView held;
+        bool pointsAtHeld;
+    } cases[] = {
+        { "held/one.flac", library[0], true },
+        { "not/held.flac", {}, false },
+        { "held/one.flac", library[1], false }, // other bytes: never taken for the URI
+        { library[2], library[2], true }, // longer than a block of the list's own
+        { longOwn, {}, false }, // a block to itself
+        { "after/long.flac", {}, false },
+        { "held/two.flac", library[1], true },
+        { "", {}, false },
+    };
+    PlayerTrackList list(nullptr);
+    list.keep(owner);
+    // Enough copied URIs to fill several of the list's blocks, between the cases.
+    QList<QByteArray> fillers;
+    for (const auto &c : cases) {
+        list.append(c.uri, c.held);
+        for (int i = 0; i < 1500; ++i) {
+            fillers.append(QByteArray::number(fillers.size()).rightJustified(40, '0') + ".ogg");
+            list.append(fillers.last());
+        }
+    }
+    list.squeeze();
+    owner.reset(); // the list keeps the library's bytes alive
+
+    ASSERT_EQ(list.size(), qsizetype(std::size(cases)) * 1501);
+    EXPECT_EQ(list.heldCount(), 3);
+    qsizetype i = 0;
+    qsizetype filler = 0;
+    for (const auto &c : cases) {
+        EXPECT_EQ(list.uriAt(i), c.uri) << i;
+        if (!c.uri.isEmpty()) {
+            EXPECT_EQ(list.uriAt(i).data() == c.held.data(), c.pointsAtHeld) << i;
+        }
+        EXPECT_EQ(list.indexOfPersistentID(cadra::mpd::persistentIDForUri(c.uri)),
+                  list.uris().indexOf(c.uri))
+            << i;
+        ++i;
+        for (int k = 0; k < 1500; ++k, ++i, ++filler)
+            ASSERT_EQ(list.uriAt(i), fillers[filler]) << i;
+    }
+    EXPECT_EQ(list.persistentIDs().size(), list.size());
+    EXPECT_EQ(list.at(0).uri(), QByteArray("held/one.flac"));
 }
 
 TEST(PlayerTrackLookupTest, NothingIsFoundBeforeTheListsAreFilled)
