@@ -11,6 +11,8 @@
 
 #include <QLoggingCategory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.player.debug" on (warnings always show).
@@ -141,37 +143,49 @@ bool LCiTunesPlaylist::prepareScriptingLookup()
         playlist = applescriptITunesPlaylist();
     if (!playlist)
         return false;
-    // The library's items hold the same URIs: the list points at them rather than keeping a
-    // second copy of every one, and keeps the library's items alive for that. Only a song
-    // the library lacks (the database changed between the two reads) is copied.
+    // The library's items hold the same URIs: the list refers to them by position rather
+    // than keeping a second copy of every one, and keeps the library's items alive for that.
+    // Only a song the library lacks (the database changed between the two reads) is copied.
     std::shared_ptr<const ITLibPlaylist> music;
-    LCTrackMap map;
     {
         std::lock_guard lock(fieldLock(this));
         music = m_musicPlaylist;
     }
-    if (music)
-        map = ourTracksForPersistentIDs();
-    struct Held {
-        std::shared_ptr<const ITLibPlaylist> music;
-        LCTrackMap map;
-    };
-    auto held = music ? std::make_shared<const Held>(Held { music, map }) : nullptr;
     const ITLibMediaItemList none;
     const ITLibMediaItemList &items = music ? music->items() : none;
-    qsizetype next = 0;
-    const auto heldUri = [&](QByteArrayView uri, std::uint64_t id) -> QByteArrayView {
+    std::uint32_t next = 0;
+    // Made on the first song met out of step, if any.
+    std::optional<std::unordered_map<std::uint64_t, std::uint32_t>> positions;
+    // The list takes a position only when its URI has the same bytes.
+    const auto find = [&](QByteArrayView, std::uint64_t id) -> std::optional<std::uint32_t> {
         // Both reads walk MPD's database in the same order: the item after the last one
         // found is nearly always the one.
-        if (next < items.size() && items[next] && items[next]->persistentID() == id
-            && items[next]->uriUtf8() == uri)
-            return items[next++]->uriUtf8();
-        const auto track = map.value(id);
-        const auto item = track ? track->itTrack() : nullptr;
-        return item && item->uriUtf8() == uri ? item->uriUtf8() : QByteArrayView();
+        if (next < std::uint32_t(items.size()) && items[next] && items[next]->persistentID() == id)
+            return next++;
+        if (!positions) {
+            positions.emplace();
+            positions->reserve(std::size_t(items.size()));
+            for (std::uint32_t i = 0; i < std::uint32_t(items.size()); ++i) {
+                if (items[i])
+                    positions->emplace(items[i]->persistentID(), i);
+            }
+        }
+        const auto at = positions->find(id);
+        if (at == positions->end())
+            return std::nullopt;
+        next = at->second + 1;
+        return at->second;
     };
+    PlayerTrackList::HeldUris held;
+    if (music) {
+        held = [music](std::uint32_t position) {
+            const ITLibMediaItemList &items = music->items();
+            const auto &item = qsizetype(position) < items.size() ? items[position] : nullptr;
+            return item ? item->uriUtf8() : QByteArrayView();
+        };
+    }
     auto tracks = playlist->tracks(
-        music ? PlayerPlaylist::HeldUri(heldUri) : PlayerPlaylist::HeldUri(), held);
+        music ? PlayerPlaylist::FindHeld(find) : PlayerPlaylist::FindHeld(), std::move(held));
     if (!tracks)
         return false;
     std::lock_guard lock(fieldLock(this));

@@ -216,17 +216,17 @@ QVariant PlayerTrack::valueForProperty(const QString &name) const
 
 // ---- PlayerTrackList, PlayerPlaylist, PlayerSource ----
 
-PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player)
+PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, HeldUris held)
     : m_player(std::move(player))
+    , m_held(std::move(held))
 {
 }
 
 PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris)
     : m_player(std::move(player))
 {
-    m_uriStarts.reserve(size_t(uris.size()));
-    m_uriSizes.reserve(size_t(uris.size()));
     m_ids.reserve(size_t(uris.size()));
+    m_uris.reserve(size_t(uris.size()));
     for (const QByteArray &uri : uris)
         append(uri);
     squeeze();
@@ -267,39 +267,41 @@ const char *PlayerTrackList::store(QByteArrayView uri)
     return at;
 }
 
-void PlayerTrackList::append(QByteArrayView uri, QByteArrayView held)
+void PlayerTrackList::append(QByteArrayView uri, std::optional<std::uint32_t> heldAt)
 {
-    append(uri, persistentIDForUri(uri), held);
+    append(uri, persistentIDForUri(uri), heldAt);
 }
 
-void PlayerTrackList::append(QByteArrayView uri, std::uint64_t id, QByteArrayView held)
+void PlayerTrackList::append(QByteArrayView uri, std::uint64_t id,
+                             std::optional<std::uint32_t> heldAt)
 {
-    const bool borrow = !held.isEmpty() && held == uri;
-    m_uriStarts.push_back(borrow ? held.data() : store(uri));
-    m_uriSizes.push_back(std::uint32_t(uri.size()));
     m_ids.push_back(id);
-    if (borrow)
-        ++m_heldCount;
-}
-
-void PlayerTrackList::keep(std::shared_ptr<const void> owner)
-{
-    if (owner)
-        m_keep.push_back(std::move(owner));
+    if (heldAt && *heldAt < kCopied && m_held && !uri.isEmpty() && m_held(*heldAt) == uri) {
+        m_uris.push_back(*heldAt);
+        return;
+    }
+    m_uris.push_back(kCopied | std::uint32_t(m_copyStarts.size()));
+    m_copyStarts.push_back(store(uri));
+    m_copySizes.push_back(std::uint32_t(uri.size()));
 }
 
 void PlayerTrackList::squeeze()
 {
-    m_uriStarts.shrink_to_fit();
-    m_uriSizes.shrink_to_fit();
     m_ids.shrink_to_fit();
+    m_uris.shrink_to_fit();
+    m_copyStarts.shrink_to_fit();
+    m_copySizes.shrink_to_fit();
 }
 
 QByteArrayView PlayerTrackList::uriAt(qsizetype i) const
 {
     if (i < 0 || i >= size())
         return {};
-    return QByteArrayView(m_uriStarts[size_t(i)], qsizetype(m_uriSizes[size_t(i)]));
+    const std::uint32_t ref = m_uris[size_t(i)];
+    if (!(ref & kCopied))
+        return m_held(ref);
+    const std::size_t copy = ref & ~kCopied;
+    return QByteArrayView(m_copyStarts[copy], qsizetype(m_copySizes[copy]));
 }
 
 PlayerTrack PlayerTrackList::at(qsizetype i) const
@@ -352,16 +354,15 @@ PlayerPlaylist::PlayerPlaylist(std::shared_ptr<Player> player, QString name,
 {
 }
 
-std::optional<PlayerTrackList> PlayerPlaylist::tracks(const HeldUri &held,
-                                                      std::shared_ptr<const void> keeper) const
+std::optional<PlayerTrackList> PlayerPlaylist::tracks(const FindHeld &find,
+                                                      PlayerTrackList::HeldUris held) const
 {
     if (!m_player)
         return std::nullopt;
-    PlayerTrackList tracks(m_player);
-    tracks.keep(std::move(keeper));
+    PlayerTrackList tracks(m_player, std::move(held));
     const bool ok = m_player->visitAllSongUris([&](QByteArrayView uri) {
         const std::uint64_t id = persistentIDForUri(uri);
-        tracks.append(uri, id, held ? held(uri, id) : QByteArrayView());
+        tracks.append(uri, id, find ? find(uri, id) : std::nullopt);
     });
     if (!ok)
         return std::nullopt;

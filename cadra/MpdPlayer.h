@@ -133,26 +133,28 @@ private:
 // Every track of the player's Music playlist with their identifiers, taken in one sweep.
 // A library of 200,000 songs has as many elements, kept for the program's life: the
 // identifiers are kept as numbers, and a URI the library holds already is not copied again
-// (the list points at the library's bytes and keeps the library alive); the others are
-// stored back to back in blocks of the list's own. No string object and no allocation per
-// URI or per identifier.
+// (the list refers to its position among the library's; the library stays alive with the
+// list); the others are stored back to back in blocks of the list's own. No string object
+// and no allocation per URI or per identifier.
 class PlayerTrackList final {
 public:
+    // The URIs held elsewhere, by position: the URI at a position, or empty bytes for none.
+    // What it reads from lives as long as the function.
+    using HeldUris = std::function<QByteArrayView(std::uint32_t position)>;
+
     PlayerTrackList() = default;
-    explicit PlayerTrackList(std::shared_ptr<Player> player);
+    explicit PlayerTrackList(std::shared_ptr<Player> player, HeldUris held = {});
     // Identifiers worked out from the URIs.
     PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris);
     // Identifiers as given, one per URI (for tests of the lookup); kept as written.
     PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris, QStringList ids);
 
-    // Adds one song at the end; its identifier is worked out from the URI. `held` is the
-    // same URI in memory that `keep` keeps alive (the library's item, say): then the list
-    // points at it instead of copying the URI. Empty or different bytes are copied.
-    void append(QByteArrayView uri, QByteArrayView held = {});
+    // Adds one song at the end; its identifier is worked out from the URI. `heldAt` is the
+    // position of the same URI among the held ones: the list then refers to it instead of
+    // copying. A position holding other bytes (or none) is not taken: the URI is copied.
+    void append(QByteArrayView uri, std::optional<std::uint32_t> heldAt = std::nullopt);
     // The same with the identifier worked out already (persistentIDForUri of the URI).
-    void append(QByteArrayView uri, std::uint64_t id, QByteArrayView held);
-    // Keeps what `held` URIs point into alive for as long as the list.
-    void keep(std::shared_ptr<const void> owner);
+    void append(QByteArrayView uri, std::uint64_t id, std::optional<std::uint32_t> heldAt);
     // Gives back the room the appends left over.
     void squeeze();
 
@@ -160,8 +162,8 @@ public:
     [[nodiscard]] bool isEmpty() const { return m_ids.empty(); }
     [[nodiscard]] PlayerTrack at(qsizetype i) const;
     [[nodiscard]] QByteArrayView uriAt(qsizetype i) const;
-    // How many URIs point at bytes held elsewhere rather than copied into the list.
-    [[nodiscard]] qsizetype heldCount() const { return m_heldCount; }
+    // How many URIs are referred to among the held ones rather than copied into the list.
+    [[nodiscard]] qsizetype heldCount() const { return size() - qsizetype(m_copyStarts.size()); }
     // Every URI, in element order (made on each call).
     [[nodiscard]] QList<QByteArray> uris() const;
     // The persistentID of every element, in element order: one property of the whole list
@@ -176,16 +178,19 @@ private:
     // Room for the copied URIs, in blocks that never move (a URI keeps its address while
     // the list grows).
     const char *store(QByteArrayView uri);
+    // An element's URI: a position among the held ones, or with this bit, the number of a
+    // copy.
+    static constexpr std::uint32_t kCopied = std::uint32_t(1) << 31;
 
     std::shared_ptr<Player> m_player;
-    std::vector<const char *> m_uriStarts; // where each URI's bytes are
-    std::vector<std::uint32_t> m_uriSizes;
+    HeldUris m_held;
     std::vector<std::uint64_t> m_ids;
-    std::vector<std::unique_ptr<char[]>> m_blocks; // the copied URIs
+    std::vector<std::uint32_t> m_uris; // per element: held position or kCopied | copy
+    std::vector<const char *> m_copyStarts; // per copy: where its bytes are
+    std::vector<std::uint32_t> m_copySizes;
+    std::vector<std::unique_ptr<char[]>> m_blocks; // the copies' bytes
     char *m_blockAt = nullptr; // the free end of the block copies go into
     std::size_t m_blockFree = 0; // bytes left there
-    std::vector<std::shared_ptr<const void>> m_keep; // what the held URIs point into
-    qsizetype m_heldCount = 0;
     std::optional<QStringList> m_givenIds; // identifiers given as text, when they were
 };
 
@@ -197,11 +202,12 @@ public:
     [[nodiscard]] const std::shared_ptr<Player> &player() const { return m_player; }
     // Every song of MPD's database, read page by page on a connection of its own (so a
     // loading thread may call it while the main thread drives the player). nullopt when the
-    // read fails part-way. `held` answers, for a URI and its identifier, the same URI held
-    // in memory that `keeper` keeps alive (empty when it has none): such URIs are not copied.
-    using HeldUri = std::function<QByteArrayView(QByteArrayView uri, std::uint64_t id)>;
-    [[nodiscard]] std::optional<PlayerTrackList>
-    tracks(const HeldUri &held = {}, std::shared_ptr<const void> keeper = {}) const;
+    // read fails part-way. `find` answers, for a URI and its identifier, its position
+    // among the URIs `held` gives (none when it is not there): those are not copied.
+    using FindHeld
+        = std::function<std::optional<std::uint32_t>(QByteArrayView uri, std::uint64_t id)>;
+    [[nodiscard]] std::optional<PlayerTrackList> tracks(const FindHeld &find = {},
+                                                        PlayerTrackList::HeldUris held = {}) const;
 
 private:
     std::shared_ptr<Player> m_player;

@@ -97,49 +97,52 @@ TEST(PlayerTrackLookupTest, TheShortFormIsTriedFirstThenThePaddedOne)
     }
 }
 
-TEST(PlayerTrackLookupTest, UrisHeldElsewhereArePointedAtAndTheRestCopiedWhole)
+TEST(PlayerTrackLookupTest, UrisHeldElsewhereAreReferredToAndTheRestCopiedWhole)
 {
-    // What a library holds: the list may point at these bytes while `owner` lives.
-    auto owner = std::make_shared<QList<QByteArray>>(
+    // What a library holds, by position: the list may refer to these while it lives.
+    auto library = std::make_shared<QList<QByteArray>>(
         QList<QByteArray> { "held/one.flac", "held/two.flac", QByteArray(70000, 'L') + ".flac" });
-    const QList<QByteArray> &library = *owner;
+    const std::weak_ptr<QList<QByteArray>> libraryAlive = library;
     const QByteArray longOwn = QByteArray(20000, 'x') + "/own.flac";
     const struct {
         QByteArray uri;
-        QByteArrayView held;
-        bool pointsAtHeld;
+        std::optional<std::uint32_t> heldAt;
+        bool referred;
     } cases[] = {
-        { "held/one.flac", library[0], true },
-        { "not/held.flac", {}, false },
-        { "held/one.flac", library[1], false }, // other bytes: never taken for the URI
-        { library[2], library[2], true }, // longer than a block of the list's own
-        { longOwn, {}, false }, // a block to itself
-        { "after/long.flac", {}, false },
-        { "held/two.flac", library[1], true },
-        { "", {}, false },
+        { "held/one.flac", 0, true },
+        { "not/held.flac", std::nullopt, false },
+        { "held/one.flac", 1, false }, // other bytes there: never taken for the URI
+        { "held/two.flac", 7, false }, // no such position
+        { (*library)[2], 2, true }, // longer than a block of the list's own
+        { longOwn, std::nullopt, false }, // a block to itself
+        { "after/long.flac", std::nullopt, false },
+        { "held/two.flac", 1, true },
+        { "", std::nullopt, false },
     };
-    PlayerTrackList list(nullptr);
-    list.keep(owner);
+    PlayerTrackList list(nullptr, [library](std::uint32_t at) {
+        return qsizetype(at) < library->size() ? QByteArrayView((*library)[at]) : QByteArrayView();
+    });
+    library.reset(); // the list keeps what it refers to alive
     // Enough copied URIs to fill several of the list's blocks, between the cases.
     QList<QByteArray> fillers;
     for (const auto &c : cases) {
-        list.append(c.uri, c.held);
+        list.append(c.uri, c.heldAt);
         for (int i = 0; i < 1500; ++i) {
             fillers.append(QByteArray::number(fillers.size()).rightJustified(40, '0') + ".ogg");
             list.append(fillers.last());
         }
     }
     list.squeeze();
-    owner.reset(); // the list keeps the library's bytes alive
 
+    EXPECT_FALSE(libraryAlive.expired());
     ASSERT_EQ(list.size(), qsizetype(std::size(cases)) * 1501);
     EXPECT_EQ(list.heldCount(), 3);
     qsizetype i = 0;
     qsizetype filler = 0;
     for (const auto &c : cases) {
         EXPECT_EQ(list.uriAt(i), c.uri) << i;
-        if (!c.uri.isEmpty()) {
-            EXPECT_EQ(list.uriAt(i).data() == c.held.data(), c.pointsAtHeld) << i;
+        if (c.referred) {
+            EXPECT_EQ(list.uriAt(i).data(), (*libraryAlive.lock())[*c.heldAt].constData()) << i;
         }
         EXPECT_EQ(list.indexOfPersistentID(cadra::mpd::persistentIDForUri(c.uri)),
                   list.uris().indexOf(c.uri))
