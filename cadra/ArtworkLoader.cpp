@@ -283,6 +283,9 @@ void ArtworkLoader::giveBack(std::unique_ptr<mpd::Connection> connection)
 {
     if (!connection->isOpen())
         return;
+    // Idle connections are many (one per cover loading at once): each would keep a
+    // receive buffer of a quarter megabyte.
+    connection->releaseInputBuffer();
     std::lock_guard lock(m_poolMutex);
     if (m_idle.size() < kMaxIdleConnections)
         m_idle.push_back(std::move(connection));

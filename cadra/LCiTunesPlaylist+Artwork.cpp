@@ -6,6 +6,7 @@
 #include "cadra/ArtworkLoader.h"
 #include "cadra/ArtworkNotifications.h"
 #include "cadra/FieldLock.h"
+#include "cadra/FreedMemory.h"
 
 #include "platform/MainThread.h"
 #include "platform/OperationQueue.h"
@@ -241,10 +242,15 @@ void LCiTunesPlaylist::make_albumImagesLoadOperations()
     const LCiTunesAlbumList all = albums();
     if (all.isEmpty())
         return;
-    // Made suspended: nothing may start before the Albums mode says so.
-    auto queue = std::make_shared<platform::OperationQueue>(16, QStringLiteral("album artwork"));
-    queue->setSuspended(true);
-    {
+    // Made suspended: nothing may start before the Albums mode says so. Made once: its
+    // workers stay, and loads still running when the grid was hidden finish in it.
+    auto queue = albumsTab_albumImages_loadOperationQueue();
+    // Made again after the grid was hidden: an album found without a cover meanwhile has
+    // had its answer, and MPD is not asked again.
+    const bool again = queue != nullptr;
+    if (!queue) {
+        queue = std::make_shared<platform::OperationQueue>(16, QStringLiteral("album artwork"));
+        queue->setSuspended(true);
         std::lock_guard lock(fieldLock(this));
         m_albumQueue = queue;
     }
@@ -254,7 +260,7 @@ void LCiTunesPlaylist::make_albumImagesLoadOperations()
     for (const auto &album : artwork().albumsOnScreen())
         onScreen.insert(album.get());
     for (const auto &album : all) {
-        if (album->loadOperation() || album->hasArt())
+        if (album->loadOperation() || album->hasArt() || (again && album->artworkMissing()))
             continue;
         const int priority
             = onScreen.count(album.get()) ? QueuePriority::VeryHigh : QueuePriority::Normal;
@@ -268,11 +274,23 @@ void LCiTunesPlaylist::set_LoadAlbumsMode_albumImages()
     if (!albumImagesOperationsMade())
         make_albumImagesLoadOperations();
     const bool run = loadAlbumsMode_();
-    if (const auto queue = albumsTab_albumImages_loadOperationQueue())
+    const auto queue = albumsTab_albumImages_loadOperationQueue();
+    const bool wasRunning = queue && !queue->isSuspended();
+    if (queue)
         queue->setSuspended(!run);
     // The grid is not shown outside Albums mode: its covers need not stay.
     if (!run)
         artwork().setAlbumsOnScreen({});
+    // Nor do the loads still waiting for it when it goes: one operation per album, a few
+    // hundred bytes each, megabytes for a large library, held while nothing runs them. They
+    // are made again when the grid shows again, for the albums still without a cover.
+    if (!run && wasRunning) {
+        queue->cancelAllOperations();
+        setAlbumImagesOperationsMade(false);
+        // Freed between the grid's other allocations, their pages go back to the system
+        // only when the allocator is asked to (off this thread: it walks the whole heap).
+        cadra::giveBackFreedMemory();
+    }
 }
 
 void LCiTunesPlaylist::observeOnScreenNotifications()

@@ -11,6 +11,8 @@
 
 #include <QLoggingCategory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 // Step-by-step lines for following a run; off unless QT_LOGGING_RULES turns
 // "quiven.player.debug" on (warnings always show).
@@ -141,10 +143,57 @@ bool LCiTunesPlaylist::prepareScriptingLookup()
         playlist = applescriptITunesPlaylist();
     if (!playlist)
         return false;
-    auto tracks = playlist->tracks();
+    // The library's items hold the same URIs: the list refers to them by position rather
+    // than keeping a second copy of every one, and keeps the library's items alive for that.
+    // Only a song the library lacks (the database changed between the two reads) is copied.
+    std::shared_ptr<const ITLibPlaylist> music;
+    {
+        std::lock_guard lock(fieldLock(this));
+        music = m_musicPlaylist;
+    }
+    const ITLibMediaItemList none;
+    const ITLibMediaItemList &items = music ? music->items() : none;
+    std::uint32_t next = 0;
+    // Made on the first song met out of step, if any.
+    std::optional<std::unordered_map<std::uint64_t, std::uint32_t>> positions;
+    // The list takes a position only when its URI has the same bytes.
+    const auto find = [&](QByteArrayView, std::uint64_t id) -> std::optional<std::uint32_t> {
+        // Both reads walk MPD's database in the same order: the item after the last one
+        // found is nearly always the one.
+        if (next < std::uint32_t(items.size()) && items[next] && items[next]->persistentID() == id)
+            return next++;
+        if (!positions) {
+            positions.emplace();
+            positions->reserve(std::size_t(items.size()));
+            for (std::uint32_t i = 0; i < std::uint32_t(items.size()); ++i) {
+                if (items[i])
+                    positions->emplace(items[i]->persistentID(), i);
+            }
+        }
+        const auto at = positions->find(id);
+        if (at == positions->end())
+            return std::nullopt;
+        next = at->second + 1;
+        return at->second;
+    };
+    PlayerTrackList::HeldUris held;
+    if (music) {
+        held = [music](std::uint32_t position) {
+            const ITLibMediaItemList &items = music->items();
+            const auto &item = qsizetype(position) < items.size() ? items[position] : nullptr;
+            return item ? item->uriUtf8() : QByteArrayView();
+        };
+    }
+    auto tracks = playlist->tracks(
+        music ? PlayerPlaylist::FindHeld(find) : PlayerPlaylist::FindHeld(), std::move(held));
     if (!tracks)
         return false;
-    setSlowTracks(std::make_shared<const PlayerTrackList>(std::move(*tracks)));
+    std::lock_guard lock(fieldLock(this));
+    // A newer library came meanwhile (a reload): the list made for it stands, and this one
+    // would keep the library it replaced alive.
+    if (m_musicPlaylist != music && m_slowTracks)
+        return true;
+    m_slowTracks = std::make_shared<const PlayerTrackList>(std::move(*tracks));
     return true;
 }
 

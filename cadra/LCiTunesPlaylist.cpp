@@ -304,6 +304,9 @@ void LCiTunesPlaylist::refreshFromMpdIfChanged()
         qWarning("library kept from the index: %s", qUtf8Printable(fresh->loadError()));
         return;
     }
+    // The player's list goes with the library it points into: read against the new one, it
+    // also has the songs the database gained.
+    fresh->prepareScriptingLookup();
     // Taken on the main thread, behind the completion that showed the index's library: the
     // views never see the lists change under them, and always show the index's library
     // before the new one replaces it.
@@ -331,7 +334,12 @@ void LCiTunesPlaylist::adoptLibraryOf(LCiTunesPlaylist &fresh)
     const auto albums = fresh.albums();
     const auto map = fresh.ourTracksForPersistentIDs();
     const auto timings = fresh.loadTimings();
+    const auto slowTracks = fresh.slowTracks();
     std::lock_guard lock(fieldLock(this));
+    // Without a list of its own (the read failed) the old one stays: it keeps the items it
+    // points into alive, and still finds every song both databases have.
+    if (slowTracks)
+        m_slowTracks = slowTracks;
     m_library = library;
     m_musicPlaylist = music;
     m_tracks = tracks;

@@ -416,6 +416,14 @@ bool Connection::writeAll(const QByteArray &bytes)
     return true;
 }
 
+void Connection::releaseInputBuffer()
+{
+    if (m_inPos >= m_in.size()) {
+        m_in = QByteArray();
+        m_inPos = 0;
+    }
+}
+
 bool Connection::fillInput()
 {
     if (m_fd < 0)

@@ -89,6 +89,10 @@ public:
     bool open();
     void close();
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    // Lets the receive buffer go while nothing is left unread in it: a connection kept for
+    // later (one of a pool) does not hold its largest reply's room meanwhile. The next
+    // read makes it again.
+    void releaseInputBuffer();
     // The socket, for a caller that waits on it together with other descriptors (the idle
     // listener waits for MPD or for its own wake-up); -1 when closed.
     [[nodiscard]] int socketDescriptor() const { return m_fd; }

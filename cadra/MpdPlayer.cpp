@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -215,16 +216,17 @@ QVariant PlayerTrack::valueForProperty(const QString &name) const
 
 // ---- PlayerTrackList, PlayerPlaylist, PlayerSource ----
 
-PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player)
+PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, HeldUris held)
     : m_player(std::move(player))
+    , m_held(std::move(held))
 {
 }
 
 PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris)
     : m_player(std::move(player))
 {
-    m_uriEnds.reserve(size_t(uris.size()));
     m_ids.reserve(size_t(uris.size()));
+    m_uris.reserve(size_t(uris.size()));
     for (const QByteArray &uri : uris)
         append(uri);
     squeeze();
@@ -238,26 +240,68 @@ PlayerTrackList::PlayerTrackList(std::shared_ptr<Player> player, const QList<QBy
     m_givenIds = std::move(ids);
 }
 
-void PlayerTrackList::append(QByteArrayView uri)
+const char *PlayerTrackList::store(QByteArrayView uri)
 {
-    m_uriBytes.append(uri);
-    m_uriEnds.push_back(std::uint32_t(m_uriBytes.size()));
-    m_ids.push_back(persistentIDForUri(uri));
+    // Blocks big enough that their count stays small, small enough that the unused end of
+    // the last one does not matter.
+    constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
+    const auto bytes = std::size_t(uri.size());
+    if (bytes == 0)
+        return nullptr;
+    char *at = nullptr;
+    if (bytes > kBlockBytes / 4) {
+        // A long URI gets a block of its own; the shared block keeps its room.
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        at = m_blocks.back().get();
+    } else {
+        if (bytes > m_blockFree) {
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            m_blockAt = m_blocks.back().get();
+            m_blockFree = kBlockBytes;
+        }
+        at = m_blockAt;
+        m_blockAt += bytes;
+        m_blockFree -= bytes;
+    }
+    std::memcpy(at, uri.data(), bytes);
+    return at;
+}
+
+void PlayerTrackList::append(QByteArrayView uri, std::optional<std::uint32_t> heldAt)
+{
+    append(uri, persistentIDForUri(uri), heldAt);
+}
+
+void PlayerTrackList::append(QByteArrayView uri, std::uint64_t id,
+                             std::optional<std::uint32_t> heldAt)
+{
+    m_ids.push_back(id);
+    if (heldAt && *heldAt < kCopied && m_held && !uri.isEmpty() && m_held(*heldAt) == uri) {
+        m_uris.push_back(*heldAt);
+        return;
+    }
+    m_uris.push_back(kCopied | std::uint32_t(m_copyStarts.size()));
+    m_copyStarts.push_back(store(uri));
+    m_copySizes.push_back(std::uint32_t(uri.size()));
 }
 
 void PlayerTrackList::squeeze()
 {
-    m_uriBytes.squeeze();
-    m_uriEnds.shrink_to_fit();
     m_ids.shrink_to_fit();
+    m_uris.shrink_to_fit();
+    m_copyStarts.shrink_to_fit();
+    m_copySizes.shrink_to_fit();
 }
 
 QByteArrayView PlayerTrackList::uriAt(qsizetype i) const
 {
     if (i < 0 || i >= size())
         return {};
-    const std::uint32_t start = i == 0 ? 0 : m_uriEnds[size_t(i) - 1];
-    return QByteArrayView(m_uriBytes).sliced(start, m_uriEnds[size_t(i)] - start);
+    const std::uint32_t ref = m_uris[size_t(i)];
+    if (!(ref & kCopied))
+        return m_held(ref);
+    const std::size_t copy = ref & ~kCopied;
+    return QByteArrayView(m_copyStarts[copy], qsizetype(m_copySizes[copy]));
 }
 
 PlayerTrack PlayerTrackList::at(qsizetype i) const
@@ -310,12 +354,17 @@ PlayerPlaylist::PlayerPlaylist(std::shared_ptr<Player> player, QString name,
 {
 }
 
-std::optional<PlayerTrackList> PlayerPlaylist::tracks() const
+std::optional<PlayerTrackList> PlayerPlaylist::tracks(const FindHeld &find,
+                                                      PlayerTrackList::HeldUris held) const
 {
     if (!m_player)
         return std::nullopt;
-    PlayerTrackList tracks(m_player);
-    if (!m_player->visitAllSongUris([&](QByteArrayView uri) { tracks.append(uri); }))
+    PlayerTrackList tracks(m_player, std::move(held));
+    const bool ok = m_player->visitAllSongUris([&](QByteArrayView uri) {
+        const std::uint64_t id = persistentIDForUri(uri);
+        tracks.append(uri, id, find ? find(uri, id) : std::nullopt);
+    });
+    if (!ok)
         return std::nullopt;
     tracks.squeeze();
     return tracks;

@@ -131,20 +131,30 @@ private:
 };
 
 // Every track of the player's Music playlist with their identifiers, taken in one sweep.
-// A library of 200,000 songs has as many elements, kept for the program's life: the URIs
-// are stored back to back in one buffer and the identifiers as numbers, not as one string
-// object (and one allocation) per URI and per identifier.
+// A library of 200,000 songs has as many elements, kept for the program's life: the
+// identifiers are kept as numbers, and a URI the library holds already is not copied again
+// (the list refers to its position among the library's; the library stays alive with the
+// list); the others are stored back to back in blocks of the list's own. No string object
+// and no allocation per URI or per identifier.
 class PlayerTrackList final {
 public:
+    // The URIs held elsewhere, by position: the URI at a position, or empty bytes for none.
+    // What it reads from lives as long as the function.
+    using HeldUris = std::function<QByteArrayView(std::uint32_t position)>;
+
     PlayerTrackList() = default;
-    explicit PlayerTrackList(std::shared_ptr<Player> player);
+    explicit PlayerTrackList(std::shared_ptr<Player> player, HeldUris held = {});
     // Identifiers worked out from the URIs.
     PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris);
     // Identifiers as given, one per URI (for tests of the lookup); kept as written.
     PlayerTrackList(std::shared_ptr<Player> player, const QList<QByteArray> &uris, QStringList ids);
 
-    // Adds one song at the end; its identifier is worked out from the URI.
-    void append(QByteArrayView uri);
+    // Adds one song at the end; its identifier is worked out from the URI. `heldAt` is the
+    // position of the same URI among the held ones: the list then refers to it instead of
+    // copying. A position holding other bytes (or none) is not taken: the URI is copied.
+    void append(QByteArrayView uri, std::optional<std::uint32_t> heldAt = std::nullopt);
+    // The same with the identifier worked out already (persistentIDForUri of the URI).
+    void append(QByteArrayView uri, std::uint64_t id, std::optional<std::uint32_t> heldAt);
     // Gives back the room the appends left over.
     void squeeze();
 
@@ -152,6 +162,8 @@ public:
     [[nodiscard]] bool isEmpty() const { return m_ids.empty(); }
     [[nodiscard]] PlayerTrack at(qsizetype i) const;
     [[nodiscard]] QByteArrayView uriAt(qsizetype i) const;
+    // How many URIs are referred to among the held ones rather than copied into the list.
+    [[nodiscard]] qsizetype heldCount() const { return size() - qsizetype(m_copyStarts.size()); }
     // Every URI, in element order (made on each call).
     [[nodiscard]] QList<QByteArray> uris() const;
     // The persistentID of every element, in element order: one property of the whole list
@@ -163,10 +175,22 @@ public:
     [[nodiscard]] qsizetype indexOfPersistentID(std::uint64_t persistentID) const;
 
 private:
+    // Room for the copied URIs, in blocks that never move (a URI keeps its address while
+    // the list grows).
+    const char *store(QByteArrayView uri);
+    // An element's URI: a position among the held ones, or with this bit, the number of a
+    // copy.
+    static constexpr std::uint32_t kCopied = std::uint32_t(1) << 31;
+
     std::shared_ptr<Player> m_player;
-    QByteArray m_uriBytes; // every URI, back to back
-    std::vector<std::uint32_t> m_uriEnds; // where each URI ends in m_uriBytes
+    HeldUris m_held;
     std::vector<std::uint64_t> m_ids;
+    std::vector<std::uint32_t> m_uris; // per element: held position or kCopied | copy
+    std::vector<const char *> m_copyStarts; // per copy: where its bytes are
+    std::vector<std::uint32_t> m_copySizes;
+    std::vector<std::unique_ptr<char[]>> m_blocks; // the copies' bytes
+    char *m_blockAt = nullptr; // the free end of the block copies go into
+    std::size_t m_blockFree = 0; // bytes left there
     std::optional<QStringList> m_givenIds; // identifiers given as text, when they were
 };
 
@@ -178,8 +202,12 @@ public:
     [[nodiscard]] const std::shared_ptr<Player> &player() const { return m_player; }
     // Every song of MPD's database, read page by page on a connection of its own (so a
     // loading thread may call it while the main thread drives the player). nullopt when the
-    // read fails part-way.
-    [[nodiscard]] std::optional<PlayerTrackList> tracks() const;
+    // read fails part-way. `find` answers, for a URI and its identifier, its position
+    // among the URIs `held` gives (none when it is not there): those are not copied.
+    using FindHeld
+        = std::function<std::optional<std::uint32_t>(QByteArrayView uri, std::uint64_t id)>;
+    [[nodiscard]] std::optional<PlayerTrackList> tracks(const FindHeld &find = {},
+                                                        PlayerTrackList::HeldUris held = {}) const;
 
 private:
     std::shared_ptr<Player> m_player;

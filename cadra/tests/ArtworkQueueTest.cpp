@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -187,6 +188,48 @@ TEST_F(ArtworkQueues, SuspendedAlbumQueueStartsNothingOutsideAlbumsMode)
     ASSERT_TRUE(drained(queue));
     EXPECT_EQ(titlesWithArt(), sorted(titlesWithCovers()));
     EXPECT_EQ(sorted(seen.titles()), sorted(titlesWithCovers()));
+}
+
+TEST_F(ArtworkQueues, HidingTheGridLetsItsWaitingLoadsGoAndShowingItMakesThemAgain)
+{
+    library->setLoadAlbumsMode_(false);
+    library->set_LoadAlbumsMode_albumImages();
+    const auto queue = library->albumsTab_albumImages_loadOperationQueue();
+    ASSERT_TRUE(queue);
+    ASSERT_EQ(queue->operationCount(), 10u);
+    // One load at a time, and a first one that holds the queue: the albums' loads wait.
+    queue->setMaxConcurrentOperationCount(1);
+    std::atomic<bool> release { false };
+    const auto holder = queue->addOperation(
+        [&release] {
+            while (!release)
+                QThread::msleep(5);
+        },
+        QueuePriority::VeryHigh + 1);
+    library->setLoadAlbumsMode_(true);
+    library->set_LoadAlbumsMode_albumImages();
+    ASSERT_TRUE(waitUntil([&] { return holder->isExecuting(); }));
+
+    // The grid goes: what waits for it goes too; the running load is left to finish.
+    library->setLoadAlbumsMode_(false);
+    library->set_LoadAlbumsMode_albumImages();
+    EXPECT_TRUE(queue->isSuspended());
+    EXPECT_EQ(queue->operationCount(), 1u);
+    EXPECT_FALSE(library->albumImagesOperationsMade());
+    for (const auto &a : library->albums())
+        EXPECT_FALSE(a->loadOperation()) << qPrintable(a->title());
+    release = true;
+    ASSERT_TRUE(drained(queue));
+    EXPECT_TRUE(titlesWithArt().isEmpty());
+
+    // The grid comes back: the loads are made again, in the same queue, and every cover
+    // arrives.
+    library->setLoadAlbumsMode_(true);
+    library->set_LoadAlbumsMode_albumImages();
+    EXPECT_EQ(library->albumsTab_albumImages_loadOperationQueue(), queue);
+    EXPECT_TRUE(library->albumImagesOperationsMade());
+    ASSERT_TRUE(drained(queue));
+    EXPECT_EQ(titlesWithArt(), sorted(titlesWithCovers()));
 }
 
 TEST_F(ArtworkQueues, ArtistsReportAfterAllLoadsAnswersAllLoadedAndChangesNothing)

@@ -205,9 +205,15 @@ TEST(SyntheticDatabase, ServedWithoutAnUpdateAndReadInPages)
     cadra::mpd::LibraryReader reader(connection, { 50 });
     ASSERT_TRUE(reader.prepare());
     ASSERT_EQ(reader.songCount(), 503);
+    // A connection that let its receive buffer go between requests (as a pooled one does)
+    // reads whole pages after it.
+    connection.releaseInputBuffer();
     const auto items = reader.readItems();
     ASSERT_TRUE(items) << qPrintable(reader.errorString());
     ASSERT_EQ(items->size(), 503);
+    connection.releaseInputBuffer();
+    const auto stats = connection.command({ "stats" });
+    ASSERT_TRUE(stats) << qPrintable(connection.errorString());
     QSet<std::uint64_t> ids;
     for (const auto &item : *items)
         ids.insert(item->persistentID());

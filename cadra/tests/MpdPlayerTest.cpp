@@ -149,6 +149,8 @@ TEST_F(PlayerTest, TheLibrarySourceLeadsToTheMusicPlaylistWithEverySong)
     ASSERT_TRUE(tracks);
     EXPECT_EQ(tracks->size(), library->tracks().size());
     EXPECT_EQ(library->sbIDs().size(), tracks->size());
+    // The library holds every URI already: the list keeps no second copy.
+    EXPECT_EQ(tracks->heldCount(), tracks->size());
     // Both sides agree on every identifier: each library item has its player track.
     for (const auto &item : library->tracks()) {
         const auto track = library->scriptingBridgeTrackForITLibMediaItem(*item);

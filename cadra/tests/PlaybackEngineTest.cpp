@@ -2,6 +2,7 @@
 // order in which a library item's identifier is looked up among the player's.
 
 #include "cadra/LCiTunesPlaylist.h"
+#include "cadra/MpdLibraryReader.h"
 #include "cadra/MpdPlayer.h"
 
 #include <QDateTime>
@@ -94,6 +95,64 @@ TEST(PlayerTrackLookupTest, TheShortFormIsTriedFirstThenThePaddedOne)
             EXPECT_EQ(track->uri(), uris[c.found]) << c.what;
         }
     }
+}
+
+TEST(PlayerTrackLookupTest, UrisHeldElsewhereAreReferredToAndTheRestCopiedWhole)
+{
+    // What a library holds, by position: the list may refer to these while it lives.
+    auto library = std::make_shared<QList<QByteArray>>(
+        QList<QByteArray> { "held/one.flac", "held/two.flac", QByteArray(70000, 'L') + ".flac" });
+    const std::weak_ptr<QList<QByteArray>> libraryAlive = library;
+    const QByteArray longOwn = QByteArray(20000, 'x') + "/own.flac";
+    const struct {
+        QByteArray uri;
+        std::optional<std::uint32_t> heldAt;
+        bool referred;
+    } cases[] = {
+        { "held/one.flac", 0, true },
+        { "not/held.flac", std::nullopt, false },
+        { "held/one.flac", 1, false }, // other bytes there: never taken for the URI
+        { "held/two.flac", 7, false }, // no such position
+        { (*library)[2], 2, true }, // longer than a block of the list's own
+        { longOwn, std::nullopt, false }, // a block to itself
+        { "after/long.flac", std::nullopt, false },
+        { "held/two.flac", 1, true },
+        { "", std::nullopt, false },
+    };
+    PlayerTrackList list(nullptr, [library](std::uint32_t at) {
+        return qsizetype(at) < library->size() ? QByteArrayView((*library)[at]) : QByteArrayView();
+    });
+    library.reset(); // the list keeps what it refers to alive
+    // Enough copied URIs to fill several of the list's blocks, between the cases.
+    QList<QByteArray> fillers;
+    for (const auto &c : cases) {
+        list.append(c.uri, c.heldAt);
+        for (int i = 0; i < 1500; ++i) {
+            fillers.append(QByteArray::number(fillers.size()).rightJustified(40, '0') + ".ogg");
+            list.append(fillers.last());
+        }
+    }
+    list.squeeze();
+
+    EXPECT_FALSE(libraryAlive.expired());
+    ASSERT_EQ(list.size(), qsizetype(std::size(cases)) * 1501);
+    EXPECT_EQ(list.heldCount(), 3);
+    qsizetype i = 0;
+    qsizetype filler = 0;
+    for (const auto &c : cases) {
+        EXPECT_EQ(list.uriAt(i), c.uri) << i;
+        if (c.referred) {
+            EXPECT_EQ(list.uriAt(i).data(), (*libraryAlive.lock())[*c.heldAt].constData()) << i;
+        }
+        EXPECT_EQ(list.indexOfPersistentID(cadra::mpd::persistentIDForUri(c.uri)),
+                  list.uris().indexOf(c.uri))
+            << i;
+        ++i;
+        for (int k = 0; k < 1500; ++k, ++i, ++filler)
+            ASSERT_EQ(list.uriAt(i), fillers[filler]) << i;
+    }
+    EXPECT_EQ(list.persistentIDs().size(), list.size());
+    EXPECT_EQ(list.at(0).uri(), QByteArray("held/one.flac"));
 }
 
 TEST(PlayerTrackLookupTest, NothingIsFoundBeforeTheListsAreFilled)

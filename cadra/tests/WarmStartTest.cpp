@@ -4,6 +4,7 @@
 
 #include "cadra/LCiTunesPlaylist.h"
 #include "cadra/LibraryIndex.h"
+#include "cadra/MpdPlayer.h"
 
 #include "testsupport/MpdFixture.h"
 #include "tools/SyntheticDatabase.h"
@@ -209,6 +210,20 @@ TEST(WarmStart, ShownWhileMpdIsStoppedAndReplacedWhenItsDatabaseChanged)
     const auto pid = pid_t(mpd.processId());
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
 
+    // The player the library's tracks are played on: the same MPD.
+    cadra::mpd::PlayerOptions playerOptions;
+    playerOptions.settings = mpd.settings();
+    const auto player = cadra::mpd::Player::create(playerOptions);
+    cadra::mpd::Player::setShared(player);
+    const struct PlayerGone {
+        std::shared_ptr<cadra::mpd::Player> player;
+        ~PlayerGone()
+        {
+            cadra::mpd::Player::setShared(nullptr);
+            player->shutdown();
+        }
+    } playerGone { player };
+
     auto library = std::make_shared<LCiTunesPlaylist>(nullptr, mpd.settings());
     library->setIndexDirectory(cache);
     int completions = 0, reloads = 0;
@@ -221,6 +236,7 @@ TEST(WarmStart, ShownWhileMpdIsStoppedAndReplacedWhenItsDatabaseChanged)
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(library->artists().size(), 4);
     EXPECT_EQ(library->tracks().size(), 240);
+    const std::weak_ptr<const ITLibMediaItem> fromIndex = library->tracks().value(0);
 
     ASSERT_TRUE(spinUntil([&] { return reloads > 0; })) << qPrintable(failure);
     EXPECT_EQ(completions, 1);
@@ -231,6 +247,21 @@ TEST(WarmStart, ShownWhileMpdIsStoppedAndReplacedWhenItsDatabaseChanged)
     EXPECT_EQ(library->ourTracksForPersistentIDs().size(), 300);
     for (const auto &artist : library->artists())
         EXPECT_EQ(artist->library(), library);
+
+    // The player's list goes with the new library: it has the songs MPD gained, points at the
+    // new items' URIs, and no longer keeps the index's library alive.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto tracks = library->slowTracks();
+        return tracks && tracks->size() == 300;
+    }));
+    const auto tracks = library->slowTracks();
+    EXPECT_EQ(tracks->heldCount(), 300);
+    for (const auto &item : library->tracks()) {
+        const auto track = library->scriptingBridgeTrackForITLibMediaItem(*item);
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->uri(), item->uriUtf8());
+    }
+    EXPECT_TRUE(spinUntil([&] { return fromIndex.expired(); }, 10000));
 
     // The index now holds the new library.
     const auto stored = cadra::LibraryIndex::read(

@@ -11,9 +11,11 @@
 
 namespace {
 
+// The index is wanted while the stored collections are read, once a launch; it holds an
+// entry for every item of the library, so it is shared while in use and not kept after.
 struct CachedIndex {
     std::weak_ptr<LCiTunesPlaylist> library;
-    std::shared_ptr<const QVCollectionIndex> index;
+    std::weak_ptr<const QVCollectionIndex> index;
 };
 
 CachedIndex &cachedIndex()
@@ -97,11 +99,14 @@ QVCollectionIndex::forLibrary(const std::shared_ptr<LCiTunesPlaylist> &library)
     if (!library)
         return std::make_shared<const QVCollectionIndex>();
     CachedIndex &cache = cachedIndex();
-    if (cache.index && cache.library.lock() == library)
-        return cache.index;
+    if (cache.library.lock() == library) {
+        if (auto index = cache.index.lock())
+            return index;
+    }
+    auto index = std::make_shared<const QVCollectionIndex>(*library);
     cache.library = library;
-    cache.index = std::make_shared<const QVCollectionIndex>(*library);
-    return cache.index;
+    cache.index = index;
+    return index;
 }
 
 std::shared_ptr<LCiTunesArtist> QVCollectionIndex::artist(std::uint64_t persistentID) const

@@ -39,7 +39,8 @@ public:
     QVCollectionIndex() = default;
     explicit QVCollectionIndex(const LCiTunesPlaylist &library);
 
-    // The index of that library, made on first use and kept while the library lives.
+    // The index of that library: the one in use when there is one, else made afresh. Not
+    // kept once its holders let it go (it has an entry for every item of the library).
     // Main thread only.
     [[nodiscard]] static std::shared_ptr<const QVCollectionIndex>
     forLibrary(const std::shared_ptr<LCiTunesPlaylist> &library);

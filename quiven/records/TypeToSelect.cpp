@@ -36,7 +36,8 @@ bool typeToSelectEntryMatches(const TypeToSelectKeyStore::Entry &entry,
                               const QList<uint> &foldedPattern)
 {
     return likeMatchFolded(entry.plain, foldedPattern)
-        || likeMatchFolded(entry.withoutArticle, foldedPattern);
+        || (!entry.withoutArticle.isSharedWith(entry.plain)
+            && likeMatchFolded(entry.withoutArticle, foldedPattern));
 }
 
 const TypeToSelectKeyStore::Entry &TypeToSelectKeyStore::entryFor(const void *item,
@@ -46,7 +47,12 @@ const TypeToSelectKeyStore::Entry &TypeToSelectKeyStore::entryFor(const void *it
     if (entry.key != key || (entry.plain.isEmpty() && !key.isEmpty())) {
         entry.key = key;
         entry.plain = foldForTypeToSelect(key);
-        entry.withoutArticle = foldForTypeToSelect(lowercaseStringWithoutArticlePrefixes(key));
+        QList<uint> withoutArticle
+            = foldForTypeToSelect(lowercaseStringWithoutArticlePrefixes(key));
+        // Most keys have no article: then both forms share one list (an entry is kept for
+        // every album of the library).
+        entry.withoutArticle
+            = withoutArticle == entry.plain ? entry.plain : std::move(withoutArticle);
     }
     return entry;
 }

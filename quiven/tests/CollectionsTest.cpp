@@ -301,6 +301,23 @@ TEST(Collection, AnArtistIsFoundThroughAnyOfItsItemsAndAnAlbumThroughAnyOfItsTra
     EXPECT_EQ(rebuilt->savedCollection().value(kCollectionItemsKey).toList(), entries);
 }
 
+TEST(Collection, TheLibrarysIndexIsSharedWhileInUseAndNotKeptAfter)
+{
+    testitems::Factory items;
+    Library lib(threeArtists(items));
+    const auto bob = lib.artist(QStringLiteral("Bob"));
+    auto index = QVCollectionIndex::forLibrary(lib.library);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->artist(bob->tracks().first()->persistentID()), bob);
+    EXPECT_EQ(QVCollectionIndex::forLibrary(lib.library), index);
+    // An entry for every item of the library: gone with its last holder, made again on demand.
+    const std::weak_ptr<const QVCollectionIndex> held = index;
+    index.reset();
+    EXPECT_TRUE(held.expired());
+    const auto again = QVCollectionIndex::forLibrary(lib.library);
+    EXPECT_EQ(again->artist(bob->tracks().first()->persistentID()), bob);
+}
+
 TEST(Collection, StoredIdentifiersAreReadBackExactly)
 {
     struct Case {

@@ -132,6 +132,30 @@ TEST(TypeToSelectKeyStore, AnItemWhoseTitleChangedIsPreparedAgain)
     EXPECT_EQ(store.size(), 1u);
 }
 
+TEST(TypeToSelectKeyStore, AKeyWithoutAnArticleKeepsOneFoldedFormForBoth)
+{
+    // An entry is kept for every album: a key without an article holds its folded text once.
+    const struct {
+        QString key;
+        bool shared;
+        QString typed; // matches
+    } cases[] = {
+        { QStringLiteral("Mist"), true, QStringLiteral("mi") },
+        { QStringLiteral("The Long Road"), false, QStringLiteral("long") },
+        { QStringLiteral("The Long Road"), false, QStringLiteral("the lo") },
+        { QStringLiteral("Theory"), true, QStringLiteral("theo") },
+        { QString(), true, QString() },
+    };
+    for (const auto &c : cases) {
+        quiven::TypeToSelectKeyStore store;
+        const int item = 0;
+        const auto &entry = store.entryFor(&item, c.key);
+        EXPECT_EQ(entry.withoutArticle.isSharedWith(entry.plain), c.shared) << qPrintable(c.key);
+        EXPECT_TRUE(quiven::typeToSelectEntryMatches(entry, quiven::typeToSelectPattern(c.typed)))
+            << qPrintable(c.key) << " / " << qPrintable(c.typed);
+    }
+}
+
 namespace {
 
 std::shared_ptr<LCiTunesPlaylist> makeLibrary(const QStringList &albumTitles,
