@@ -8,6 +8,9 @@
 #   bench_mpd_start                 # starts MPD, sets $bench_mpd_pid, waits for its socket
 #   bench_mpd_stop                  # stops it (also done at exit)
 #   bench_track_pid PID             # another process of the script's own to stop at exit
+#   bench_synthetic_on_display BUILD SONGS ARTISTS ALBUMS DISPLAY
+#                                   # a synthetic library served by MPD, an Xvfb display and
+#                                   # $bench_dir/home for the program under test
 #
 # MPD's files: music in $bench_dir/music, database $bench_dir/db, log $bench_dir/mpd.log,
 # socket $bench_dir/socket (the MPD_HOST for the program under test).
@@ -86,4 +89,18 @@ bench_mpd_start() {
     echo "mpd did not start:" >&2
     cat "$bench_dir/mpd.log" >&2 2>/dev/null || true
     return 1
+}
+
+# bench_synthetic_on_display BUILD SONGS ARTISTS ALBUMS DISPLAY: a synthetic database of that
+# size (no audio files) served by the private MPD, an Xvfb display of 1600x1000 for the
+# program under test and an empty home folder for it ($bench_dir/home).
+bench_synthetic_on_display() {
+    local setting
+    setting=$("$1/tools/quiven-make-synthetic-db" --out "$bench_dir/db" --songs "$2" \
+        --artists "$3" --albums "$4")
+    mkdir "$bench_dir/music" "$bench_dir/home"
+    bench_mpd_conf "$setting"
+    Xvfb "$5" -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null &
+    bench_track_pid $!
+    bench_mpd_start
 }

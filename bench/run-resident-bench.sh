@@ -17,13 +17,7 @@ albums=$((songs / 12))
 bench_workdir quiven-resident
 dir=$bench_dir
 
-setting=$("$build/tools/quiven-make-synthetic-db" --out "$dir/db" --songs "$songs" \
-    --artists "$artists" --albums "$albums")
-mkdir "$dir/music" "$dir/home"
-bench_mpd_conf "$setting"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null &
-bench_track_pid $!
-bench_mpd_start || exit 1
+bench_synthetic_on_display "$build" "$songs" "$artists" "$albums" "$display" || exit 1
 
 # A home of its own: no settings, cache or index of the user's are read or written.
 HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" \

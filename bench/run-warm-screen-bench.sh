@@ -52,13 +52,7 @@ stop_quiven() {
 }
 trap 'stop_quiven; bench_cleanup' EXIT
 
-setting=$("$build/tools/quiven-make-synthetic-db" --out "$dir/db" --songs "$songs" \
-    --artists "$artists" --albums "$albums")
-mkdir "$dir/music" "$dir/home"
-bench_mpd_conf "$setting"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null &
-bench_track_pid $!
-bench_mpd_start || exit 1
+bench_synthetic_on_display "$build" "$songs" "$artists" "$albums" "$display" || exit 1
 
 # launch LOG [WRAPPER...]: starts quiven in the bench's home, its stage lines on, through a
 # launcher that first writes "launched at SECONDS" (the monotonic clock) to the log and then
