@@ -72,7 +72,99 @@ double secondsSince(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// An artist of `tracks`, named as the first of them.
+std::shared_ptr<LCiTunesArtist> makeArtist(const LCiTunesPlaylist::ArtistFactory &factory,
+                                           const std::shared_ptr<LCiTunesPlaylist> &library,
+                                           const ITLibMediaItemList &tracks)
+{
+    const auto &first = tracks.first();
+    auto artist = factory();
+    artist->setItArtist(first->artist());
+    artist->setName(first->artistRef().name());
+    artist->setImages({});
+    artist->setLoadOperations({});
+    artist->setTracks(tracks);
+    artist->setLibrary(library);
+    return artist;
+}
+
 } // namespace
+
+// While a load's pages arrive, the parsing thread gathers the items by artist: names equal
+// in lower case in one group (they compare alike in the artist order and form one artist),
+// the group's items in library order. A group the newest page did not reach is likely
+// whole, and its artist is made there and then, albums and all, while MPD makes the next
+// page. A group that a later page reaches again is let go and made at the end with the
+// rest. So the outcome is that of sorting and grouping the whole list once it is in: the
+// same order, the same artists, albums and records; only less is left to do after the last
+// page.
+class LCiTunesPlaylist::LoadGrouping {
+public:
+    explicit LoadGrouping(LCiTunesPlaylist &library)
+        : m_library(library)
+        , m_factory(library.artistClass())
+    {
+    }
+    // A load that failed, or was grouped the usual way, leaves nothing of what was made ahead.
+    ~LoadGrouping()
+    {
+        if (!m_used)
+            letGoAll();
+    }
+    LoadGrouping(const LoadGrouping &) = delete;
+    LoadGrouping &operator=(const LoadGrouping &) = delete;
+
+    // On the parsing thread, after each page.
+    void pageParsed(const ITLibMediaItemList &items, qsizetype from, bool last);
+    // Whether the grouping stands for `items`: it saw every one of them, and its groups
+    // agree with the artist order. Otherwise the list is sorted and grouped as usual.
+    [[nodiscard]] bool covers(const ITLibMediaItemList &items) const
+    {
+        return m_agrees && m_seen == items.size();
+    }
+    // `items` in artist order: the groups in order, each group's items in library order.
+    [[nodiscard]] ITLibMediaItemList sorted(const ITLibMediaItemList &items);
+    // The artists, in that order: those made ahead, and the rest made now.
+    void makeArtists(const ITLibMediaItemList &items);
+    // Lets go of all that was made ahead, before the list is grouped the usual way.
+    void letGoAll()
+    {
+        for (Group &group : m_groups) {
+            if (group.artist)
+                letGo(group);
+        }
+    }
+
+private:
+    struct Group {
+        QString grouping; // the name in lower case
+        cadra::ArtistSortKey key;
+        std::vector<qsizetype> items;
+        std::shared_ptr<LCiTunesArtist> artist; // made ahead
+        bool reachedAgain = false; // a page brought it items after it was made
+    };
+    [[nodiscard]] bool makesAnArtist(const Group &group) const
+    {
+        // An artist counts when it has at least 6 items: the library is made of full albums.
+        return !group.grouping.isEmpty() && group.items.size() >= 6;
+    }
+    [[nodiscard]] std::shared_ptr<LCiTunesArtist> makeArtist(const ITLibMediaItemList &items,
+                                                             const Group &group) const;
+    // Its tracks leave the map's queue: the artist made ahead is not the one kept.
+    void letGo(Group &group);
+
+    LCiTunesPlaylist &m_library;
+    const ArtistFactory m_factory;
+    std::vector<Group> m_groups;
+    std::vector<int> m_order; // the groups in artist order, once sorted
+    QHash<QString, int> m_groupOfName;
+    QHash<const ITLibArtist *, int> m_groupOfArtist;
+    const ITLibArtist *m_lastArtist = nullptr;
+    int m_lastGroup = -1;
+    qsizetype m_seen = 0;
+    bool m_agrees = true;
+    bool m_used = false; // its artists are the library's
+};
 
 std::shared_ptr<LCiTunesPlaylist> LCiTunesPlaylist::sharediTunes()
 {
@@ -352,12 +444,20 @@ void LCiTunesPlaylist::adoptLibraryOf(LCiTunesPlaylist &fresh)
 }
 
 void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortSeconds,
-                                  double *groupSeconds)
+                                  double *groupSeconds, LoadGrouping *grouping)
 {
-    setTracks(items);
+    if (grouping && !grouping->covers(items)) {
+        grouping->letGoAll();
+        grouping = nullptr;
+    }
     QElapsedTimer step;
     step.start();
-    sortTracksByArtist();
+    if (grouping) {
+        setTracks(grouping->sorted(items));
+    } else {
+        setTracks(items);
+        sortTracksByArtist();
+    }
     *sortSeconds = secondsSince(step);
     qCDebug(lcLibrary, "%s time %s proxy: %f", "sort", "without", *sortSeconds);
 
@@ -378,8 +478,25 @@ void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortS
     step.start();
     setArtists({});
     setAlbums({});
-    sortTracksIntoArtistsAndAlbums();
+    if (grouping)
+        grouping->makeArtists(items);
+    else
+        sortTracksIntoArtistsAndAlbums();
     *groupSeconds = secondsSince(step);
+}
+
+void LCiTunesPlaylist::groupInPages(const ITLibMediaItemList &items,
+                                    const std::vector<qsizetype> &pageEnds)
+{
+    LoadGrouping grouping(*this);
+    qsizetype from = 0;
+    for (std::size_t page = 0; page < pageEnds.size(); ++page) {
+        const qsizetype end = std::clamp(pageEnds[page], from, items.size());
+        grouping.pageParsed(items.first(end), from, page + 1 == pageEnds.size());
+        from = end;
+    }
+    double sortSeconds = 0, groupSeconds = 0;
+    groupItems(items, &sortSeconds, &groupSeconds, &grouping);
 }
 
 void LCiTunesPlaylist::writeIndex()
@@ -415,7 +532,12 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
     }
 
     QString error;
-    auto library = ITLibrary::libraryWithAPIVersion(QStringLiteral("1.0"), &error, m_settings);
+    LoadGrouping grouping(*this);
+    auto library = ITLibrary::libraryWithAPIVersion(
+        QStringLiteral("1.0"), &error, m_settings,
+        [&grouping](const ITLibMediaItemList &items, qsizetype from, bool last) {
+            grouping.pageParsed(items, from, last);
+        });
     if (!library)
         qWarning("error: %s", qUtf8Printable(error));
     {
@@ -448,7 +570,7 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
             = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
     }
     double sortSeconds = 0, groupSeconds = 0;
-    groupItems(music->items(), &sortSeconds, &groupSeconds);
+    groupItems(music->items(), &sortSeconds, &groupSeconds, &grouping);
 
     const double totalSeconds = secondsSince(total);
     qCDebug(lcLibrary, "%s time %s proxy: %f", "total load", "without", totalSeconds);
@@ -617,38 +739,43 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         // An artist counts when it has at least 6 items: the library is made of full albums.
         if (run.count < 6)
             continue;
-        const auto &first = items[run.first];
         ITLibMediaItemList runTracks;
         runTracks.reserve(run.count);
         for (qsizetype i = run.first; runTracks.size() < run.count; ++i) {
             if (!items[i]->artistRef().name().isEmpty())
                 runTracks.append(items[i]);
         }
-        auto artist = factory();
-        artist->setItArtist(first->artist());
-        artist->setName(first->artistRef().name());
-        artist->setImages({});
-        artist->setLoadOperations({});
-        artist->setTracks(runTracks);
-        artist->setLibrary(self);
-        kept.append(std::move(artist));
+        kept.append(makeArtist(factory, self, runTracks));
     }
     setArtists(kept);
+    // Every artist's albums are made now, for the Albums view.
+    makeAlbumsOf(kept, true);
+    LCiTunesAlbumList allAlbums = albums();
+    for (const auto &artist : kept)
+        allAlbums.append(artist->albums());
+    setAlbums(allAlbums);
+    // The registered tracks enter the map here, on the loading thread, rather than at the
+    // first lookup, which may be the window's.
+    (void)ourTracksForPersistentIDs();
+}
 
+void LCiTunesPlaylist::makeAlbumsOf(const LCiTunesArtistList &artists, bool twoThreads)
+{
     // The records of every artist's tracks and the albums in one mapping: an allocation
     // each would be as many calls to the allocator, and a page fault for every 4 KiB of
     // them. An album per change of album along the items is more than are made; what is
     // not used is given back once all are made.
     std::size_t records = 0;
     std::size_t albumsAtMost = 0;
-    for (const Run &run : runs) {
-        if (run.count < 6)
+    for (const auto &artist : artists) {
+        if (artist->albumsLoaded())
             continue;
-        records += std::size_t(run.count);
-        const ITLibAlbum *last = nullptr;
+        const ITLibMediaItemList tracks = artist->tracks();
+        records += std::size_t(tracks.size());
         albumsAtMost += 1; // the album of tracks without one
-        for (qsizetype i = run.first; i < run.first + run.count; ++i) {
-            const ITLibAlbum *album = &items[i]->albumRef();
+        const ITLibAlbum *last = nullptr;
+        for (const auto &item : tracks) {
+            const ITLibAlbum *album = &item->albumRef();
             albumsAtMost += album != last ? 1 : 0;
             last = album;
         }
@@ -660,12 +787,8 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         std::lock_guard lock(fieldLock(this));
         m_trackStore = std::make_shared<LCTrackStore>(storeBytes);
     }
-    // Every artist's albums are made now, for the Albums view. Artists do not share
-    // albums, so two threads make them, each taking the next artist not yet taken; the
-    // lists are then joined in artist order.
-    // Only const access to the list: it is shared with the library now, and a non-const
-    // access from two threads would copy it on both at once.
-    const auto &artists = std::as_const(kept);
+    // Artists do not share albums, so two threads make them, each taking the next artist
+    // not yet taken.
     std::atomic<qsizetype> next { 0 };
     auto buildAlbums = [&] {
         for (qsizetype i = next++; i < artists.size(); i = next++)
@@ -673,26 +796,149 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     };
     {
         std::thread helper;
-        if (kept.size() > 1)
+        if (twoThreads && artists.size() > 1)
             helper = std::thread(buildAlbums);
         buildAlbums();
         if (helper.joinable())
             helper.join();
     }
-    {
-        // Albums made later make their records apart; what was made stays in the store.
-        std::lock_guard lock(fieldLock(this));
-        if (m_trackStore)
-            m_trackStore->shrinkToFit();
-        m_trackStore.reset();
+    // Albums made later make their records apart; what was made stays in the store.
+    std::lock_guard lock(fieldLock(this));
+    if (m_trackStore)
+        m_trackStore->shrinkToFit();
+    m_trackStore.reset();
+}
+
+
+std::shared_ptr<LCiTunesArtist>
+LCiTunesPlaylist::LoadGrouping::makeArtist(const ITLibMediaItemList &items,
+                                           const Group &group) const
+{
+    ITLibMediaItemList tracks;
+    tracks.reserve(qsizetype(group.items.size()));
+    for (const qsizetype i : group.items)
+        tracks.append(items[i]);
+    return ::makeArtist(m_factory, m_library.shared_from_this(), tracks);
+}
+
+void LCiTunesPlaylist::LoadGrouping::letGo(Group &group)
+{
+    std::shared_ptr<LCiTunesTrack> track;
+    for (const auto albumList = group.artist->albums(); const auto &album : albumList) {
+        if (const auto tracks = album->tracks(); !tracks.isEmpty()) {
+            track = tracks.first();
+            break;
+        }
     }
-    LCiTunesAlbumList allAlbums = albums();
+    group.artist.reset();
+    group.reachedAgain = true;
+    if (!track)
+        return;
+    // The artist's records are one block, entered as one batch under the block's count.
+    std::lock_guard lock(fieldLock(&m_library));
+    auto &queue = m_library.m_tracksToRegister;
+    std::erase_if(queue, [&](const LCTrackMap::Batch &batch) {
+        return !batch.owner.owner_before(track) && !track.owner_before(batch.owner);
+    });
+}
+
+void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items, qsizetype from,
+                                                bool last)
+{
+    if (from != m_seen) {
+        m_agrees = false; // a page went by unseen
+        return;
+    }
+    for (qsizetype i = from; i < items.size(); ++i) {
+        const ITLibArtist *artist = &items[i]->artistRef();
+        if (artist != m_lastArtist || m_lastGroup < 0) {
+            auto found = m_groupOfArtist.constFind(artist);
+            if (found != m_groupOfArtist.cend()) {
+                m_lastGroup = *found;
+            } else {
+                const QString &name = artist->name();
+                auto key = cadra::ArtistSortKey::forName(name);
+                const QString grouping = name.toLower();
+                auto named = m_groupOfName.constFind(grouping);
+                if (named != m_groupOfName.cend()) {
+                    m_lastGroup = *named;
+                    // Names of one group must compare alike, or the order would part them.
+                    if (cadra::ArtistSortKey::compare(key, m_groups[size_t(*named)].key) != 0)
+                        m_agrees = false;
+                } else {
+                    m_lastGroup = int(m_groups.size());
+                    m_groups.push_back({ grouping, std::move(key), {}, nullptr, false });
+                    m_groupOfName.insert(grouping, m_lastGroup);
+                }
+                m_groupOfArtist.insert(artist, m_lastGroup);
+            }
+            m_lastArtist = artist;
+        }
+        Group &group = m_groups[size_t(m_lastGroup)];
+        if (group.artist)
+            letGo(group);
+        group.items.push_back(i);
+    }
+    m_seen = items.size();
+    // After the last page the rest is made on two threads.
+    if (last)
+        return;
+
+    // Made ahead: every group but the one the page ended in, which the next page likely
+    // goes on with. A group once let go waits for the end.
+    LCiTunesArtistList ahead;
+    for (int g = 0; g < int(m_groups.size()); ++g) {
+        Group &group = m_groups[size_t(g)];
+        if (g == m_lastGroup || group.artist || group.reachedAgain || !makesAnArtist(group))
+            continue;
+        group.artist = makeArtist(items, group);
+        ahead.append(group.artist);
+    }
+    // One thread: the other core is MPD's, making the next page.
+    if (!ahead.isEmpty())
+        m_library.makeAlbumsOf(ahead, false);
+}
+
+ITLibMediaItemList LCiTunesPlaylist::LoadGrouping::sorted(const ITLibMediaItemList &items)
+{
+    m_order.resize(m_groups.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        return cadra::ArtistSortKey::compare(m_groups[size_t(a)].key, m_groups[size_t(b)].key)
+            < 0;
+    });
+    ITLibMediaItemList list;
+    list.reserve(items.size());
+    for (const int g : m_order) {
+        for (const qsizetype i : m_groups[size_t(g)].items)
+            list.append(items[i]);
+    }
+    return list;
+}
+
+void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &items)
+{
+    m_used = true;
+    LCiTunesArtistList kept = m_library.artists();
+    LCiTunesArtistList rest;
+    kept.reserve(kept.size() + qsizetype(m_groups.size()));
+    for (const int g : m_order) {
+        Group &group = m_groups[size_t(g)];
+        if (!makesAnArtist(group))
+            continue;
+        if (!group.artist) {
+            group.artist = makeArtist(items, group);
+            rest.append(group.artist);
+        }
+        kept.append(group.artist);
+    }
+    m_library.setArtists(kept);
+    m_library.makeAlbumsOf(rest, true);
+    LCiTunesAlbumList allAlbums = m_library.albums();
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());
-    setAlbums(allAlbums);
-    // The registered tracks enter the map here, on the loading thread, rather than at the
-    // first lookup, which may be the window's.
-    (void)ourTracksForPersistentIDs();
+    m_library.setAlbums(allAlbums);
+    (void)m_library.ourTracksForPersistentIDs();
 }
 
 std::shared_ptr<LCiTunesAlbum>

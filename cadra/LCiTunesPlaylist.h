@@ -225,6 +225,10 @@ public:
     // The two loading steps.
     void sortTracksByArtist();
     void sortTracksIntoArtistsAndAlbums();
+    // Both steps as a load from MPD takes them, while its pages arrive: `items` handed over
+    // in pages, each ending before the position given in `pageEnds` (ascending, the last
+    // being items.size()), artists made as soon as their page is past.
+    void groupInPages(const ITLibMediaItemList &items, const std::vector<qsizetype> &pageEnds);
 
     // The first album whose platform album has exactly that title (the title only, so
     // albums of different artists resolve to whichever stands first).
@@ -380,7 +384,15 @@ private:
     // The warm start's second half: MPD's key compared with the index's; a changed
     // database is read afresh and replaces the lists.
     void refreshFromMpdIfChanged();
-    void groupItems(const ITLibMediaItemList &items, double *sortSeconds, double *groupSeconds);
+    // Sorts and groups a load's items while its pages arrive.
+    class LoadGrouping;
+    // The two loading steps over `items`; with a grouping that saw every page, the work
+    // it did ahead is used and only the rest is done.
+    void groupItems(const ITLibMediaItemList &items, double *sortSeconds, double *groupSeconds,
+                    LoadGrouping *grouping = nullptr);
+    // Makes the albums of `artists`, their track records sharing one store, on two threads
+    // or this one.
+    void makeAlbumsOf(const LCiTunesArtistList &artists, bool twoThreads);
     void writeIndex();
     void adoptLibraryOf(LCiTunesPlaylist &fresh);
 

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Artists and albums are shared by their items, which point at them without a reference
@@ -183,6 +184,11 @@ private:
 };
 
 using ITLibMediaItemList = QList<std::shared_ptr<const ITLibMediaItem>>;
+// Told on the thread that parses a library read, after each page: the items so far, those
+// from `from` on being the page's, and whether it was the last. The list grows only on that
+// thread.
+using ITLibPageParsed
+    = std::function<void(const ITLibMediaItemList &items, qsizetype from, bool last)>;
 
 // Media library codes for a distinguished playlist; 3 is the library's Music playlist.
 enum ITLibDistinguishedPlaylistKind : int {
@@ -265,7 +271,8 @@ public:
     [[nodiscard]] static std::shared_ptr<ITLibrary>
     libraryWithAPIVersion(const QString &apiVersion, QString *error,
                           const cadra::mpd::ConnectionSettings &settings
-                          = cadra::mpd::ConnectionSettings::fromEnvironment());
+                          = cadra::mpd::ConnectionSettings::fromEnvironment(),
+                          const ITLibPageParsed &pageParsed = {});
 
     ITLibrary(cadra::mpd::ConnectionSettings settings, ITLibMediaItemList items,
               QString musicDirectory = {});

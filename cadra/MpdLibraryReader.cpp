@@ -488,7 +488,7 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
                 return false;
         }
         if (songs > 0)
-            sink(page);
+            sink(page, done);
         if (done)
             break;
     }
@@ -506,7 +506,8 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     return true;
 }
 
-std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *timings)
+std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *timings,
+                                                          const ITLibPageParsed &pageParsed)
 {
     // Receiving and parsing overlap: this thread takes page k+1 from the socket while a
     // second thread parses page k, so the load costs little more than MPD's own time to
@@ -517,6 +518,7 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
         std::deque<QByteArray> full;
         std::vector<QByteArray> spare;
         bool finished = false; // no more pages will come
+        bool lastQueued = false; // the last page is among the full ones
         bool abandoned = false; // the read failed: stop at once
     } hand;
 
@@ -527,6 +529,7 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
         QElapsedTimer clock;
         for (;;) {
             QByteArray page;
+            bool last = false;
             {
                 std::unique_lock lock(hand.mutex);
                 hand.changed.wait(
@@ -539,6 +542,7 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
                 }
                 page = std::move(hand.full.front());
                 hand.full.pop_front();
+                last = hand.full.empty() && hand.lastQueued;
             }
             if (items.isEmpty()) {
                 // The list at its final size from the start: growing it by doubling and
@@ -550,11 +554,17 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
                     items.reserve(qsizetype(std::min(claimed, kMostReserved)));
             }
             clock.start();
+            const qsizetype from = items.size();
             parser.parsePage(page, items);
             parseNs += clock.nsecsElapsed();
             page.truncate(0);
-            std::lock_guard lock(hand.mutex);
-            hand.spare.push_back(std::move(page));
+            {
+                std::lock_guard lock(hand.mutex);
+                hand.spare.push_back(std::move(page));
+            }
+            // After the buffer is handed back: the next page may arrive meanwhile.
+            if (pageParsed && items.size() > from)
+                pageParsed(items, from, last);
         }
     });
     auto stopParser = [&](bool abandon) {
@@ -567,9 +577,10 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
     };
 
     const bool ok = sweep(
-        [&](QByteArray &page) {
+        [&](QByteArray &page, bool last) {
             std::lock_guard lock(hand.mutex);
             hand.full.push_back(std::move(page));
+            hand.lastQueued = last;
             page = QByteArray();
             if (!hand.spare.empty()) {
                 page = std::move(hand.spare.back());
@@ -594,7 +605,7 @@ bool LibraryReader::receivePagesRaw(ITLibraryTimings *timings)
 {
     QElapsedTimer clock;
     clock.start();
-    if (!sweep([](QByteArray &) {}, timings))
+    if (!sweep([](QByteArray &, bool) {}, timings))
         return false;
     if (timings)
         timings->receive = double(clock.nsecsElapsed()) / 1e9;
@@ -605,7 +616,8 @@ bool LibraryReader::receivePagesRaw(ITLibraryTimings *timings)
 
 std::shared_ptr<ITLibrary>
 ITLibrary::libraryWithAPIVersion(const QString &apiVersion, QString *error,
-                                 const cadra::mpd::ConnectionSettings &settings)
+                                 const cadra::mpd::ConnectionSettings &settings,
+                                 const ITLibPageParsed &pageParsed)
 {
     auto setError = [error](const QString &text) {
         if (error)
@@ -634,7 +646,7 @@ ITLibrary::libraryWithAPIVersion(const QString &apiVersion, QString *error,
         return failed("setup");
     if (!reader.readPlayCounts())
         return failed("play counts");
-    auto items = reader.readItems(&timings);
+    auto items = reader.readItems(&timings, pageParsed);
     if (!items)
         return failed("songs");
     connection.close();

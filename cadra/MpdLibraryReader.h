@@ -76,8 +76,9 @@ public:
     bool readPlayCounts();
 
     // All songs, in database order. nullopt on any failure: a library read part-way is
-    // never passed off as the library.
-    std::optional<ITLibMediaItemList> readItems(ITLibraryTimings *timings = nullptr);
+    // never passed off as the library. `pageParsed` is told of every page once it is parsed.
+    std::optional<ITLibMediaItemList> readItems(ITLibraryTimings *timings = nullptr,
+                                                const ITLibPageParsed &pageParsed = {});
 
     // The benchmark's floor: the same pages, sized the same way, received and dropped
     // without parsing.
@@ -88,7 +89,8 @@ public:
 private:
     struct Song;
     class Parser;
-    using PageSink = std::function<void(QByteArray &page)>;
+    // `last`: no page follows.
+    using PageSink = std::function<void(QByteArray &page, bool last)>;
 
     bool limitTags();
     // Asks for the database page by page and hands each non-empty page to `sink`; the sink

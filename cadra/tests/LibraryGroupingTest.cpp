@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using testitems::Factory;
 using testitems::TestItem;
 
@@ -248,6 +250,165 @@ TEST(LibraryLookups, AlbumByPlatformTitleAndDuplicates)
     for (const auto &album : library->artists()[1]->albums())
         album->dataImage()->setImage(image);
     EXPECT_FALSE(library->checkForDuplicates(library->artists()[1]->albums()[0]));
+}
+
+// Everything grouping decides, items named by their place in `items`: the order, the
+// artists and their tracks, each artist's albums, the library's albums, and the map.
+QStringList outline(const LCiTunesPlaylist &library, const ITLibMediaItemList &items)
+{
+    QHash<const ITLibMediaItem *, qsizetype> place;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        place.insert(items[i].get(), i);
+    auto where = [&](const ITLibMediaItem *item) { return QString::number(place.value(item, -1)); };
+    QStringList out;
+    QStringList order;
+    for (const auto &item : library.tracks())
+        order << where(item.get());
+    out << QStringLiteral("tracks ") + order.join(u' ');
+    qsizetype albumTracks = 0;
+    for (const auto &artist : library.artists()) {
+        QStringList tracks;
+        for (const auto &item : artist->tracks())
+            tracks << where(item.get());
+        out << QStringLiteral("artist %1: %2").arg(artist->name(), tracks.join(u' '));
+        for (const auto &album : artist->albums()) {
+            QStringList albumItems;
+            for (const auto &track : album->tracks())
+                albumItems << where(track->itTrack().get());
+            albumTracks += album->tracks().size();
+            out << QStringLiteral("  album %1%2: %3")
+                       .arg(album->title(), album->looseTracks() ? u" (loose)" : u"",
+                            albumItems.join(u' '));
+        }
+    }
+    QStringList all;
+    for (const auto &album : library.albums())
+        all << album->title() + u'/' + album->artist()->name();
+    out << QStringLiteral("albums ") + all.join(QStringLiteral(", "));
+    const auto map = library.ourTracksForPersistentIDs();
+    out << QStringLiteral("map %1 of %2").arg(map.size()).arg(albumTracks);
+    for (const auto &album : library.albums()) {
+        for (const auto &track : album->tracks()) {
+            if (map.value(track->itTrack()->persistentID()).get() != track.get())
+                out << QStringLiteral("map misses ") + where(track->itTrack().get());
+        }
+    }
+    return out;
+}
+
+// A load groups its items while the pages arrive, artist by artist as soon as a page is
+// past; whatever the pages, the library must come out as the two steps make it from the
+// whole list, and an artist made ahead and then reached again must leave nothing behind.
+TEST(Grouping, GroupedWhilePagesArriveAsTheWholeList)
+{
+    struct Case {
+        const char *name;
+        std::function<ITLibMediaItemList(Factory &)> items;
+        std::vector<qsizetype> pageEnds;
+    };
+    auto blocks = [](std::initializer_list<std::pair<const char *, int>> runs) {
+        return [runs = std::vector<std::pair<const char *, int>>(runs)](Factory &f) {
+            ITLibMediaItemList items;
+            int album = 0;
+            for (const auto &[artist, n] : runs) {
+                ++album;
+                items << f.album(QString::fromUtf8(artist), QStringLiteral("Album %1").arg(album),
+                                 n, unsigned(album % 3));
+            }
+            return items;
+        };
+    };
+    std::vector<Case> cases = {
+        { "pages cutting through artists", blocks({ { "Ash", 8 }, { "Birch", 7 }, { "Cedar", 6 }, { "Dogwood", 9 } }),
+          { 5, 15, 21, 30 } },
+        { "an artist coming back pages later",
+          blocks({ { "Ash", 6 }, { "Birch", 6 }, { "Ash", 3 }, { "Cedar", 6 }, { "Ash", 1 } }),
+          { 6, 12, 15, 21, 22 } },
+        { "spellings of one artist pages apart",
+          blocks({ { "Lanterns", 3 }, { "The Lanterns", 6 }, { "Birch", 6 }, { "LANTERNS", 3 } }),
+          { 3, 9, 15, 18 } },
+        { "names that fold alike but group apart",
+          blocks({ { "\xc3\x89lan", 4 }, { "Elan", 6 }, { "Birch", 6 }, { "\xc3\x89lan", 2 } }),
+          { 4, 10, 16, 18 } },
+        { "no name, too few items, no album",
+          [](Factory &f) {
+              ITLibMediaItemList items;
+              items << f.make({ "", "Orphans", 1, 1 }) << f.album("Five", "Only", 5)
+                    << f.album("Band", "One", 3) << f.make({ "", "Orphans", 1, 2 })
+                    << f.album("Six Untitled", "", 6) << f.album("Band", "Two", 3)
+                    << f.album("Five", "Again", 1);
+              return items;
+          },
+          { 1, 6, 9, 10, 16, 19, 20 } },
+        { "one page", blocks({ { "Ash", 8 }, { "Birch", 2 }, { "Ash", 4 } }), { 14 } },
+        { "a page per item", blocks({ { "Ash", 6 }, { "Birch", 6 }, { "Ash", 2 } }),
+          { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 } },
+        { "empty pages", blocks({ { "Ash", 6 }, { "Birch", 6 } }), { 0, 6, 6, 12, 12 } },
+        // Pages that end short of the list: it is sorted and grouped whole, the usual way.
+        { "pages stopping short", blocks({ { "Ash", 6 }, { "Birch", 6 }, { "Cedar", 6 } }),
+          { 7, 12 } },
+    };
+    // Many artists, their albums scattered through the list, cut into pages at random.
+    {
+        std::mt19937 random(7);
+        Case scattered { "albums scattered through random pages", nullptr, {} };
+        std::vector<std::pair<QString, QString>> albums;
+        for (int a = 0; a < 40; ++a)
+            for (int b = 0; b < 1 + a % 3; ++b)
+                albums.emplace_back(QStringLiteral("Artist %1").arg(a % 2 ? a : 39 - a),
+                                    QStringLiteral("Album %1").arg(b));
+        std::shuffle(albums.begin(), albums.end(), random);
+        scattered.items = [albums](Factory &f) {
+            ITLibMediaItemList items;
+            for (const auto &[artist, album] : albums)
+                items << f.album(artist, album, 3 + int(album.size() % 4));
+            return items;
+        };
+        Factory counting;
+        const qsizetype total = scattered.items(counting).size();
+        for (qsizetype end = 0; end < total;)
+            scattered.pageEnds.push_back(end = std::min(total, end + 1 + qsizetype(random() % 40)));
+        cases.push_back(std::move(scattered));
+    }
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Factory f;
+        const ITLibMediaItemList items = c.items(f);
+        auto whole = libraryWith(items);
+        whole->sortTracksByArtist();
+        whole->sortTracksIntoArtistsAndAlbums();
+
+        // An artist that ends notes its track records: those of an artist let go must end
+        // too, nothing of the library (its map least of all) holding them.
+        struct NotingArtist : LCiTunesArtist {
+            std::vector<std::weak_ptr<LCiTunesTrack>> *ended = nullptr;
+            ~NotingArtist() override
+            {
+                if (albumsLoaded()) {
+                    for (const auto &album : albums()) {
+                        const auto tracks = album->tracks();
+                        ended->insert(ended->end(), tracks.begin(), tracks.end());
+                    }
+                }
+            }
+        };
+        std::vector<std::weak_ptr<LCiTunesTrack>> ended;
+        auto paged = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+        paged->setArtistClass([&ended] {
+            auto artist = std::make_shared<NotingArtist>();
+            artist->ended = &ended;
+            return artist;
+        });
+        paged->groupInPages(items, c.pageEnds);
+        EXPECT_EQ(outline(*paged, items), outline(*whole, items));
+        for (const auto &track : ended) {
+            EXPECT_TRUE(track.expired()) << "a track of an artist let go is still held: "
+                                         << track.lock()->title().toStdString();
+        }
+        // Before `ended` goes: the library's artists note their albums as they end.
+        paged.reset();
+    }
 }
 
 } // namespace
