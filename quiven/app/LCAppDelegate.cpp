@@ -736,23 +736,35 @@ void LCAppDelegate::showAlert(QMessageBox *alert)
 
 void LCAppDelegate::_warnWhenSettingsCannotBeSaved()
 {
-    if (m_settingsWarned || platform::UserDefaults::standardUserDefaults().synchronize())
+    if (m_settingsWarned)
         return;
-    // Once a run: the window, the mode and the preferences still work, they are only not kept.
-    m_settingsWarned = true;
-    const QString path = platform::UserDefaults::standardUserDefaults().filePath();
-    qWarning("settings cannot be saved to %s", qPrintable(path));
-    auto *alert = new QMessageBox(m_mainWindow);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(quiven::applicationDisplayName());
-    alert->setText(QStringLiteral("Your settings cannot be saved."));
-    alert->setInformativeText(
-        QStringLiteral("%1 cannot be written. The window, the view mode and the preferences "
-                       "you choose will be forgotten when Quiven quits.")
-            .arg(path));
-    alert->addButton(QMessageBox::Ok);
-    showAlert(alert);
+    // Saving rewrites the file and waits for the disk: not on the window's thread. A failure
+    // is said back on it.
+    QPointer<LCAppDelegate> self(this);
+    platform::runInBackground([self] {
+        if (platform::UserDefaults::standardUserDefaults().synchronize())
+            return;
+        platform::runOnMainThread([self] {
+            if (!self || self->m_settingsWarned)
+                return;
+            // Once a run: the window, the mode and the preferences still work, they are
+            // only not kept.
+            self->m_settingsWarned = true;
+            const QString path = platform::UserDefaults::standardUserDefaults().filePath();
+            qWarning("settings cannot be saved to %s", qPrintable(path));
+            auto *alert = new QMessageBox(self->m_mainWindow);
+            alert->setIcon(QMessageBox::Warning);
+            alert->setWindowModality(Qt::WindowModal);
+            alert->setWindowTitle(quiven::applicationDisplayName());
+            alert->setText(QStringLiteral("Your settings cannot be saved."));
+            alert->setInformativeText(
+                QStringLiteral("%1 cannot be written. The window, the view mode and the "
+                               "preferences you choose will be forgotten when Quiven quits.")
+                    .arg(path));
+            alert->addButton(QMessageBox::Ok);
+            self->showAlert(alert);
+        });
+    });
 }
 
 void LCAppDelegate::_noArtistsError()

@@ -296,8 +296,9 @@ TEST_F(LaunchTest, UnwritableSettingsAreWarnedAboutOnce)
                      [&] { ++shown; });
     launch(app, s_mpd->settings());
     ASSERT_TRUE(waitUntil([&] { return shown > 0; }));
+    // The settings are saved off the window's thread; the warning follows.
+    ASSERT_TRUE(waitUntil([&] { return app->currentAlert() != nullptr; }));
     QMessageBox *alert = app->currentAlert();
-    ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Your settings cannot be saved."));
     EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("config/quiven/quiven.conf")));
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
@@ -308,5 +309,6 @@ TEST_F(LaunchTest, UnwritableSettingsAreWarnedAboutOnce)
     ASSERT_EQ(app->currentAlert(), nullptr);
     // Not again in the same run.
     app->_warnWhenSettingsCannotBeSaved();
+    EXPECT_FALSE(waitUntil([&] { return app->currentAlert() != nullptr; }, 500));
     EXPECT_EQ(app->currentAlert(), nullptr);
 }
