@@ -142,6 +142,7 @@ private:
         std::vector<qsizetype> items;
         std::shared_ptr<LCiTunesArtist> artist; // made ahead
         bool reachedAgain = false; // a page brought it items after it was made
+        bool waiting = false; // in m_waiting
     };
     [[nodiscard]] bool makesAnArtist(const Group &group) const
     {
@@ -157,6 +158,9 @@ private:
     const ArtistFactory m_factory;
     std::vector<Group> m_groups;
     std::vector<int> m_order; // the groups in artist order, once sorted
+    // The groups given items since they were last looked at: a page looks at these, not at
+    // every group, so that many small pages cost no more than a few large ones.
+    std::vector<int> m_waiting;
     QHash<QString, int> m_groupOfName;
     QHash<const ITLibArtist *, int> m_groupOfArtist;
     const ITLibArtist *m_lastArtist = nullptr;
@@ -867,7 +871,7 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
                         m_agrees = false;
                 } else {
                     m_lastGroup = int(m_groups.size());
-                    m_groups.push_back({ grouping, std::move(key), {}, nullptr, false });
+                    m_groups.push_back({ grouping, std::move(key), {}, nullptr, false, false });
                     m_groupOfName.insert(grouping, m_lastGroup);
                 }
                 m_groupOfArtist.insert(artist, m_lastGroup);
@@ -878,6 +882,10 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
         if (group.artist)
             letGo(group);
         group.items.push_back(i);
+        if (!group.waiting) {
+            group.waiting = true;
+            m_waiting.push_back(m_lastGroup);
+        }
     }
     m_seen = items.size();
     // After the last page the rest is made on two threads.
@@ -887,13 +895,20 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
     // Made ahead: every group but the one the page ended in, which the next page likely
     // goes on with. A group once let go waits for the end.
     LCiTunesArtistList ahead;
-    for (int g = 0; g < int(m_groups.size()); ++g) {
+    std::vector<int> stillWaiting;
+    for (const int g : m_waiting) {
         Group &group = m_groups[size_t(g)];
-        if (g == m_lastGroup || group.artist || group.reachedAgain || !makesAnArtist(group))
+        if (g == m_lastGroup) {
+            stillWaiting.push_back(g);
+            continue;
+        }
+        group.waiting = false;
+        if (group.artist || group.reachedAgain || !makesAnArtist(group))
             continue;
         group.artist = makeArtist(items, group);
         ahead.append(group.artist);
     }
+    m_waiting = std::move(stillWaiting);
     // One thread: the other core is MPD's, making the next page.
     if (!ahead.isEmpty())
         m_library.makeAlbumsOf(ahead, false);
