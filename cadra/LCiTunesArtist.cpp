@@ -311,14 +311,42 @@ qsizetype LCiTunesArtist::appendImage(const QImage &image)
 
 ITLibMediaItemList LCiTunesArtist::tracks() const
 {
-    std::lock_guard lock(fieldLock(this));
-    return m_tracks;
+    ITLibMediaItemList list;
+    qsizetype first = 0;
+    qsizetype count = 0;
+    {
+        std::lock_guard lock(fieldLock(this));
+        if (m_tracksCount < 0)
+            return m_tracks;
+        list = m_tracks;
+        first = m_tracksFirst;
+        count = m_tracksCount;
+    }
+    return list.mid(first, count);
 }
 
 void LCiTunesArtist::setTracks(const ITLibMediaItemList &tracks)
 {
     std::lock_guard lock(fieldLock(this));
     m_tracks = tracks;
+    m_tracksFirst = 0;
+    m_tracksCount = -1;
+}
+
+void LCiTunesArtist::setTracks(const ITLibMediaItemList &list, qsizetype first, qsizetype count)
+{
+    first = std::clamp<qsizetype>(first, 0, list.size());
+    count = std::clamp<qsizetype>(count, 0, list.size() - first);
+    std::lock_guard lock(fieldLock(this));
+    m_tracks = list;
+    m_tracksFirst = first;
+    m_tracksCount = count;
+}
+
+qsizetype LCiTunesArtist::trackCount() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_tracksCount < 0 ? m_tracks.size() : m_tracksCount;
 }
 
 QList<std::shared_ptr<platform::Operation>> LCiTunesArtist::loadOperations() const

@@ -618,18 +618,27 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         if (run.count < 6)
             continue;
         const auto &first = items[run.first];
-        ITLibMediaItemList runTracks;
-        runTracks.reserve(run.count);
-        for (qsizetype i = run.first; runTracks.size() < run.count; ++i) {
-            if (!items[i]->artistRef().name().isEmpty())
-                runTracks.append(items[i]);
-        }
+        // An artist's items are a part of the sorted list, shared rather than copied, unless
+        // items without an artist stand among them.
+        qsizetype end = run.first;
+        for (qsizetype named = 0; named < run.count; ++end)
+            named += items[end]->artistRef().name().isEmpty() ? 0 : 1;
         auto artist = factory();
         artist->setItArtist(first->artist());
         artist->setName(first->artistRef().name());
         artist->setImages({});
         artist->setLoadOperations({});
-        artist->setTracks(runTracks);
+        if (end - run.first == run.count) {
+            artist->setTracks(items, run.first, run.count);
+        } else {
+            ITLibMediaItemList runTracks;
+            runTracks.reserve(run.count);
+            for (qsizetype i = run.first; i < end; ++i) {
+                if (!items[i]->artistRef().name().isEmpty())
+                    runTracks.append(items[i]);
+            }
+            artist->setTracks(runTracks);
+        }
         artist->setLibrary(self);
         kept.append(std::move(artist));
     }
