@@ -106,7 +106,9 @@ bool ArtworkLoader::optionsWereSet() const
 std::optional<FoundArtwork> ArtworkLoader::find(const LCiTunesAlbum &album)
 {
     // A cover still in memory is the same picture: no reason to read or decode it again.
-    const auto dataImage = album.dataImage();
+    // An album without one is not given an empty holder for the asking: most albums of a
+    // large library are asked once and may have no cover at all.
+    const auto dataImage = album.existingDataImage();
     if (dataImage) {
         const QImage image = dataImage->image();
         if (!image.isNull())

@@ -22,8 +22,9 @@ std::uint64_t LCiTunesAlbum::playCount()
     if (cached != kPlayCountUnset)
         return cached;
     std::uint64_t sum = 0;
-    for (const auto trackList = tracks(); const auto &track : trackList) {
-        if (track && track->itTrack())
+    const TrackRun run = trackRun();
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        if (const LCiTunesTrack *track = run.at(i); track && track->itTrack())
             sum += track->itTrack()->playCount();
     }
     m_playCount.store(sum, std::memory_order_relaxed);
@@ -35,7 +36,7 @@ double LCiTunesAlbum::averagePlayCount()
     const double cached = m_averagePlayCount.load(std::memory_order_relaxed);
     if (cached != -1.0)
         return cached;
-    const auto n = tracks().size();
+    const auto n = trackCount();
     const double p = double(playCount());
     // P squared over N: an album played through often outranks one with a single hit.
     // An album without tracks (never built by the loader) scores 0 rather than 0/0.
@@ -124,6 +125,12 @@ std::shared_ptr<PFDataImage> LCiTunesAlbum::dataImage() const
     return m_dataImage;
 }
 
+std::shared_ptr<PFDataImage> LCiTunesAlbum::existingDataImage() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_dataImage;
+}
+
 void LCiTunesAlbum::setDataImage(const std::shared_ptr<PFDataImage> &dataImage)
 {
     std::lock_guard lock(fieldLock(this));
@@ -131,16 +138,53 @@ void LCiTunesAlbum::setDataImage(const std::shared_ptr<PFDataImage> &dataImage)
     m_dataImageMade = true;
 }
 
-LCiTunesTrackList LCiTunesAlbum::tracks() const
+LCiTunesAlbum::TrackRun LCiTunesAlbum::trackRun() const
 {
     std::lock_guard lock(fieldLock(this));
-    return m_tracks;
+    return { m_tracks, m_runOwner, m_runFirst, qsizetype(m_runCount) };
+}
+
+LCiTunesTrackList LCiTunesAlbum::tracks() const
+{
+    const TrackRun run = trackRun();
+    if (!run.owner)
+        return run.list;
+    LCiTunesTrackList list;
+    list.reserve(run.count);
+    for (qsizetype i = 0; i < run.count; ++i)
+        list.append(run.shared(i));
+    return list;
 }
 
 void LCiTunesAlbum::setTracks(const LCiTunesTrackList &tracks)
 {
     std::lock_guard lock(fieldLock(this));
     m_tracks = tracks;
+    m_runOwner.reset();
+    m_runFirst = nullptr;
+    m_runCount = 0;
+}
+
+void LCiTunesAlbum::setTracks(std::shared_ptr<const void> owner, LCiTunesTrack *first,
+                              qsizetype count)
+{
+    std::lock_guard lock(fieldLock(this));
+    m_tracks = {};
+    if (!owner || !first || count <= 0) {
+        m_runOwner.reset();
+        m_runFirst = nullptr;
+        m_runCount = 0;
+        return;
+    }
+    m_runOwner = std::move(owner);
+    m_runFirst = first;
+    m_runCount = std::uint32_t(count);
+}
+
+qsizetype LCiTunesAlbum::trackCount() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_runOwner ? qsizetype(m_runCount) : m_tracks.size();
 }
 
 std::shared_ptr<platform::Operation> LCiTunesAlbum::loadOperation() const
@@ -170,17 +214,15 @@ void LCiTunesAlbum::setTextArtImage(const QImage &image)
 std::shared_ptr<LCiTunesTrack> LCiTunesAlbum::firstTrack() const
 {
     std::lock_guard lock(fieldLock(this));
+    if (m_runOwner)
+        return std::shared_ptr<LCiTunesTrack>(m_runOwner, m_runFirst);
     return m_tracks.isEmpty() ? nullptr : m_tracks.first();
 }
 
 bool LCiTunesAlbum::hasArt() const
 {
-    std::shared_ptr<PFDataImage> image;
-    {
-        // Read without making the empty image: an album never given one has no art.
-        std::lock_guard lock(fieldLock(this));
-        image = m_dataImage;
-    }
+    // Read without making the empty image: an album never given one has no art.
+    const auto image = existingDataImage();
     return image && !image->image().isNull();
 }
 
@@ -207,14 +249,27 @@ void LCiTunesAlbum::registerTrackPersistentIDs()
 
 void LCiTunesAlbum::registerTrackPersistentIDs(LCiTunesPlaylist &library)
 {
-    library.registerTracks(tracks());
+    const TrackRun run = trackRun();
+    if (!run.owner) {
+        library.registerTracks(run.list);
+        return;
+    }
+    LCTrackMap::Batch batch { run.owner, {} };
+    batch.entries.reserve(std::size_t(run.count));
+    for (qsizetype i = 0; i < run.count; ++i) {
+        LCiTunesTrack *track = run.at(i);
+        if (track->itTrack())
+            batch.entries.push_back({ track->itTrack()->persistentID(), track });
+    }
+    library.registerTracks(std::move(batch));
 }
 
 std::shared_ptr<LCiTunesTrack> LCiTunesAlbum::trackWithTitle(const QString &title) const
 {
-    for (const auto trackList = tracks(); const auto &track : trackList) {
-        if (track && likeMatch(track->title(), title))
-            return track;
+    const TrackRun run = trackRun();
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        if (const LCiTunesTrack *track = run.at(i); track && likeMatch(track->title(), title))
+            return run.shared(i);
     }
     return nullptr;
 }

@@ -57,9 +57,18 @@ public:
     [[nodiscard]] QString title() const;
     void setTitle(const QString &title);
     [[nodiscard]] std::shared_ptr<PFDataImage> dataImage() const;
+    // The cover holder when one was made or set, else null: for readers that only look for
+    // a cover, so that asking about an album without one does not make it a holder.
+    [[nodiscard]] std::shared_ptr<PFDataImage> existingDataImage() const;
     void setDataImage(const std::shared_ptr<PFDataImage> &dataImage);
+    // Made on each call when the album refers to a run of records (below).
     [[nodiscard]] LCiTunesTrackList tracks() const;
     void setTracks(const LCiTunesTrackList &tracks);
+    // The tracks as `count` records standing one after another from `first`, kept alive by
+    // `owner`: what a load makes. The album keeps no list of them, only the run: a list is
+    // a pointer and a reference count per track, for every album of the library.
+    void setTracks(std::shared_ptr<const void> owner, LCiTunesTrack *first, qsizetype count);
+    [[nodiscard]] qsizetype trackCount() const;
     [[nodiscard]] std::shared_ptr<platform::Operation> loadOperation() const;
     void setLoadOperation(const std::shared_ptr<platform::Operation> &operation);
     [[nodiscard]] QImage textArtImage() const;
@@ -92,6 +101,24 @@ public:
     [[nodiscard]] std::shared_ptr<LCiTunesTrack> trackWithTitle(const QString &title) const;
 
 private:
+    // The tracks, in either form, read once under the field's lock.
+    struct TrackRun {
+        LCiTunesTrackList list;
+        std::shared_ptr<const void> owner; // set: the records from `first` on
+        LCiTunesTrack *first = nullptr;
+        qsizetype count = 0;
+        [[nodiscard]] qsizetype size() const { return owner ? count : list.size(); }
+        [[nodiscard]] LCiTunesTrack *at(qsizetype i) const
+        {
+            return owner ? first + i : list.at(i).get();
+        }
+        [[nodiscard]] std::shared_ptr<LCiTunesTrack> shared(qsizetype i) const
+        {
+            return owner ? std::shared_ptr<LCiTunesTrack>(owner, first + i) : list.at(i);
+        }
+    };
+    [[nodiscard]] TrackRun trackRun() const;
+
     std::atomic<double> m_averagePlayCount { -1.0 };
     std::atomic<std::uint64_t> m_playCount { kPlayCountUnset };
     mutable QUuid m_uuid;
@@ -103,9 +130,12 @@ private:
     mutable std::shared_ptr<PFDataImage> m_dataImage;
     mutable bool m_dataImageMade = false;
     LCiTunesTrackList m_tracks;
+    std::shared_ptr<const void> m_runOwner;
+    LCiTunesTrack *m_runFirst = nullptr;
     std::shared_ptr<platform::Operation> m_loadOperation;
     QImage m_textArtImage;
     std::atomic<std::uint64_t> m_imageVersion { 0 };
+    std::uint32_t m_runCount = 0;
     std::atomic<bool> m_looseTracks { false };
     std::atomic<bool> m_artworkMissing { false };
 };

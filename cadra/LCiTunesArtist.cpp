@@ -43,15 +43,16 @@ public:
     TrackBlock(const TrackBlock &) = delete;
     TrackBlock &operator=(const TrackBlock &) = delete;
 
-    std::shared_ptr<LCiTunesTrack> make(const std::shared_ptr<TrackBlock> &self,
-                                        const std::shared_ptr<const ITLibMediaItem> &item,
-                                        const std::shared_ptr<LCiTunesAlbum> &album)
+    // The next record, right after the one made before it: an album's records, made one
+    // after another, stand in one run.
+    LCiTunesTrack *make(const std::shared_ptr<const ITLibMediaItem> &item,
+                        const std::shared_ptr<LCiTunesAlbum> &album)
     {
         // Never more records than the artist has items.
         Q_ASSERT(m_size < m_capacity);
         auto *track = new (&m_tracks[m_size]) LCiTunesTrack(item, album);
         ++m_size;
-        return std::shared_ptr<LCiTunesTrack>(self, track);
+        return track;
     }
 
 private:
@@ -152,36 +153,36 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     registered.entries.reserve(size_t(items.size()));
     auto make = [&](const std::shared_ptr<const ITLibMediaItem> &item,
                     const std::shared_ptr<LCiTunesAlbum> &album) {
-        auto track = block->make(block, item, album);
-        registered.entries.push_back({ item->persistentID(), track.get() });
+        LCiTunesTrack *track = block->make(item, album);
+        registered.entries.push_back({ item->persistentID(), track });
         return track;
     };
     LCiTunesAlbumList built;
     ITLibMediaItemList loose;
     std::shared_ptr<LCiTunesAlbum> current;
     unsigned currentAlbum = 0;
-    LCiTunesTrackList currentTracks;
+    // The current album's records: a run in the block, from its first on.
+    LCiTunesTrack *runFirst = nullptr;
+    qsizetype runCount = 0;
     auto closeAlbum = [&] {
-        if (!current || currentTracks.isEmpty())
+        if (!current || runCount == 0)
             return;
-        current->setItAlbum(currentTracks.first()->itTrack()->album());
-        current->setTracks(std::move(currentTracks));
+        current->setItAlbum(runFirst->itTrack()->album());
+        current->setTracks(block, runFirst, runCount);
         built.append(current);
-        currentTracks = {};
+        runFirst = nullptr;
+        runCount = 0;
     };
-    // The keys are in album order: an album's tracks are one run, counted before the album
-    // is made so that its list is made at its size once.
-    auto runLength = [&](std::size_t from) {
-        std::size_t to = from + 1;
-        while (to < keys.size() && keys[to].album == keys[from].album)
-            ++to;
-        return qsizetype(to - from);
+    auto add = [&](const std::shared_ptr<const ITLibMediaItem> &item) {
+        LCiTunesTrack *track = make(item, current);
+        if (runCount++ == 0)
+            runFirst = track;
     };
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const Key &key = keys[k];
         const auto &item = items[key.index];
         if (current && key.album == currentAlbum) {
-            currentTracks.append(make(item, current));
+            add(item);
         } else if (item->albumTitle().isEmpty()) {
             loose.append(item); // still one of the artist's tracks, but on no album
         } else {
@@ -190,8 +191,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
             current->setTitle(item->albumTitle());
             current->setArtist(self);
             currentAlbum = key.album;
-            currentTracks.reserve(runLength(k));
-            currentTracks.append(make(item, current));
+            add(item);
         }
     }
     closeAlbum();
@@ -202,9 +202,8 @@ LCiTunesAlbumList LCiTunesArtist::albums()
         current->setTitle(name());
         current->setArtist(self);
         current->setLooseTracks(true);
-        currentTracks.reserve(loose.size());
         for (const auto &item : std::as_const(loose))
-            currentTracks.append(make(item, current));
+            add(item);
         closeAlbum();
     }
     // One visit to the library's map for the whole artist, not one per album.
@@ -233,7 +232,7 @@ void sortAlbumsIntoAlbumOrder(LCiTunesAlbumList &albums)
     keys.reserve(size_t(albums.size()));
     for (qsizetype i = 0; i < albums.size(); ++i) {
         const auto &album = albums[i];
-        keys.push_back({ album->averagePlayCount(), album->hasArt(), album->tracks().size(), i });
+        keys.push_back({ album->averagePlayCount(), album->hasArt(), album->trackCount(), i });
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.score != b.score)
@@ -312,14 +311,42 @@ qsizetype LCiTunesArtist::appendImage(const QImage &image)
 
 ITLibMediaItemList LCiTunesArtist::tracks() const
 {
-    std::lock_guard lock(fieldLock(this));
-    return m_tracks;
+    ITLibMediaItemList list;
+    qsizetype first = 0;
+    qsizetype count = 0;
+    {
+        std::lock_guard lock(fieldLock(this));
+        if (m_tracksCount < 0)
+            return m_tracks;
+        list = m_tracks;
+        first = m_tracksFirst;
+        count = m_tracksCount;
+    }
+    return list.mid(first, count);
 }
 
 void LCiTunesArtist::setTracks(const ITLibMediaItemList &tracks)
 {
     std::lock_guard lock(fieldLock(this));
     m_tracks = tracks;
+    m_tracksFirst = 0;
+    m_tracksCount = -1;
+}
+
+void LCiTunesArtist::setTracks(const ITLibMediaItemList &list, qsizetype first, qsizetype count)
+{
+    first = std::clamp<qsizetype>(first, 0, list.size());
+    count = std::clamp<qsizetype>(count, 0, list.size() - first);
+    std::lock_guard lock(fieldLock(this));
+    m_tracks = list;
+    m_tracksFirst = first;
+    m_tracksCount = count;
+}
+
+qsizetype LCiTunesArtist::trackCount() const
+{
+    std::lock_guard lock(fieldLock(this));
+    return m_tracksCount < 0 ? m_tracks.size() : m_tracksCount;
 }
 
 QList<std::shared_ptr<platform::Operation>> LCiTunesArtist::loadOperations() const

@@ -36,8 +36,13 @@ public:
     void setImages(const QList<QImage> &images);
     // Appends under the field's lock and answers the new image's position.
     qsizetype appendImage(const QImage &image);
+    // Made on each call when the artist's tracks are a part of a longer list (below).
     [[nodiscard]] ITLibMediaItemList tracks() const;
     void setTracks(const ITLibMediaItemList &tracks);
+    // The tracks as the `count` items of `list` from `first` on: the library's sorted list,
+    // whose runs are the artists, is shared rather than copied into a list per artist.
+    void setTracks(const ITLibMediaItemList &list, qsizetype first, qsizetype count);
+    [[nodiscard]] qsizetype trackCount() const;
     [[nodiscard]] QList<std::shared_ptr<platform::Operation>> loadOperations() const;
     void setLoadOperations(const QList<std::shared_ptr<platform::Operation>> &operations);
     void addLoadOperation(const std::shared_ptr<platform::Operation> &operation);
@@ -63,6 +68,9 @@ private:
     QString m_name;
     QList<QImage> m_images;
     ITLibMediaItemList m_tracks;
+    // A part of m_tracks when m_tracksCount is not negative.
+    qsizetype m_tracksFirst = 0;
+    qsizetype m_tracksCount = -1;
     QList<std::shared_ptr<platform::Operation>> m_loadOperations;
     std::weak_ptr<LCiTunesPlaylist> m_library;
 };

@@ -72,18 +72,20 @@ double secondsSince(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// An artist of `tracks`, named as the first of them.
+// An artist of `count` items of `list` from `first` on (a part of the list, shared with it),
+// named as the first of them.
 std::shared_ptr<LCiTunesArtist> makeArtist(const LCiTunesPlaylist::ArtistFactory &factory,
                                            const std::shared_ptr<LCiTunesPlaylist> &library,
-                                           const ITLibMediaItemList &tracks)
+                                           const ITLibMediaItemList &list, qsizetype first,
+                                           qsizetype count)
 {
-    const auto &first = tracks.first();
+    const auto &named = list[first];
     auto artist = factory();
-    artist->setItArtist(first->artist());
-    artist->setName(first->artistRef().name());
+    artist->setItArtist(named->artist());
+    artist->setName(named->artistRef().name());
     artist->setImages({});
     artist->setLoadOperations({});
-    artist->setTracks(tracks);
+    artist->setTracks(list, first, count);
     artist->setLibrary(library);
     return artist;
 }
@@ -124,8 +126,9 @@ public:
     }
     // `items` in artist order: the groups in order, each group's items in library order.
     [[nodiscard]] ITLibMediaItemList sorted(const ITLibMediaItemList &items);
-    // The artists, in that order: those made ahead, and the rest made now.
-    void makeArtists(const ITLibMediaItemList &items);
+    // The artists, in that order: those made ahead, and the rest made now; each artist's
+    // items are its part of `sorted`, the list sorted() gave.
+    void makeArtists(const ITLibMediaItemList &sorted);
     // Lets go of all that was made ahead, before the list is grouped the usual way.
     void letGoAll()
     {
@@ -140,6 +143,7 @@ private:
         QString grouping; // the name in lower case
         cadra::ArtistSortKey key;
         std::vector<qsizetype> items;
+        qsizetype sortedFirst = 0; // where its items start in the sorted list
         std::shared_ptr<LCiTunesArtist> artist; // made ahead
         bool reachedAgain = false; // a page brought it items after it was made
         bool waiting = false; // in m_waiting
@@ -483,7 +487,7 @@ void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortS
     setArtists({});
     setAlbums({});
     if (grouping)
-        grouping->makeArtists(items);
+        grouping->makeArtists(tracks());
     else
         sortTracksIntoArtistsAndAlbums();
     *groupSeconds = secondsSince(step);
@@ -743,13 +747,22 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
         // An artist counts when it has at least 6 items: the library is made of full albums.
         if (run.count < 6)
             continue;
-        ITLibMediaItemList runTracks;
-        runTracks.reserve(run.count);
-        for (qsizetype i = run.first; runTracks.size() < run.count; ++i) {
-            if (!items[i]->artistRef().name().isEmpty())
-                runTracks.append(items[i]);
+        // An artist's items are a part of the sorted list, shared rather than copied, unless
+        // items without an artist stand among them.
+        qsizetype end = run.first;
+        for (qsizetype named = 0; named < run.count; ++end)
+            named += items[end]->artistRef().name().isEmpty() ? 0 : 1;
+        if (end - run.first == run.count) {
+            kept.append(makeArtist(factory, self, items, run.first, run.count));
+        } else {
+            ITLibMediaItemList runTracks;
+            runTracks.reserve(run.count);
+            for (qsizetype i = run.first; i < end; ++i) {
+                if (!items[i]->artistRef().name().isEmpty())
+                    runTracks.append(items[i]);
+            }
+            kept.append(makeArtist(factory, self, runTracks, 0, runTracks.size()));
         }
-        kept.append(makeArtist(factory, self, runTracks));
     }
     setArtists(kept);
     // Every artist's albums are made now, for the Albums view.
@@ -818,11 +831,12 @@ std::shared_ptr<LCiTunesArtist>
 LCiTunesPlaylist::LoadGrouping::makeArtist(const ITLibMediaItemList &items,
                                            const Group &group) const
 {
+    // Its own list until the sorted list is made.
     ITLibMediaItemList tracks;
     tracks.reserve(qsizetype(group.items.size()));
     for (const qsizetype i : group.items)
         tracks.append(items[i]);
-    return ::makeArtist(m_factory, m_library.shared_from_this(), tracks);
+    return ::makeArtist(m_factory, m_library.shared_from_this(), tracks, 0, tracks.size());
 }
 
 void LCiTunesPlaylist::LoadGrouping::letGo(Group &group)
@@ -871,7 +885,7 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
                         m_agrees = false;
                 } else {
                     m_lastGroup = int(m_groups.size());
-                    m_groups.push_back({ grouping, std::move(key), {}, nullptr, false, false });
+                    m_groups.push_back({ grouping, std::move(key), {}, 0, nullptr, false, false });
                     m_groupOfName.insert(grouping, m_lastGroup);
                 }
                 m_groupOfArtist.insert(artist, m_lastGroup);
@@ -925,15 +939,18 @@ ITLibMediaItemList LCiTunesPlaylist::LoadGrouping::sorted(const ITLibMediaItemLi
     ITLibMediaItemList list;
     list.reserve(items.size());
     for (const int g : m_order) {
-        for (const qsizetype i : m_groups[size_t(g)].items)
+        Group &group = m_groups[size_t(g)];
+        group.sortedFirst = list.size();
+        for (const qsizetype i : group.items)
             list.append(items[i]);
     }
     return list;
 }
 
-void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &items)
+void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorted)
 {
     m_used = true;
+    const auto self = m_library.shared_from_this();
     LCiTunesArtistList kept = m_library.artists();
     LCiTunesArtistList rest;
     kept.reserve(kept.size() + qsizetype(m_groups.size()));
@@ -941,8 +958,12 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &items
         Group &group = m_groups[size_t(g)];
         if (!makesAnArtist(group))
             continue;
-        if (!group.artist) {
-            group.artist = makeArtist(items, group);
+        const auto count = qsizetype(group.items.size());
+        if (group.artist) {
+            // Its items are now a part of the sorted list rather than a list of their own.
+            group.artist->setTracks(sorted, group.sortedFirst, count);
+        } else {
+            group.artist = ::makeArtist(m_factory, self, sorted, group.sortedFirst, count);
             rest.append(group.artist);
         }
         kept.append(group.artist);

@@ -212,6 +212,42 @@ TEST(Grouping, ItemsWithoutArtistDoNotSplitAnArtist)
     ASSERT_EQ(library->artists().size(), 1);
     EXPECT_EQ(library->artists()[0]->tracks().size(), 6);
     EXPECT_EQ(library->tracks().size(), 8);
+    ITLibMediaItemList named = items.mid(0, 3) + items.mid(5, 3);
+    EXPECT_EQ(library->artists()[0]->tracks(), named);
+    EXPECT_EQ(library->artists()[0]->trackCount(), 6);
+}
+
+TEST(Grouping, EveryArtistHasExactlyItsItemsInLibraryOrder)
+{
+    // Artists share the library's sorted list: each must answer its own part of it, the
+    // first and the last artist included, and keep it after the library's list goes.
+    Factory f;
+    ITLibMediaItemList items = f.album("Alpha", "One", 6);
+    items << f.album("Beta", "One", 4) << f.album("Beta", "Two", 3);
+    items << f.album("Few", "One", 2); // too few items: on no artist
+    items << f.album("Gamma", "One", 7);
+    auto library = libraryWith(items);
+    library->sortTracksIntoArtistsAndAlbums();
+    const auto artists = library->artists();
+    ASSERT_EQ(names(artists), (QStringList { "Alpha", "Beta", "Gamma" }));
+    const std::vector<ITLibMediaItemList> expected { items.mid(0, 6), items.mid(6, 7),
+                                                     items.mid(15, 7) };
+    library->setTracks({});
+    items.clear();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(artists[qsizetype(i)]->tracks(), expected[i]) << i;
+        EXPECT_EQ(artists[qsizetype(i)]->trackCount(), expected[i].size()) << i;
+    }
+
+    // A part asked beyond the list's end is cut to what the list has; a whole list set
+    // afterwards replaces the part.
+    LCiTunesArtist artist;
+    artist.setTracks(expected[1], 5, 10);
+    EXPECT_EQ(artist.tracks(), expected[1].mid(5));
+    EXPECT_EQ(artist.trackCount(), 2);
+    artist.setTracks(expected[0]);
+    EXPECT_EQ(artist.tracks(), expected[0]);
+    EXPECT_EQ(artist.trackCount(), 6);
 }
 
 TEST(Grouping, ArtistFactoryMakesTheRecords)

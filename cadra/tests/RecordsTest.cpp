@@ -199,6 +199,64 @@ TEST(AlbumLookups, TrackWithTitleAndPersistentIdRegistration)
     EXPECT_EQ(a.library->ourTracksForPersistentIDs().size(), 2);
 }
 
+TEST(AlbumTracks, ALoadedAlbumsRecordsReadLikeAListAndAGivenListReplacesThem)
+{
+    // The load keeps an album's records as a run in the artist's block, not as a list:
+    // each album must still answer exactly its own tracks, in order, and register them.
+    Factory f;
+    ITLibMediaItemList items;
+    items << f.make({ "A", "Second", 1, 2, "s2" }) << f.make({ "A", "First", 1, 1, "f1" })
+          << f.make({ "A", "Second", 1, 1, "s1" }) << f.make({ "A", "First", 2, 1, "f3" })
+          << f.make({ "A", "First", 1, 2, "f2" });
+    ArtistWithLibrary a(items);
+    const auto albums = a.artist->albums();
+    // Made in title order (Second's records first in the block), listed by track count.
+    ASSERT_EQ(titles(albums), (QStringList { "First", "Second" }));
+    const std::vector<QStringList> expected { { "f1", "f2", "f3" }, { "s1", "s2" } };
+    auto other = std::make_shared<LCiTunesPlaylist>(nullptr, cadra::mpd::ConnectionSettings {});
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto &album = albums[qsizetype(i)];
+        const LCiTunesTrackList tracks = album->tracks();
+        QStringList got;
+        for (const auto &track : tracks) {
+            got << track->title();
+            EXPECT_EQ(track->album(), album);
+        }
+        EXPECT_EQ(got, expected[i]);
+        EXPECT_EQ(album->trackCount(), expected[i].size());
+        EXPECT_EQ(album->firstTrack(), tracks.first());
+        EXPECT_EQ(album->trackWithTitle(expected[i].last()), tracks.last());
+        album->registerTrackPersistentIDs(*other);
+    }
+    const auto map = other->ourTracksForPersistentIDs();
+    EXPECT_EQ(map.size(), items.size());
+    for (const auto &album : albums) {
+        for (const auto &track : album->tracks())
+            EXPECT_EQ(map.value(track->itTrack()->persistentID()), track);
+    }
+
+    // A list set afterwards is what the album answers from then on.
+    const auto given = std::make_shared<LCiTunesTrack>(f.make({ "A", "Given", 1, 1, "g" }));
+    albums[1]->setTracks(LCiTunesTrackList { given });
+    EXPECT_EQ(albums[1]->trackCount(), 1);
+    EXPECT_EQ(albums[1]->tracks(), LCiTunesTrackList { given });
+    EXPECT_EQ(albums[1]->firstTrack(), given);
+    EXPECT_EQ(albums[0]->trackCount(), 3); // its neighbour in the block is untouched
+    EXPECT_EQ(albums[0]->firstTrack()->title(), QStringLiteral("f1"));
+}
+
+TEST(AlbumCovers, LookingForACoverMakesNoHolderButAskingForOneDoes)
+{
+    auto album = std::make_shared<LCiTunesAlbum>();
+    EXPECT_FALSE(album->existingDataImage());
+    EXPECT_FALSE(album->hasArt());
+    EXPECT_FALSE(album->existingDataImage());
+    const auto made = album->dataImage();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(album->existingDataImage(), made);
+    EXPECT_EQ(album->dataImage(), made);
+}
+
 TEST(TrackRecords, EqualWhenTheyStandForTheSameItem)
 {
     Factory f;

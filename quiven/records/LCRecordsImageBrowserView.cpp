@@ -516,7 +516,7 @@ const QPixmap *LCRecordsImageBrowserView::coverFor(const std::shared_ptr<LCiTune
     if (CachedCover *cached = m_covers.object(album.get());
         cached && cached->version == version && !cached->owner.expired())
         return cached->pixmap.isNull() ? nullptr : &cached->pixmap;
-    const auto dataImage = album->dataImage();
+    const auto dataImage = album->existingDataImage();
     const QImage image = dataImage ? dataImage->image() : QImage();
     auto cover = std::make_unique<CachedCover>();
     cover->owner = album;
@@ -639,7 +639,7 @@ void LCRecordsImageBrowserView::prefetchCovers()
         const std::shared_ptr<LCiTunesAlbum> &album = m_items.at(index);
         if (!album || coverIsCurrent(album))
             continue;
-        const auto dataImage = album->dataImage();
+        const auto dataImage = album->existingDataImage();
         QImage image = dataImage ? dataImage->image() : QImage();
         if (image.isNull())
             continue; // nothing to draw: the paint notes that itself, at no cost
