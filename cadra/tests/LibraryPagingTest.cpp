@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using cadra::mpd::ConnectionSettings;
@@ -26,19 +27,21 @@ namespace {
 
 // A server speaking just enough of MPD's protocol for a library read, one client at a
 // time. `songsLine` is what "stats" says; `songAt` gives the song at a position or an empty
-// array past the end; a reply larger than `budget` bytes makes it close the connection, as
-// MPD does when its output buffer overflows.
+// array past the end, in database order, each in the folder its path names; a reply larger
+// than `budget` bytes makes it close the connection, as MPD does when its output buffer
+// overflows. `gone` names a folder that is listed but no longer there when it is read.
 class ScriptedServer {
 public:
     struct Script {
         QByteArray songsLine;
         std::function<QByteArray(qint64 position)> songAt;
         qsizetype budget = 0; // 0: no limit
+        QByteArray gone = {};
     };
 
     explicit ScriptedServer(Script script)
         : m_script(std::move(script))
-        , m_server([this](const QByteArray &line, int) { return reply(line); })
+        , m_server([this](const QByteArray &line, int index) { return reply(line, index); })
     {
     }
 
@@ -49,35 +52,119 @@ public:
     [[nodiscard]] int droppedReplies() const { return m_dropped; }
 
 private:
-    std::optional<QByteArray> reply(const QByteArray &line)
+    // The folder of the top folder a song is in; empty for a song directly in it.
+    static QByteArray topFolder(const QByteArray &song)
+    {
+        const QByteArray file = song.mid(6, song.indexOf('\n') - 6);
+        const qsizetype slash = file.indexOf('/');
+        return slash < 0 ? QByteArray() : file.left(slash);
+    }
+
+    // The reply without its closing "OK"; nullopt for an error, with `ack` set.
+    std::optional<QByteArray> answer(const QByteArray &line, QByteArray &ack)
     {
         if (line == "stats")
-            return m_script.songsLine + "db_update: 1700000000\nOK\n";
-        if (line.startsWith("search ")) {
-            ++m_pageRequests;
-            // search "(base '')" window A:B
-            const QByteArray window = line.mid(line.lastIndexOf(' ') + 1);
-            const qint64 from = window.left(window.indexOf(':')).toLongLong();
-            const qint64 to = window.mid(window.indexOf(':') + 1).toLongLong();
-            QByteArray page;
-            for (qint64 i = from; i < to; ++i) {
+            return m_script.songsLine + "db_update: 1700000000\n";
+        if (line == "lsinfo \"\"") {
+            QByteArray listing;
+            QList<QByteArray> folders;
+            for (qint64 i = 0;; ++i) {
                 const QByteArray song = m_script.songAt(i);
                 if (song.isEmpty())
                     break;
-                page += song;
+                const QByteArray folder = topFolder(song);
+                if (folder.isEmpty())
+                    listing += song;
+                else if (!folders.contains(folder))
+                    folders.append(folder);
             }
-            if (m_script.budget > 0 && page.size() > m_script.budget) {
-                ++m_dropped;
-                return std::nullopt; // "Output buffer is full": MPD drops the client
-            }
-            return page + "OK\n";
+            for (const QByteArray &folder : folders)
+                listing += "directory: " + folder + "\nLast-Modified: 2024-01-01T00:00:00Z\n";
+            if (!m_script.gone.isEmpty())
+                listing += "directory: " + m_script.gone + '\n';
+            return listing;
         }
-        if (line.startsWith("sticker") || line == "config")
-            return "ACK [5@0] {" + line.left(line.indexOf(' ')) + "} unknown command\n";
-        return QByteArrayLiteral("OK\n");
+        if (line.startsWith("search ")) {
+            ++m_pageRequests;
+            // search "(base 'FOLDER')" [window A:B]; these folders need no escapes.
+            const qsizetype open = line.indexOf("(base '") + 7;
+            const QByteArray folder = line.mid(open, line.indexOf("')", open) - open);
+            if (!m_script.gone.isEmpty() && folder == m_script.gone) {
+                ack = "ACK [50@0] {search} No such directory\n";
+                return std::nullopt;
+            }
+            qint64 from = 0;
+            qint64 to = std::numeric_limits<qint64>::max();
+            if (const qsizetype w = line.indexOf(" window "); w >= 0) {
+                const QByteArray window = line.mid(w + 8);
+                from = window.left(window.indexOf(':')).toLongLong();
+                to = window.mid(window.indexOf(':') + 1).toLongLong();
+            }
+            QByteArray page;
+            qint64 inFolder = 0;
+            for (qint64 i = 0; inFolder < to; ++i) {
+                const QByteArray song = m_script.songAt(i);
+                if (song.isEmpty())
+                    break;
+                if (!folder.isEmpty() && topFolder(song) != folder)
+                    continue;
+                if (inFolder++ >= from)
+                    page += song;
+            }
+            return page;
+        }
+        if (line.startsWith("sticker") || line == "config") {
+            ack = "ACK [5@0] {" + line.left(line.indexOf(' ')) + "} unknown command\n";
+            return std::nullopt;
+        }
+        return QByteArray();
+    }
+
+    std::optional<QByteArray> reply(const QByteArray &line, int index)
+    {
+        if (index == 0) {
+            m_list.reset();
+            m_skipping = false;
+        }
+        if (m_skipping) {
+            // MPD leaves the rest of a list that failed unanswered.
+            m_skipping = line != "command_list_end";
+            return QByteArray();
+        }
+        if (line == "command_list_begin") {
+            m_list = QByteArray();
+            return QByteArray();
+        }
+        const bool ending = m_list && line == "command_list_end";
+        QByteArray ack;
+        std::optional<QByteArray> out;
+        if (ending) {
+            out = std::exchange(m_list, std::nullopt);
+        } else {
+            out = answer(line, ack);
+            if (m_list) {
+                // Inside a list nothing is sent before its end; an error ends the list.
+                if (!out) {
+                    m_list.reset();
+                    m_skipping = true;
+                    return ack;
+                }
+                *m_list += *out;
+                return QByteArray();
+            }
+            if (!out)
+                return ack;
+        }
+        if (m_script.budget > 0 && out->size() > m_script.budget) {
+            ++m_dropped;
+            return std::nullopt; // "Output buffer is full": MPD drops the client
+        }
+        return *out + "OK\n";
     }
 
     Script m_script;
+    std::optional<QByteArray> m_list; // the command list being answered
+    bool m_skipping = false; // in a command list that failed
     std::atomic<int> m_pageRequests { 0 };
     std::atomic<int> m_dropped { 0 };
     // Last: its thread calls reply(), so it goes first.
@@ -223,6 +310,101 @@ TEST(LibraryPaging, ServerThatLiesAboutItsSizeEndsInAnErrorAtOnce)
         EXPECT_TRUE(library->loadError().contains(QLatin1StringView(c.error)))
             << qPrintable(library->loadError());
         EXPECT_TRUE(library->tracks().isEmpty());
+    }
+}
+
+// A library of folders of any size: songs directly in the top folder, one folder far
+// larger than a reply may be, and small ones.
+QByteArray mixedSong(qint64 i)
+{
+    const QByteArray n = QByteArray::number(i).rightJustified(4, '0');
+    QByteArray folder;
+    if (i < 3)
+        folder = {};
+    else if (i < 250)
+        folder = "Big/CD" + QByteArray::number(i / 100) + '/';
+    else
+        folder = "Small " + QByteArray::number(i / 7) + "/";
+    return "file: " + folder + n + ".flac\nTitle: " + QByteArray(900, 'a' + char(i % 26))
+        + "\nArtist: Artist " + QByteArray::number(i / 20) + "\nAlbum: Album "
+        + QByteArray::number(i / 10) + '\n';
+}
+
+TEST(LibraryPaging, FoldersOfEverySizeArriveWholeAndInDatabaseOrder)
+{
+    constexpr qint64 kSongs = 400;
+    const auto songAt = [](qint64 i) { return i < kSongs ? mixedSong(i) : QByteArray(); };
+    ScriptedServer server({ "songs: 400\n", songAt, 48 * 1024 });
+    ASSERT_TRUE(server.listening());
+
+    cadra::mpd::Connection connection(server.settings());
+    ASSERT_TRUE(connection.open());
+    LibraryReader reader(connection);
+    ASSERT_TRUE(reader.prepare());
+    // Every page is told once, in order, and only the final one as the last.
+    qsizetype told = 0;
+    int lasts = 0;
+    bool lastWasFinal = true;
+    const auto items
+        = reader.readItems(nullptr, [&](const ITLibMediaItemList &list, qsizetype from, bool last) {
+              EXPECT_EQ(from, told);
+              told = list.size();
+              lastWasFinal = lasts == 0;
+              lasts += last ? 1 : 0;
+          });
+    ASSERT_TRUE(items) << qPrintable(reader.errorString());
+    EXPECT_EQ(told, kSongs);
+    EXPECT_EQ(lasts, 1);
+    EXPECT_TRUE(lastWasFinal);
+    EXPECT_GT(server.droppedReplies(), 0); // "Big" does not fit in one reply
+
+    // The same songs in the same order as windows of one search of the whole database.
+    ScriptedServer plain({ "songs: 400\n", songAt, 0 });
+    QString error;
+    const auto expected = readAll(plain.settings(), { 9 }, &error);
+    ASSERT_TRUE(expected) << qPrintable(error);
+    ASSERT_EQ(expected->size(), kSongs);
+    expectSameItems(*items, *expected);
+    EXPECT_EQ(items->front()->uriUtf8(), "0000.flac");
+}
+
+TEST(LibraryPaging, DatabaseThatIsEmptyOrChangesUnderTheRead)
+{
+    {
+        SCOPED_TRACE("empty");
+        ScriptedServer server({ "songs: 0\n", [](qint64) { return QByteArray(); }, 0 });
+        ASSERT_TRUE(server.listening());
+        QString error;
+        const auto items = readAll(server.settings(), {}, &error);
+        ASSERT_TRUE(items) << qPrintable(error);
+        EXPECT_TRUE(items->isEmpty());
+        EXPECT_EQ(server.pageRequests(), 0);
+    }
+    {
+        // A folder listed and then removed before it is read: the read fails, with
+        // nothing of it passed off as the library, whether it comes alone or in a list.
+        SCOPED_TRACE("folder gone");
+        ScriptedServer server({ "songs: 400\n",
+                                [](qint64 i) { return i < 400 ? mixedSong(i) : QByteArray(); }, 0,
+                                "Zz Removed" });
+        ASSERT_TRUE(server.listening());
+        QString error;
+        EXPECT_FALSE(readAll(server.settings(), {}, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("changed during the load"))) << qPrintable(error);
+        auto library = std::make_shared<LCiTunesPlaylist>(nullptr, server.settings());
+        EXPECT_FALSE(library->loadFromITunes({}));
+        EXPECT_TRUE(library->tracks().isEmpty());
+    }
+    {
+        // More songs than MPD said: stopped as soon as it is plain.
+        SCOPED_TRACE("more than said");
+        ScriptedServer server(
+            { "songs: 100\n", [](qint64 i) { return i < 400 ? mixedSong(i) : QByteArray(); }, 0 });
+        ASSERT_TRUE(server.listening());
+        QString error;
+        EXPECT_FALSE(readAll(server.settings(), {}, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("reported 100 songs but sent")))
+            << qPrintable(error);
     }
 }
 
