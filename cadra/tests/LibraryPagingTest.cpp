@@ -10,6 +10,7 @@
 #include "testsupport/ScriptedServer.h"
 #include "tools/SyntheticDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -406,6 +407,103 @@ TEST(LibraryPaging, DatabaseThatIsEmptyOrChangesUnderTheRead)
         EXPECT_TRUE(error.contains(QStringLiteral("reported 100 songs but sent")))
             << qPrintable(error);
     }
+}
+
+// An MPD database file with songs directly in the top folder (written after its folders,
+// as nothing says they come first), folders with quotes, backslashes and non-ASCII in their
+// names, nesting, an empty folder, a playlist, and one folder larger than MPD's output
+// buffer.
+QByteArray awkwardDatabase()
+{
+    QByteArray db = "info_begin\nformat: 2\nmpd_version: 0.23.12\nfs_charset: UTF-8\n";
+    for (const QByteArray &tag : fixtures::syntheticTagNames())
+        db += "tag: " + tag + '\n';
+    db += "info_end\n";
+    int n = 0;
+    const auto song = [&n](const QByteArray &name, int titleBytes) -> QByteArray {
+        ++n;
+        return "song_begin: " + name + "\nTime: 200.000000\nTitle: Song " + QByteArray::number(n)
+            + ' ' + QByteArray(titleBytes, 'x') + "\nArtist: Artist " + QByteArray::number(n % 7)
+            + "\nAlbum: Album " + QByteArray::number(n / 9)
+            + "\nTrack: " + QByteArray::number(n % 12 + 1) + "\nmtime: 1700000000\nsong_end\n";
+    };
+    const auto folder
+        = [](const QByteArray &name, const QByteArray &path, const QByteArray &content) {
+              QByteArray out = "directory: ";
+              out.append(name).append("\nmtime: 1700000000\nbegin: ").append(path).append('\n');
+              out.append(content).append("end: ").append(path).append('\n');
+              return out;
+          };
+    QByteArray big;
+    for (int i = 0; i < 60; ++i)
+        big += song("big " + QByteArray::number(i) + ".flac", 2000);
+    QByteArray disc2;
+    for (int i = 0; i < 50; ++i)
+        disc2 += song("b2 " + QByteArray::number(i) + ".flac", 2000);
+    big = folder("Disc 2", "A Big One/Disc 2", disc2) + big;
+    db += folder("A Big One", "A Big One", big);
+    db += folder("Empty", "Empty", {});
+    const QByteArray odd[] = { "It's \"Quoted\" \\ Back", QStringLiteral("Ünïcöde").toUtf8() };
+    for (const QByteArray &name : odd) {
+        const QByteArray inner = folder("Inner 'One'", name + "/Inner 'One'",
+                                        song("i1.flac", 50) + song("i2.flac", 50));
+        db += folder(name, name, inner + song("o1.flac", 50) + song("o2.flac", 50));
+    }
+    for (int f = 0; f < 40; ++f) {
+        const QByteArray name = "Small " + QByteArray::number(f).rightJustified(2, '0');
+        db += folder(name, name, song("1.flac", 100) + song("2.flac", 100) + song("3.flac", 100));
+    }
+    db += song("root b.flac", 30) + song("root a.flac", 30);
+    db += "playlist_begin: list.m3u\nmtime: 1700000000\nplaylist_end\n";
+    return db;
+}
+
+TEST(LibraryPaging, FoldersOfARealMpdReadAsOneSearchWould)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("db"));
+    {
+        QFile file(db);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(awkwardDatabase()), 0);
+    }
+    testsupport::MpdFixture::Options mpdOptions;
+    mpdOptions.databaseFile = db;
+    mpdOptions.metadataToUse = QString::fromLatin1(fixtures::metadataToUseSetting());
+    mpdOptions.stickers = false;
+    mpdOptions.maxOutputBufferKiB = 128; // "A Big One" is about 240 KB
+    testsupport::MpdFixture mpd(mpdOptions);
+    QString error;
+    ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
+
+    ITLibraryTimings timings, rawTimings;
+    cadra::mpd::Connection connection(mpd.settings());
+    ASSERT_TRUE(connection.open());
+    LibraryReader reader(connection);
+    ASSERT_TRUE(reader.prepare());
+    const auto items = reader.readItems(&timings);
+    ASSERT_TRUE(items) << qPrintable(reader.errorString()) << qPrintable(mpd.log());
+    constexpr qsizetype kSongs = 60 + 50 + 2 * 4 + 40 * 3 + 2;
+    ASSERT_EQ(items->size(), kSongs);
+
+    const auto expected = readAll(mpd.settings(), { 7 }, &error);
+    ASSERT_TRUE(expected) << qPrintable(error);
+    ASSERT_EQ(expected->size(), kSongs);
+    expectSameItems(*items, *expected);
+    // The songs directly in the top folder lead, the playlist is no song, and the names
+    // that need quoting were found.
+    EXPECT_TRUE(items->front()->uriUtf8().startsWith("root "));
+    qsizetype quoted = 0;
+    for (const auto &item : *items)
+        quoted += item->uriUtf8().startsWith("It's \"Quoted\" \\ Back/") ? 1 : 0;
+    EXPECT_EQ(quoted, 4);
+    for (const auto &item : *items)
+        EXPECT_FALSE(item->uriUtf8().endsWith(".m3u"));
+
+    // The benchmark's floor makes the same requests and receives the same bytes.
+    ASSERT_TRUE(reader.receivePagesRaw(&rawTimings)) << qPrintable(reader.errorString());
+    EXPECT_EQ(rawTimings.bytes, timings.bytes);
+    EXPECT_EQ(rawTimings.pages, timings.pages);
 }
 
 TEST(LibraryPaging, LongTagsLoadFromARealMpdWithASmallOutputBuffer)
