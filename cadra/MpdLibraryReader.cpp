@@ -495,7 +495,8 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
             return false;
         if (smaller > 0) {
             if (bytesPerSong > 0)
-                budget = std::max<qsizetype>(1024, qsizetype(bytesPerSong * double(smaller)));
+                budget = std::max<qsizetype>(
+                    1024, std::min(budget, qsizetype(bytesPerSong * double(smaller))));
             else
                 ceiling = smaller; // turned into bytes once a page has told its size
             if (m_options.pageSize > 0)
@@ -524,6 +525,7 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     qsizetype windowStart = 0;
     qsizetype asked = 0; // songs the request under way asks for (a run of folders: expects)
     qsizetype runFolders = 0; // folders in the request under way; 0 when windowing
+    bool listing = false; // the request under way lists folders[nextFolder]
     QByteArray page;
     qsizetype rootSongs = 0; // songs directly in the top folder, in `page`
 
@@ -599,14 +601,15 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
         if (!m_connection.receiveRawReply(page)) {
             if (m_connection.errorKind() == ErrorKind::Server && m_connection.ackCode() == 50) {
                 // A folder listed a moment ago is gone: what was read is not the library.
-                return failRead(QStringLiteral("MPD's database changed during the load (%1); "
-                                               "it will be read again")
+                return failRead(QStringLiteral("MPD's database changed during the load (%1)")
                                     .arg(m_connection.errorString()));
             }
             if (m_connection.errorKind() != ErrorKind::Closed)
                 return false;
             // Ask again for fewer songs: a run of folders splits in halves down to a single
-            // folder, which is then read in windows.
+            // folder, which is then listed: its own songs come with the listing, and its
+            // subfolders take its place. A folder whose listing is too large (too many
+            // songs of its own) is read in windows.
             if (windowing && asked <= 1)
                 return failRead(
                     QStringLiteral("MPD closed the connection while sending song %1: its tags "
@@ -615,7 +618,15 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
             const qsizetype smaller = std::max<qsizetype>(1, asked / 2);
             if (!reconnect(smaller))
                 return false;
-            if (!windowing && runFolders <= 1) {
+            if (!windowing && !listing && runFolders <= 1) {
+                listing = true;
+                if (!m_connection.sendCommandLine("lsinfo "
+                                                  + Connection::quote(folders[nextFolder])))
+                    return false;
+                continue;
+            }
+            if (listing) {
+                listing = false;
                 windowing = true;
                 windowStart = 0;
             }
@@ -634,6 +645,9 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
         if (songs > 0) {
             bytes += page.size();
             ++pages;
+        }
+        // A listing's folder lines would make songs look larger than they are.
+        if (songs > 0 && !listing) {
             bytesPerSong = std::max(bytesPerSong, double(page.size()) / double(songs));
             if (ceiling > 0) {
                 budget = std::max<qsizetype>(
@@ -641,7 +655,11 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
                 ceiling = 0;
             }
         }
-        if (windowing) {
+        if (listing) {
+            listing = false;
+            folders = folders.first(nextFolder) + foldersInListing(page)
+                + folders.sliced(nextFolder + 1);
+        } else if (windowing) {
             // A short or empty window is the end of what it reads, whatever MPD claimed.
             const bool end = songs < asked || remaining() == 0;
             if (!end) {

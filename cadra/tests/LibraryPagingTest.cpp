@@ -53,35 +53,41 @@ public:
     [[nodiscard]] int droppedReplies() const { return m_dropped; }
 
 private:
-    // The folder of the top folder a song is in; empty for a song directly in it.
-    static QByteArray topFolder(const QByteArray &song)
+    static QByteArray fileOf(const QByteArray &song) { return song.mid(6, song.indexOf('\n') - 6); }
+    // Whether the file is in `folder` or below it; everything is in the top folder ("").
+    static bool inFolder(const QByteArray &file, const QByteArray &folder)
     {
-        const QByteArray file = song.mid(6, song.indexOf('\n') - 6);
-        const qsizetype slash = file.indexOf('/');
-        return slash < 0 ? QByteArray() : file.left(slash);
+        return folder.isEmpty()
+            || (file.startsWith(folder) && file.size() > folder.size()
+                && file[folder.size()] == '/');
     }
-
     // The reply without its closing "OK"; nullopt for an error, with `ack` set.
     std::optional<QByteArray> answer(const QByteArray &line, QByteArray &ack)
     {
         if (line == "stats")
             return m_script.songsLine + "db_update: 1700000000\n";
-        if (line == "lsinfo \"\"") {
+        if (line.startsWith("lsinfo \"")) {
+            // lsinfo "FOLDER": its own songs, then its subfolders; no escapes needed here.
+            const QByteArray folder = line.mid(8, line.size() - 9);
+            const qsizetype prefix = folder.isEmpty() ? 0 : folder.size() + 1;
             QByteArray listing;
             QList<QByteArray> folders;
             for (qint64 i = 0;; ++i) {
                 const QByteArray song = m_script.songAt(i);
                 if (song.isEmpty())
                     break;
-                const QByteArray folder = topFolder(song);
-                if (folder.isEmpty())
+                const QByteArray file = fileOf(song);
+                if (!inFolder(file, folder))
+                    continue;
+                const qsizetype slash = file.indexOf('/', prefix);
+                if (slash < 0)
                     listing += song;
-                else if (!folders.contains(folder))
-                    folders.append(folder);
+                else if (!folders.contains(file.left(slash)))
+                    folders.append(file.left(slash));
             }
-            for (const QByteArray &folder : folders)
-                listing += "directory: " + folder + "\nLast-Modified: 2024-01-01T00:00:00Z\n";
-            if (!m_script.gone.isEmpty())
+            for (const QByteArray &sub : folders)
+                listing += "directory: " + sub + "\nLast-Modified: 2024-01-01T00:00:00Z\n";
+            if (!m_script.gone.isEmpty() && folder.isEmpty())
                 listing += "directory: " + m_script.gone + '\n';
             return listing;
         }
@@ -102,14 +108,14 @@ private:
                 to = window.mid(window.indexOf(':') + 1).toLongLong();
             }
             QByteArray page;
-            qint64 inFolder = 0;
-            for (qint64 i = 0; inFolder < to; ++i) {
+            qint64 position = 0;
+            for (qint64 i = 0; position < to; ++i) {
                 const QByteArray song = m_script.songAt(i);
                 if (song.isEmpty())
                     break;
-                if (!folder.isEmpty() && topFolder(song) != folder)
+                if (!inFolder(fileOf(song), folder))
                     continue;
-                if (inFolder++ >= from)
+                if (position++ >= from)
                     page += song;
             }
             return page;
@@ -411,8 +417,8 @@ TEST(LibraryPaging, DatabaseThatIsEmptyOrChangesUnderTheRead)
 
 // An MPD database file with songs directly in the top folder (written after its folders,
 // as nothing says they come first), folders with quotes, backslashes and non-ASCII in their
-// names, nesting, an empty folder, a playlist, and one folder larger than MPD's output
-// buffer.
+// names, nesting, an empty folder, a playlist, a folder with more songs of its own than
+// MPD's output buffer holds, and one whose subfolders together are more than it holds.
 QByteArray awkwardDatabase()
 {
     QByteArray db = "info_begin\nformat: 2\nmpd_version: 0.23.12\nfs_charset: UTF-8\n";
@@ -435,7 +441,7 @@ QByteArray awkwardDatabase()
               return out;
           };
     QByteArray big;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 80; ++i)
         big += song("big " + QByteArray::number(i) + ".flac", 2000);
     QByteArray disc2;
     for (int i = 0; i < 50; ++i)
@@ -443,6 +449,15 @@ QByteArray awkwardDatabase()
     big = folder("Disc 2", "A Big One/Disc 2", disc2) + big;
     db += folder("A Big One", "A Big One", big);
     db += folder("Empty", "Empty", {});
+    QByteArray wrapper;
+    for (int f = 1; f <= 3; ++f) {
+        const QByteArray name = "X" + QByteArray::number(f);
+        QByteArray songs;
+        for (int i = 0; i < 30; ++i)
+            songs += song(QByteArray::number(i) + ".flac", 2000);
+        wrapper += folder(name, "Wrapper/" + name, songs);
+    }
+    db += folder("Wrapper", "Wrapper", wrapper);
     const QByteArray odd[] = { "It's \"Quoted\" \\ Back", QStringLiteral("Ünïcöde").toUtf8() };
     for (const QByteArray &name : odd) {
         const QByteArray inner = folder("Inner 'One'", name + "/Inner 'One'",
@@ -471,7 +486,8 @@ TEST(LibraryPaging, FoldersOfARealMpdReadAsOneSearchWould)
     mpdOptions.databaseFile = db;
     mpdOptions.metadataToUse = QString::fromLatin1(fixtures::metadataToUseSetting());
     mpdOptions.stickers = false;
-    mpdOptions.maxOutputBufferKiB = 128; // "A Big One" is about 240 KB
+    // "A Big One" has about 170 KB of its own songs, "Wrapper" 190 KB in three subfolders.
+    mpdOptions.maxOutputBufferKiB = 128;
     testsupport::MpdFixture mpd(mpdOptions);
     QString error;
     ASSERT_TRUE(mpd.start(&error)) << qPrintable(error);
@@ -483,7 +499,7 @@ TEST(LibraryPaging, FoldersOfARealMpdReadAsOneSearchWould)
     ASSERT_TRUE(reader.prepare());
     const auto items = reader.readItems(&timings);
     ASSERT_TRUE(items) << qPrintable(reader.errorString()) << qPrintable(mpd.log());
-    constexpr qsizetype kSongs = 60 + 50 + 2 * 4 + 40 * 3 + 2;
+    constexpr qsizetype kSongs = 80 + 50 + 3 * 30 + 2 * 4 + 40 * 3 + 2;
     ASSERT_EQ(items->size(), kSongs);
 
     const auto expected = readAll(mpd.settings(), { 7 }, &error);
