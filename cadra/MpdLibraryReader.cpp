@@ -153,6 +153,20 @@ qsizetype songsForBudget(qsizetype budgetBytes, double bytesPerSong, qsizetype r
     return n;
 }
 
+bool foldersCheaperThanWindows(qsizetype folders, qint64 songs, qsizetype pageBytes)
+{
+    if (folders <= 1)
+        return true;
+    if (songs < 0)
+        return folders <= 1000;
+    // The fewest pages a read can take: short tags.
+    constexpr double kBytesPerSong = 256;
+    const double pages
+        = std::max(1.0, double(songs) * kBytesPerSong / double(std::max<qsizetype>(pageBytes, 1)));
+    // A folder step is cheaper than a song's, hence the factor.
+    return double(folders) * double(folders) <= 8.0 * pages * double(songs);
+}
+
 qsizetype countSongsInPage(QByteArrayView page)
 {
     constexpr QByteArrayView key("file: ");
@@ -526,6 +540,7 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     qsizetype asked = 0; // songs the request under way asks for (a run of folders: expects)
     qsizetype runFolders = 0; // folders in the request under way; 0 when windowing
     bool listing = false; // the request under way lists folders[nextFolder]
+    bool listed = false; // the reply in hand was a listing, its subfolders taken in
     QByteArray page;
     qsizetype rootSongs = 0; // songs directly in the top folder, in `page`
 
@@ -544,7 +559,12 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
         } else {
             receiveNs += clock.nsecsElapsed();
             folders = foldersInListing(page);
-            rootSongs = countSongsInPage(page);
+            if (!foldersCheaperThanWindows(folders.size(), *claimed, m_options.pageBytes)) {
+                folders.clear();
+                wholeDatabase = windowing = true;
+            } else {
+                rootSongs = countSongsInPage(page);
+            }
             if (rootSongs > 0) {
                 received += rootSongs;
                 bytes += page.size();
@@ -635,6 +655,22 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
             continue;
         }
         receiveNs += clock.nsecsElapsed();
+        if (listing) {
+            listing = false;
+            QList<QByteArray> subfolders = foldersInListing(page);
+            if (foldersCheaperThanWindows(subfolders.size(), remaining(), budget)) {
+                folders = folders.first(nextFolder) + subfolders + folders.sliced(nextFolder + 1);
+                listed = true;
+            } else {
+                // Too many subfolders to name one by one: the folder is read in windows, its
+                // own songs too, and the listing goes unused.
+                windowing = true;
+                windowStart = 0;
+                if (!sendNext(0))
+                    return false;
+                continue;
+            }
+        }
         const qsizetype songs = countSongsInPage(page);
         if (windowing && songs > asked)
             return failRead(
@@ -647,7 +683,7 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
             ++pages;
         }
         // A listing's folder lines would make songs look larger than they are.
-        if (songs > 0 && !listing) {
+        if (songs > 0 && !listed) {
             bytesPerSong = std::max(bytesPerSong, double(page.size()) / double(songs));
             if (ceiling > 0) {
                 budget = std::max<qsizetype>(
@@ -655,10 +691,8 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
                 ceiling = 0;
             }
         }
-        if (listing) {
-            listing = false;
-            folders = folders.first(nextFolder) + foldersInListing(page)
-                + folders.sliced(nextFolder + 1);
+        if (listed) {
+            listed = false;
         } else if (windowing) {
             // A short or empty window is the end of what it reads, whatever MPD claimed.
             const bool end = songs < asked || remaining() == 0;

@@ -60,6 +60,13 @@ struct ReadOptions {
 // i.e. >= 0).
 [[nodiscard]] qsizetype songsForBudget(qsizetype budgetBytes, double bytesPerSong,
                                        qsizetype remaining);
+// Whether `folders` sibling folders holding `songs` songs (-1: unknown) cost MPD less read
+// one by one than the songs read in windows of `pageBytes`. MPD finds a folder by going
+// through its siblings one by one, so naming each of F folders costs about F * F / 2 steps;
+// a window makes MPD walk the whole database (or folder) again, so windows cost a walk for
+// every page. A library of a few thousand artist folders reads folder by folder, one of
+// tens of thousands of album folders side by side in windows.
+[[nodiscard]] bool foldersCheaperThanWindows(qsizetype folders, qint64 songs, qsizetype pageBytes);
 // Songs in a page of MPD's reply: the lines that start with "file: ".
 [[nodiscard]] qsizetype countSongsInPage(QByteArrayView page);
 

@@ -11,6 +11,7 @@
 #include "tools/SyntheticDatabase.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 using cadra::mpd::ConnectionSettings;
@@ -50,6 +52,12 @@ public:
     [[nodiscard]] ConnectionSettings settings() const { return m_server.settings(5000); }
     [[nodiscard]] int connections() const { return m_server.connections(); }
     [[nodiscard]] int pageRequests() const { return m_pageRequests; }
+    // The folders searches named (the whole database not counted).
+    [[nodiscard]] qsizetype foldersSearched() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_foldersSearched.size();
+    }
     [[nodiscard]] int droppedReplies() const { return m_dropped; }
 
 private:
@@ -96,6 +104,10 @@ private:
             // search "(base 'FOLDER')" [window A:B]; these folders need no escapes.
             const qsizetype open = line.indexOf("(base '") + 7;
             const QByteArray folder = line.mid(open, line.indexOf("')", open) - open);
+            if (!folder.isEmpty()) {
+                std::lock_guard lock(m_mutex);
+                m_foldersSearched.insert(folder);
+            }
             if (!m_script.gone.isEmpty() && folder == m_script.gone) {
                 ack = "ACK [50@0] {search} No such directory\n";
                 return std::nullopt;
@@ -173,6 +185,8 @@ private:
     std::optional<QByteArray> m_list; // the command list being answered
     bool m_skipping = false; // in a command list that failed
     std::atomic<int> m_pageRequests { 0 };
+    mutable std::mutex m_mutex;
+    QSet<QByteArray> m_foldersSearched;
     std::atomic<int> m_dropped { 0 };
     // Last: its thread calls reply(), so it goes first.
     testsupport::ScriptedServer m_server;
@@ -229,6 +243,21 @@ TEST(LibraryPaging, PageSizeFollowsTheBytesASongTakes)
     EXPECT_EQ(cadra::mpd::songsForBudget(4 << 20, 1000.0, 100), 100);
     EXPECT_EQ(cadra::mpd::songsForBudget(1024, 1e9, -1), 1);
     EXPECT_EQ(cadra::mpd::songsForBudget(1 << 20, 100.0, 0), 0);
+
+    // Folders are named one by one while that costs MPD less than walking the database for
+    // every page: a few thousand artist folders, not tens of thousands side by side.
+    struct Choice {
+        qsizetype folders;
+        qint64 songs;
+        bool byFolder;
+    };
+    for (const Choice &c :
+         { Choice { 1, 1000000, true }, Choice { 250, 25000, true }, Choice { 1000, 100000, true },
+           Choice { 2000, 200000, true }, Choice { 20000, 200000, false },
+           Choice { 300, 300, false }, Choice { 500, -1, true }, Choice { 5000, -1, false } }) {
+        EXPECT_EQ(cadra::mpd::foldersCheaperThanWindows(c.folders, c.songs, 4 << 20), c.byFolder)
+            << c.folders << " folders, " << c.songs << " songs";
+    }
 
     EXPECT_EQ(cadra::mpd::countSongsInPage(""), 0);
     EXPECT_EQ(cadra::mpd::countSongsInPage("file: a\nTitle: file: x\n"), 1);
@@ -373,6 +402,39 @@ TEST(LibraryPaging, FoldersOfEverySizeArriveWholeAndInDatabaseOrder)
     ASSERT_EQ(expected->size(), kSongs);
     expectSameItems(*items, *expected);
     EXPECT_EQ(items->front()->uriUtf8(), "0000.flac");
+}
+
+TEST(LibraryPaging, ManyFoldersSideBySideAreReadInWindows)
+{
+    // A folder per song, at the top or inside one folder too large for a reply: naming them
+    // one by one would cost MPD more than windows, and the read is whole either way.
+    struct Case {
+        const char *name;
+        QByteArray prefix;
+        qsizetype foldersSearched;
+    };
+    for (const Case &c : { Case { "at the top", "", 0 }, Case { "inside one", "Music/", 1 } }) {
+        SCOPED_TRACE(c.name);
+        const QByteArray prefix = c.prefix;
+        const auto songAt = [prefix](qint64 i) {
+            if (i >= 300)
+                return QByteArray();
+            QByteArray song = longSong(i, 1000);
+            const QByteArray file = "file: " + prefix + "F" + QByteArray::number(i) + '/';
+            return song.replace("file: ", file);
+        };
+        ScriptedServer server({ "songs: 300\n", songAt, 64 * 1024 });
+        ASSERT_TRUE(server.listening());
+        QString error;
+        const auto items = readAll(server.settings(), {}, &error);
+        ASSERT_TRUE(items) << qPrintable(error);
+        EXPECT_EQ(server.foldersSearched(), c.foldersSearched);
+        ScriptedServer plain({ "songs: 300\n", songAt, 0 });
+        const auto expected = readAll(plain.settings(), { 11 }, &error);
+        ASSERT_TRUE(expected) << qPrintable(error);
+        ASSERT_EQ(expected->size(), 300);
+        expectSameItems(*items, *expected);
+    }
 }
 
 TEST(LibraryPaging, DatabaseThatIsEmptyOrChangesUnderTheRead)
