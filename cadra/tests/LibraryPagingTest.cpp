@@ -468,11 +468,11 @@ TEST(LibraryPaging, DatabaseThatIsEmptyOrChangesUnderTheRead)
         // More songs than MPD said: stopped as soon as it is plain.
         SCOPED_TRACE("more than said");
         ScriptedServer server(
-            { "songs: 100\n", [](qint64 i) { return i < 400 ? mixedSong(i) : QByteArray(); }, 0 });
+            { "songs: 390\n", [](qint64 i) { return i < 400 ? mixedSong(i) : QByteArray(); }, 0 });
         ASSERT_TRUE(server.listening());
         QString error;
         EXPECT_FALSE(readAll(server.settings(), {}, &error));
-        EXPECT_TRUE(error.contains(QStringLiteral("reported 100 songs but sent")))
+        EXPECT_TRUE(error.contains(QStringLiteral("reported 390 songs but sent")))
             << qPrintable(error);
     }
 }
