@@ -566,6 +566,29 @@ bool Connection::sendCommandLine(const QByteArray &line)
     return writeAll(line + '\n');
 }
 
+bool Connection::sendCommandList(const QList<QByteArray> &lines)
+{
+    if (lines.size() == 1)
+        return sendCommandLine(lines.front());
+    startRequest();
+    if (!isOpen())
+        return fail(ErrorKind::Closed, QStringLiteral("not connected to MPD"));
+    qsizetype size = 32;
+    for (const QByteArray &line : lines)
+        size += line.size() + 1;
+    QByteArray list;
+    list.reserve(size);
+    list += "command_list_begin\n";
+    for (const QByteArray &line : lines) {
+        if (line.contains('\n'))
+            return fail(ErrorKind::Argument, QStringLiteral("argument cannot be sent to MPD"));
+        list += line;
+        list += '\n';
+    }
+    list += "command_list_end\n";
+    return writeAll(list);
+}
+
 bool Connection::receiveRawReply(QByteArray &reply)
 {
     // Only the tail is examined after each read: the reply ends with an "OK" or "ACK" line,

@@ -116,6 +116,10 @@ public:
     // terminating "OK" line removed). The bytes are swapped into `reply`, so a caller that
     // passes the same buffer again reuses its memory. Both false on any failure.
     bool sendCommandLine(const QByteArray &line);
+    // Several ready command lines as one command list: MPD answers them with one reply (their
+    // outputs one after another), taken by receiveRawReply(). An error in any of them ends
+    // the list with that error. A single line is sent as it is.
+    bool sendCommandList(const QList<QByteArray> &lines);
     bool receiveRawReply(QByteArray &reply);
 
     // readpicture / albumart: the whole picture, read chunk by chunk. Empty with no error

@@ -19,6 +19,10 @@ namespace cadra::mpd {
 namespace {
 // More songs than any music library holds; a larger count is a server that lies.
 constexpr qint64 kMaxSongs = qint64(1) << 32;
+// Bounds of one command list of folder reads: MPD refuses a list of more than
+// max_command_list_size (2 MiB by default) and answers it all in one reply.
+constexpr qsizetype kMostFoldersPerRequest = 4096;
+constexpr qsizetype kMostCommandListBytes = qsizetype(256) << 10;
 } // namespace
 
 std::uint32_t numberBeforeSlash(QByteArrayView value)
@@ -95,10 +99,47 @@ QList<QByteArray> libraryTagTypes()
     return { "Artist", "Album", "Title", "Track", "Disc", "Date" };
 }
 
+QByteArray folderSongsCommand(QByteArrayView folder)
+{
+    // The folder is a value inside the filter, which has its own quoting, and the filter is
+    // then one quoted argument of the command.
+    QByteArray filter = "(base '";
+    filter.reserve(folder.size() + 16);
+    for (const char c : folder) {
+        if (c == '\'' || c == '\\')
+            filter += '\\';
+        filter += c;
+    }
+    filter += "')";
+    return "search " + Connection::quote(filter);
+}
+
+QByteArray folderPageCommand(QByteArrayView folder, qsizetype start, qsizetype count)
+{
+    return folderSongsCommand(folder) + " window " + QByteArray::number(start) + ':'
+        + QByteArray::number(start + count);
+}
+
 QByteArray songPageCommand(qsizetype start, qsizetype count)
 {
-    return "search \"(base '')\" window " + QByteArray::number(start) + ':'
-        + QByteArray::number(start + count);
+    return folderPageCommand({}, start, count);
+}
+
+QList<QByteArray> foldersInListing(QByteArrayView listing)
+{
+    QList<QByteArray> folders;
+    constexpr QByteArrayView key("directory: ");
+    qsizetype pos = 0;
+    while (pos < listing.size()) {
+        qsizetype end = listing.indexOf('\n', pos);
+        if (end < 0)
+            end = listing.size();
+        const QByteArrayView line = listing.sliced(pos, end - pos);
+        if (line.startsWith(key) && line.size() > key.size())
+            folders.append(line.sliced(key.size()).toByteArray());
+        pos = end + 1;
+    }
+    return folders;
 }
 
 qsizetype songsForBudget(qsizetype budgetBytes, double bytesPerSong, qsizetype remaining)
@@ -110,6 +151,22 @@ qsizetype songsForBudget(qsizetype budgetBytes, double bytesPerSong, qsizetype r
     if (remaining >= 0)
         n = std::min(n, remaining);
     return n;
+}
+
+bool foldersCheaperThanWindows(qsizetype folders, qint64 songs, qsizetype pageBytes)
+{
+    if (folders <= 1)
+        return true;
+    if (songs < 0)
+        return folders <= 1000;
+    // The fewest pages a read can take: short tags.
+    constexpr double kBytesPerSong = 256;
+    const double pages
+        = std::max(1.0, double(songs) * kBytesPerSong / double(std::max<qsizetype>(pageBytes, 1)));
+    // Measured against MPD 0.23 with 20,000 folders side by side: a step to a sibling folder
+    // took about twice a song's step in a walk (130 and 64 ns). Fewer folders stay in the
+    // processor's cache and cost less a step, hence the margin.
+    return double(folders) * double(folders) <= 4.0 * pages * double(songs);
 }
 
 qsizetype countSongsInPage(QByteArrayView page)
@@ -415,10 +472,13 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     qint64 received = 0;
     qsizetype budget = m_options.pageBytes;
     double bytesPerSong = 0; // the largest seen on a page so far
-    qsizetype ceiling = 0; // songs in a dropped page, before bytes per song were known
+    qsizetype ceiling = 0; // songs in a dropped reply, before bytes per song were known
     const auto remaining
         = [&]() -> qsizetype { return *claimed >= 0 ? qsizetype(*claimed - received) : -1; };
-    const auto nextCount = [&]() -> qsizetype {
+    // The songs the next request aims at; `retry` (when > 0) after a dropped reply.
+    const auto nextCount = [&](qsizetype retry) -> qsizetype {
+        if (retry > 0)
+            return retry;
         if (m_options.pageSize > 0)
             return remaining() >= 0 ? std::min(m_options.pageSize, remaining())
                                     : m_options.pageSize;
@@ -427,51 +487,205 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
                                     : m_options.firstPageSize;
         return songsForBudget(budget, bytesPerSong, remaining());
     };
-
-    if (*claimed == 0)
+    const auto finishTimings = [&] {
+        if (timings) {
+            timings->receive = double(receiveNs) / 1e9;
+            timings->pages = pages;
+            timings->bytes = bytes;
+        }
+    };
+    const auto sentMore = [&] {
+        return failRead(QStringLiteral("MPD reported %1 songs but sent %2 or more; its database "
+                                       "may have changed during the load")
+                            .arg(*claimed)
+                            .arg(received));
+    };
+    // MPD drops a client whose reply outgrows its output buffer. Connect again, and aim
+    // this and every later request at `smaller` songs (0: leave the aim as it was).
+    const auto reconnect = [&](qsizetype smaller) -> bool {
+        if (reconnects++ >= m_options.maxReconnects)
+            return failRead(QStringLiteral("MPD kept closing the connection while sending "
+                                           "the library: %1")
+                                .arg(m_connection.errorString()));
+        if (!m_connection.open() || !limitTags())
+            return false;
+        if (smaller > 0) {
+            if (bytesPerSong > 0)
+                budget = std::max<qsizetype>(
+                    1024, std::min(budget, qsizetype(bytesPerSong * double(smaller))));
+            else
+                ceiling = smaller; // turned into bytes once a page has told its size
+            if (m_options.pageSize > 0)
+                m_options.pageSize = smaller;
+        }
         return true;
-    qsizetype asked = nextCount();
-    if (!m_connection.sendCommandLine(songPageCommand(received, asked)))
-        return false;
+    };
+
+    if (*claimed == 0) {
+        finishTimings();
+        return true;
+    }
+
+    // Asking for the database in windows of one search makes MPD walk it from the start
+    // for every window, so its work would grow with the square of the library. The top
+    // folder is listed instead, and its folders are read whole, a run of them to a request
+    // (each search walks only its own folder); a folder too large for one reply is read in
+    // windows of its own. Songs arrive in the same order as in one search of the whole
+    // database: the top folder's own songs first, then each folder's, in MPD's order.
+    QList<QByteArray> folders;
+    qsizetype nextFolder = 0;
+    // Reading in windows: one folder's songs (folders[nextFolder]) or, with
+    // `wholeDatabase`, the whole database's; `windowStart` songs of it are in.
+    bool wholeDatabase = m_options.pageSize > 0;
+    bool windowing = wholeDatabase;
+    qsizetype windowStart = 0;
+    qsizetype asked = 0; // songs the request under way asks for (a run of folders: expects)
+    qsizetype runFolders = 0; // folders in the request under way; 0 when windowing
+    bool listing = false; // the request under way lists folders[nextFolder]
+    bool listed = false; // the reply in hand was a listing, its subfolders taken in
     QByteArray page;
-    for (;;) {
+    qsizetype rootSongs = 0; // songs directly in the top folder, in `page`
+
+    if (!wholeDatabase) {
         clock.start();
-        if (!m_connection.receiveRawReply(page)) {
+        if (!m_connection.sendCommandLine("lsinfo \"\"")) {
+            return false;
+        } else if (!m_connection.receiveRawReply(page)) {
             if (m_connection.errorKind() != ErrorKind::Closed)
                 return false;
-            // MPD drops a client whose reply outgrows its output buffer. Ask again for
-            // fewer songs, and aim every later page lower too.
-            if (asked <= 1)
+            // So many songs directly in the top folder that their listing overflows MPD's
+            // buffer: only windows of the whole database can read them.
+            if (!reconnect(0))
+                return false;
+            wholeDatabase = windowing = true;
+        } else {
+            receiveNs += clock.nsecsElapsed();
+            folders = foldersInListing(page);
+            if (!foldersCheaperThanWindows(folders.size(), *claimed, m_options.pageBytes)) {
+                folders.clear();
+                wholeDatabase = windowing = true;
+            } else {
+                rootSongs = countSongsInPage(page);
+            }
+            if (rootSongs > 0) {
+                received += rootSongs;
+                bytes += page.size();
+                ++pages;
+                if (remaining() < 0 && *claimed >= 0)
+                    return sentMore();
+            }
+        }
+    }
+
+    // Sends the request after the one just answered; `retry` as for nextCount().
+    const auto sendNext = [&](qsizetype retry) -> bool {
+        if (windowing) {
+            runFolders = 0;
+            asked = std::max<qsizetype>(1, nextCount(retry));
+            return m_connection.sendCommandLine(folderPageCommand(
+                wholeDatabase ? QByteArrayView() : QByteArrayView(folders[nextFolder]), windowStart,
+                asked));
+        }
+        // Folders are taken to hold the songs still to come evenly, and as many as are
+        // expected to fill a page go in one command list.
+        const qsizetype left = folders.size() - nextFolder;
+        constexpr double kGuessedSongsPerFolder = 100;
+        const double perFolder = remaining() >= 0
+            ? std::max(1.0, double(remaining()) / double(left))
+            : kGuessedSongsPerFolder;
+        qsizetype n = qsizetype(double(std::max<qsizetype>(1, nextCount(retry))) / perFolder);
+        if (retry > 0)
+            n = std::min(n, runFolders / 2);
+        n = std::clamp<qsizetype>(n, 1, std::min(left, kMostFoldersPerRequest));
+        QList<QByteArray> lines;
+        lines.reserve(n);
+        qsizetype listBytes = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            QByteArray line = folderSongsCommand(folders[nextFolder + i]);
+            listBytes += line.size() + 1;
+            // MPD refuses a command list beyond its own bound (2 MiB by default).
+            if (i > 0 && listBytes > kMostCommandListBytes)
+                break;
+            lines.append(std::move(line));
+        }
+        runFolders = lines.size();
+        asked = std::max<qsizetype>(1, qsizetype(perFolder * double(runFolders)));
+        return m_connection.sendCommandList(lines);
+    };
+
+    bool done = !windowing && folders.isEmpty();
+    if (!done && !sendNext(0))
+        return false;
+    if (rootSongs > 0)
+        sink(page, done);
+    while (!done) {
+        clock.start();
+        if (!m_connection.receiveRawReply(page)) {
+            if (m_connection.errorKind() == ErrorKind::Server && m_connection.ackCode() == 50) {
+                // A folder listed a moment ago is gone: what was read is not the library.
+                return failRead(QStringLiteral("MPD's database changed during the load (%1)")
+                                    .arg(m_connection.errorString()));
+            }
+            if (m_connection.errorKind() != ErrorKind::Closed)
+                return false;
+            // Ask again for fewer songs: a run of folders splits in halves down to a single
+            // folder, which is then listed: its own songs come with the listing, and its
+            // subfolders take its place. A folder whose listing is too large (too many
+            // songs of its own) is read in windows.
+            if (windowing && asked <= 1)
                 return failRead(
                     QStringLiteral("MPD closed the connection while sending song %1: its tags "
                                    "are larger than MPD's output buffer (max_output_buffer_size)")
                         .arg(received + 1));
-            if (reconnects++ >= m_options.maxReconnects)
-                return failRead(QStringLiteral("MPD kept closing the connection while sending "
-                                               "the library: %1")
-                                    .arg(m_connection.errorString()));
-            if (!m_connection.open() || !limitTags())
+            const qsizetype smaller = std::max<qsizetype>(1, asked / 2);
+            if (!reconnect(smaller))
                 return false;
-            asked = std::max<qsizetype>(1, asked / 2);
-            if (bytesPerSong > 0)
-                budget = std::max<qsizetype>(1024, qsizetype(bytesPerSong * double(asked)));
-            else
-                ceiling = asked; // turned into bytes once a page has told its size
-            if (m_options.pageSize > 0)
-                m_options.pageSize = asked;
-            if (!m_connection.sendCommandLine(songPageCommand(received, asked)))
+            if (!windowing && !listing && runFolders <= 1) {
+                listing = true;
+                if (!m_connection.sendCommandLine("lsinfo "
+                                                  + Connection::quote(folders[nextFolder])))
+                    return false;
+                continue;
+            }
+            if (listing) {
+                listing = false;
+                windowing = true;
+                windowStart = 0;
+            }
+            if (!sendNext(smaller))
                 return false;
             continue;
         }
         receiveNs += clock.nsecsElapsed();
+        if (listing) {
+            listing = false;
+            QList<QByteArray> subfolders = foldersInListing(page);
+            if (foldersCheaperThanWindows(subfolders.size(), remaining(), budget)) {
+                folders = folders.first(nextFolder) + subfolders + folders.sliced(nextFolder + 1);
+                listed = true;
+            } else {
+                // Too many subfolders to name one by one: the folder is read in windows, its
+                // own songs too, and the listing goes unused.
+                windowing = true;
+                windowStart = 0;
+                if (!sendNext(0))
+                    return false;
+                continue;
+            }
+        }
         const qsizetype songs = countSongsInPage(page);
-        if (songs > asked)
+        if (windowing && songs > asked)
             return failRead(
                 QStringLiteral("MPD sent %1 songs for a page of %2").arg(songs).arg(asked));
         received += songs;
-        bytes += page.size();
+        if (*claimed >= 0 && remaining() < 0)
+            return sentMore();
         if (songs > 0) {
+            bytes += page.size();
             ++pages;
+        }
+        // A listing's folder lines would make songs look larger than they are.
+        if (songs > 0 && !listed) {
             bytesPerSong = std::max(bytesPerSong, double(page.size()) / double(songs));
             if (ceiling > 0) {
                 budget = std::max<qsizetype>(
@@ -479,24 +693,32 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
                 ceiling = 0;
             }
         }
-        // A short or empty page is the end of the database, whatever MPD claimed.
-        const bool done = songs < asked || remaining() == 0;
-        if (!done) {
-            // Ask for the next page at once: MPD makes it while this one is parsed.
-            asked = nextCount();
-            if (!m_connection.sendCommandLine(songPageCommand(received, asked)))
-                return false;
+        if (listed) {
+            listed = false;
+        } else if (windowing) {
+            // A short or empty window is the end of what it reads, whatever MPD claimed.
+            const bool end = songs < asked || remaining() == 0;
+            if (!end) {
+                windowStart += songs;
+            } else if (wholeDatabase) {
+                done = true;
+            } else {
+                windowing = false;
+                windowStart = 0;
+                ++nextFolder;
+            }
+        } else {
+            nextFolder += runFolders;
         }
-        if (songs > 0)
+        if (!wholeDatabase && !windowing && nextFolder >= folders.size())
+            done = true;
+        // Ask for the next reply at once: MPD makes it while this one is parsed.
+        if (!done && !sendNext(0))
+            return false;
+        if (songs > 0 || (done && pages > 0))
             sink(page, done);
-        if (done)
-            break;
     }
-    if (timings) {
-        timings->receive = double(receiveNs) / 1e9;
-        timings->pages = pages;
-        timings->bytes = bytes;
-    }
+    finishTimings();
     if (*claimed >= 0 && received != *claimed) {
         return failRead(QStringLiteral("MPD reported %1 songs but sent %2; its database may "
                                        "have changed during the load")
@@ -507,7 +729,7 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
 }
 
 std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *timings,
-                                                          const ITLibPageParsed &pageParsed)
+                                                           const ITLibPageParsed &pageParsed)
 {
     // Receiving and parsing overlap: this thread takes page k+1 from the socket while a
     // second thread parses page k, so the load costs little more than MPD's own time to
@@ -562,8 +784,9 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
                 std::lock_guard lock(hand.mutex);
                 hand.spare.push_back(std::move(page));
             }
-            // After the buffer is handed back: the next page may arrive meanwhile.
-            if (pageParsed && items.size() > from)
+            // After the buffer is handed back: the next page may arrive meanwhile. The last
+            // reply may hold no songs, and is still told as the last.
+            if (pageParsed && (items.size() > from || last))
                 pageParsed(items, from, last);
         }
     });

@@ -29,11 +29,20 @@ namespace cadra::mpd {
 
 // The tags the library reads; MPD is told to send only these.
 [[nodiscard]] QList<QByteArray> libraryTagTypes();
-// The command of one page of songs, the same for the load and for the benchmark's floor.
+// The command of one window of the whole database's songs.
 [[nodiscard]] QByteArray songPageCommand(qsizetype start, qsizetype count);
+// The commands for the songs in a folder and its subfolders, all or a window of them;
+// the empty folder is the whole database.
+[[nodiscard]] QByteArray folderSongsCommand(QByteArrayView folder);
+[[nodiscard]] QByteArray folderPageCommand(QByteArrayView folder, qsizetype start, qsizetype count);
+// The folders named in a listing ("lsinfo"), in its order.
+[[nodiscard]] QList<QByteArray> foldersInListing(QByteArrayView listing);
 
 struct ReadOptions {
-    // Songs per request when set; 0 sizes each page by bytes (pageBytes).
+    // Songs per request when set: the whole database is then read in windows of one search
+    // of that many songs (MPD walks it from the start for each; slow with a large library,
+    // the plain way to read it). 0 reads it folder by folder, sizing each reply by bytes
+    // (pageBytes).
     qsizetype pageSize = 0;
     // The reply size a page aims at. MPD keeps a reply it cannot send at once in an output
     // buffer (8 MiB by default, and a client cannot ask how large) and drops the client
@@ -51,6 +60,13 @@ struct ReadOptions {
 // i.e. >= 0).
 [[nodiscard]] qsizetype songsForBudget(qsizetype budgetBytes, double bytesPerSong,
                                        qsizetype remaining);
+// Whether `folders` sibling folders holding `songs` songs (-1: unknown) cost MPD less read
+// one by one than the songs read in windows of `pageBytes`. MPD finds a folder by going
+// through its siblings one by one, so naming each of F folders costs about F * F / 2 steps;
+// a window makes MPD walk the whole database (or folder) again, so windows cost a walk for
+// every page. A library of a few thousand artist folders reads folder by folder, one of
+// tens of thousands of album folders side by side in windows.
+[[nodiscard]] bool foldersCheaperThanWindows(qsizetype folders, qint64 songs, qsizetype pageBytes);
 // Songs in a page of MPD's reply: the lines that start with "file: ".
 [[nodiscard]] qsizetype countSongsInPage(QByteArrayView page);
 
@@ -93,8 +109,9 @@ private:
     using PageSink = std::function<void(QByteArray &page, bool last)>;
 
     bool limitTags();
-    // Asks for the database page by page and hands each non-empty page to `sink`; the sink
-    // takes the page and leaves a spare buffer in its place.
+    // Asks for the database reply by reply and hands each one with songs to `sink` (and the
+    // last one, even without songs); the sink takes the page and leaves a spare buffer in its
+    // place.
     bool sweep(const PageSink &sink, ITLibraryTimings *timings);
     bool failRead(const QString &message);
 

@@ -269,6 +269,15 @@ TEST_F(MpdLibrary, ArgumentsThatCannotBeSentAreRefusedAndTheConnectionStays)
     ASSERT_TRUE(found) << qPrintable(connection.errorString());
     ASSERT_FALSE(found->empty());
     EXPECT_EQ(found->front().value, QByteArray("60 Odd Tags/03 Wildcards.flac"));
+    // A command list with such a line is not sent at all, not even its first lines: no
+    // stray reply is left to be taken for the next one.
+    EXPECT_FALSE(connection.sendCommandList({ "ping", "find \"(Title == \\\"x\\\")\nclear\"" }));
+    EXPECT_EQ(connection.errorKind(), cadra::mpd::ErrorKind::Argument);
+    ASSERT_TRUE(connection.sendCommandList({ "stats", "ping" }));
+    QByteArray reply;
+    ASSERT_TRUE(connection.receiveRawReply(reply)) << qPrintable(connection.errorString());
+    EXPECT_TRUE(reply.startsWith("artists: ") || reply.contains("\nsongs: ")) << reply.constData();
+    EXPECT_TRUE(connection.command({ "ping" })) << qPrintable(connection.errorString());
     // An error answer leaves the connection usable.
     EXPECT_FALSE(connection.command({ "nosuchcommand" }));
     EXPECT_EQ(connection.errorKind(), cadra::mpd::ErrorKind::Server);
