@@ -2,6 +2,7 @@
 
 #include "cadra/ArtistOrder.h"
 #include "cadra/FieldLock.h"
+#include "cadra/FreedMemory.h"
 #include "cadra/LibraryIndex.h"
 #include "cadra/MpdLibraryReader.h"
 
@@ -540,11 +541,11 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
     }
 
     QString error;
-    LoadGrouping grouping(*this);
+    std::optional<LoadGrouping> grouping(std::in_place, *this);
     auto library = ITLibrary::libraryWithAPIVersion(
         QStringLiteral("1.0"), &error, m_settings,
         [&grouping](const ITLibMediaItemList &items, qsizetype from, bool last) {
-            grouping.pageParsed(items, from, last);
+            grouping->pageParsed(items, from, last);
         });
     if (!library)
         qWarning("error: %s", qUtf8Printable(error));
@@ -578,7 +579,8 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
             = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
     }
     double sortSeconds = 0, groupSeconds = 0;
-    groupItems(music->items(), &sortSeconds, &groupSeconds, &grouping);
+    groupItems(music->items(), &sortSeconds, &groupSeconds, &*grouping);
+    grouping.reset();
 
     const double totalSeconds = secondsSince(total);
     qCDebug(lcLibrary, "%s time %s proxy: %f", "total load", "without", totalSeconds);
@@ -594,6 +596,9 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
         platform::runOnMainThread(std::move(completion));
     // After the completion: the window need not wait for the file.
     writeIndex();
+    // The load's passing lists (the pages' groups, the lists of the artists made ahead, the
+    // index's buffer) lie between what stays; their pages go back to the system.
+    cadra::giveBackFreedMemory();
     return true;
 }
 
