@@ -158,8 +158,6 @@ private:
         // An artist counts when it has at least 6 items: the library is made of full albums.
         return !group.grouping.isEmpty() && group.items.size() >= 6;
     }
-    [[nodiscard]] std::shared_ptr<LCiTunesArtist> makeArtist(const ITLibMediaItemList &items,
-                                                             const Group &group) const;
     // Its tracks leave the map's queue: the artist made ahead is not the one kept.
     void letGo(Group &group);
 
@@ -842,18 +840,6 @@ void LCiTunesPlaylist::makeAlbumsOf(const LCiTunesArtistList &artists, bool twoT
 }
 
 
-std::shared_ptr<LCiTunesArtist>
-LCiTunesPlaylist::LoadGrouping::makeArtist(const ITLibMediaItemList &items,
-                                           const Group &group) const
-{
-    // Its own list until the sorted list is made.
-    ITLibMediaItemList tracks;
-    tracks.reserve(qsizetype(group.items.size()));
-    for (const qsizetype i : group.items)
-        tracks.append(items[i]);
-    return ::makeArtist(m_factory, m_library.shared_from_this(), tracks, 0, tracks.size());
-}
-
 void LCiTunesPlaylist::LoadGrouping::letGo(Group &group)
 {
     std::shared_ptr<LCiTunesTrack> track;
@@ -930,8 +916,9 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
 
     // Made ahead: every group but the one the page ended in, which the next page likely
     // goes on with. A group once let go waits for the end.
-    LCiTunesArtistList ahead;
+    std::vector<int> chosen;
     std::vector<int> stillWaiting;
+    qsizetype count = 0;
     for (const int g : m_waiting) {
         Group &group = m_groups[size_t(g)];
         if (g == m_lastGroup) {
@@ -941,10 +928,30 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
         group.waiting = false;
         if (group.artist || group.reachedAgain || !makesAnArtist(group))
             continue;
-        group.artist = makeArtist(items, group);
-        ahead.append(group.artist);
+        chosen.push_back(g);
+        count += qsizetype(group.items.size());
     }
     m_waiting = std::move(stillWaiting);
+    // Until the sorted list is made, the artists made now share one list, each its part:
+    // a list of its own for each would leave the pages between the artists' lasting
+    // records full of holes once the lists go.
+    ITLibMediaItemList round;
+    round.reserve(count);
+    for (const int g : chosen) {
+        for (const qsizetype i : m_groups[size_t(g)].items)
+            round.append(items[i]);
+    }
+    const auto self = m_library.shared_from_this();
+    LCiTunesArtistList ahead;
+    ahead.reserve(qsizetype(chosen.size()));
+    qsizetype first = 0;
+    for (const int g : chosen) {
+        Group &group = m_groups[size_t(g)];
+        const auto n = qsizetype(group.items.size());
+        group.artist = ::makeArtist(m_factory, self, round, first, n);
+        ahead.append(group.artist);
+        first += n;
+    }
     // One thread: the other core is MPD's, making the next page.
     if (!ahead.isEmpty())
         m_library.makeAlbumsOf(ahead, false);
