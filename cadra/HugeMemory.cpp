@@ -47,6 +47,31 @@ void unmapHugeMemory(void *memory, std::size_t bytes)
     s_mappedBytes -= size;
 }
 
+void adviseHugePages(void *memory, std::size_t bytes)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+}
+
+void populatePages(void *memory, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPageBytes = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + kPageBytes - 1) & ~(kPageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPageBytes - 1);
+    // Before Linux 5.14 the advice is refused, and the pages come at their first write.
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
 std::size_t hugeMemoryBytes()
 {
     return s_mappedBytes.load();

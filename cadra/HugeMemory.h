@@ -19,6 +19,13 @@ namespace cadra {
 // Gives back memory from mapHugeMemory, whole or its end: `bytes` from `memory`, which must
 // be the start of a mapping or a page boundary inside one.
 void unmapHugeMemory(void *memory, std::size_t bytes);
+// Offers the whole huge pages inside `bytes` from `memory` to the kernel as huge pages: for a
+// large buffer from the heap, written through once it is fresh.
+void adviseHugePages(void *memory, std::size_t bytes);
+// Has the kernel give the whole 4 KiB pages inside `bytes` from `memory` their memory now,
+// in one call rather than a fault for each page at its first write: for a large buffer that
+// is about to be filled, prepared while there is time.
+void populatePages(void *memory, std::size_t bytes);
 // Bytes of such memory mapped now, in the whole program: malloc's statistics leave them out,
 // a measure of the model's memory must not.
 [[nodiscard]] std::size_t hugeMemoryBytes();

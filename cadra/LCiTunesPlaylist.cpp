@@ -17,6 +17,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <mutex>
 #include <numeric>
@@ -36,6 +37,9 @@ namespace {
 
 std::mutex s_sharedMutex;
 std::shared_ptr<LCiTunesPlaylist> s_shared;
+
+// A library this large has its sorted list prepared while its pages come.
+constexpr qsizetype kPreparedSortedItems = 16384;
 
 // One library built from an index ahead of its load. Whoever comes first builds it: the
 // background task, or the load that takes it before that task has begun (so a busy thread
@@ -154,8 +158,6 @@ private:
         // An artist counts when it has at least 6 items: the library is made of full albums.
         return !group.grouping.isEmpty() && group.items.size() >= 6;
     }
-    [[nodiscard]] std::shared_ptr<LCiTunesArtist> makeArtist(const ITLibMediaItemList &items,
-                                                             const Group &group) const;
     // Its tracks leave the map's queue: the artist made ahead is not the one kept.
     void letGo(Group &group);
 
@@ -163,6 +165,8 @@ private:
     const ArtistFactory m_factory;
     std::vector<Group> m_groups;
     std::vector<int> m_order; // the groups in artist order, once sorted
+    // Room for the sorted list, its memory given while the pages come.
+    ITLibMediaItemList m_sorted;
     // The groups given items since they were last looked at: a page looks at these, not at
     // every group, so that many small pages cost no more than a few large ones.
     std::vector<int> m_waiting;
@@ -498,10 +502,14 @@ void LCiTunesPlaylist::groupInPages(const ITLibMediaItemList &items,
                                     const std::vector<qsizetype> &pageEnds)
 {
     LoadGrouping grouping(*this);
+    // One list growing page by page, made for the library's size, as a load's is.
+    ITLibMediaItemList growing;
+    growing.reserve(items.capacity());
     qsizetype from = 0;
     for (std::size_t page = 0; page < pageEnds.size(); ++page) {
         const qsizetype end = std::clamp(pageEnds[page], from, items.size());
-        grouping.pageParsed(items.first(end), from, page + 1 == pageEnds.size());
+        growing.append(items.sliced(from, end - from));
+        grouping.pageParsed(growing, from, page + 1 == pageEnds.size());
         from = end;
     }
     double sortSeconds = 0, groupSeconds = 0;
@@ -832,18 +840,6 @@ void LCiTunesPlaylist::makeAlbumsOf(const LCiTunesArtistList &artists, bool twoT
 }
 
 
-std::shared_ptr<LCiTunesArtist>
-LCiTunesPlaylist::LoadGrouping::makeArtist(const ITLibMediaItemList &items,
-                                           const Group &group) const
-{
-    // Its own list until the sorted list is made.
-    ITLibMediaItemList tracks;
-    tracks.reserve(qsizetype(group.items.size()));
-    for (const qsizetype i : group.items)
-        tracks.append(items[i]);
-    return ::makeArtist(m_factory, m_library.shared_from_this(), tracks, 0, tracks.size());
-}
-
 void LCiTunesPlaylist::LoadGrouping::letGo(Group &group)
 {
     std::shared_ptr<LCiTunesTrack> track;
@@ -871,6 +867,13 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
     if (from != m_seen) {
         m_agrees = false; // a page went by unseen
         return;
+    }
+    if (from == 0 && items.capacity() >= kPreparedSortedItems) {
+        // The list is made for the library's size: so is the sorted one, now, while MPD
+        // makes the next page, rather than a page fault at a time after the last.
+        m_sorted.reserve(items.capacity());
+        cadra::populatePages(m_sorted.data(), std::size_t(m_sorted.capacity())
+                                 * sizeof(ITLibMediaItemList::value_type));
     }
     for (qsizetype i = from; i < items.size(); ++i) {
         const ITLibArtist *artist = &items[i]->artistRef();
@@ -913,8 +916,9 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
 
     // Made ahead: every group but the one the page ended in, which the next page likely
     // goes on with. A group once let go waits for the end.
-    LCiTunesArtistList ahead;
+    std::vector<int> chosen;
     std::vector<int> stillWaiting;
+    qsizetype count = 0;
     for (const int g : m_waiting) {
         Group &group = m_groups[size_t(g)];
         if (g == m_lastGroup) {
@@ -924,10 +928,30 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
         group.waiting = false;
         if (group.artist || group.reachedAgain || !makesAnArtist(group))
             continue;
-        group.artist = makeArtist(items, group);
-        ahead.append(group.artist);
+        chosen.push_back(g);
+        count += qsizetype(group.items.size());
     }
     m_waiting = std::move(stillWaiting);
+    // Until the sorted list is made, the artists made now share one list, each its part:
+    // a list of its own for each would leave the pages between the artists' lasting
+    // records full of holes once the lists go.
+    ITLibMediaItemList round;
+    round.reserve(count);
+    for (const int g : chosen) {
+        for (const qsizetype i : m_groups[size_t(g)].items)
+            round.append(items[i]);
+    }
+    const auto self = m_library.shared_from_this();
+    LCiTunesArtistList ahead;
+    ahead.reserve(qsizetype(chosen.size()));
+    qsizetype first = 0;
+    for (const int g : chosen) {
+        Group &group = m_groups[size_t(g)];
+        const auto n = qsizetype(group.items.size());
+        group.artist = ::makeArtist(m_factory, self, round, first, n);
+        ahead.append(group.artist);
+        first += n;
+    }
     // One thread: the other core is MPD's, making the next page.
     if (!ahead.isEmpty())
         m_library.makeAlbumsOf(ahead, false);
@@ -941,7 +965,7 @@ ITLibMediaItemList LCiTunesPlaylist::LoadGrouping::sorted(const ITLibMediaItemLi
         return cadra::ArtistSortKey::compare(m_groups[size_t(a)].key, m_groups[size_t(b)].key)
             < 0;
     });
-    ITLibMediaItemList list;
+    ITLibMediaItemList list = std::move(m_sorted);
     list.reserve(items.size());
     for (const int g : m_order) {
         Group &group = m_groups[size_t(g)];
@@ -1093,38 +1117,63 @@ cadra::BulkArray<LCTrackMap::Entry> LCTrackMap::sortedEntries(const std::vector<
         return sorted;
     }
     // A load enters every track of the library at once. Identifiers are hashes, spread
-    // evenly: one counting pass on their top bits puts a few entries in each bucket,
-    // straight from the batches into place, and each bucket is then put in order by itself.
-    // Stable throughout, linear, and no second array of the whole size; the counts are kept
-    // small, at about eight entries a bucket.
-    const int bits = std::clamp(int(std::bit_width(n)) - 3, 8, 16);
-    const int shift = 64 - bits;
-    std::vector<std::uint32_t> start((std::size_t(1) << bits) + 1, 0);
+    // evenly, and are put in order by two counting passes, each stable: on their top byte
+    // straight from the batches into place, a few hundred entries a bucket; then each
+    // bucket, small enough to stay in the processor's cache, on the bits that follow, and
+    // the few entries left alike in order by moving them. The first pass writes to 256
+    // places at a time rather than to one at random for each entry.
+    constexpr int kTopBits = 8;
+    constexpr int kTopShift = 64 - kTopBits;
+    std::array<std::size_t, (std::size_t(1) << kTopBits) + 1> start {};
     for (const Batch &batch : batches) {
         for (const Entry &entry : batch.entries)
-            ++start[(entry.persistentID >> shift) + 1];
+            ++start[(entry.persistentID >> kTopShift) + 1];
     }
     std::partial_sum(start.begin(), start.end(), start.begin());
     {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        std::array<std::size_t, std::size_t(1) << kTopBits> next;
+        std::copy(start.begin(), start.end() - 1, next.begin());
         for (const Batch &batch : batches) {
             for (const Entry &entry : batch.entries)
-                sorted[next[entry.persistentID >> shift]++] = entry;
+                sorted[next[entry.persistentID >> kTopShift]++] = entry;
         }
     }
+    std::vector<Entry> scratch;
+    std::vector<std::uint32_t> sub;
     for (std::size_t bucket = 0; bucket + 1 < start.size(); ++bucket) {
         Entry *const first = sorted.begin() + start[bucket];
-        Entry *const last = sorted.begin() + start[bucket + 1];
-        if (last - first > 32) {
-            std::stable_sort(first, last, byIdentifier); // identifiers not spread evenly
+        const std::size_t size = start[bucket + 1] - start[bucket];
+        if (size < 2)
             continue;
+        // About four entries to a second-level bucket.
+        const int bits = std::clamp(int(std::bit_width(size)) - 2, 1, 16);
+        const int shift = kTopShift - bits;
+        const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+        sub.assign((std::size_t(1) << bits) + 1, 0);
+        for (std::size_t i = 0; i < size; ++i)
+            ++sub[((first[i].persistentID >> shift) & mask) + 1];
+        std::partial_sum(sub.begin(), sub.end(), sub.begin());
+        scratch.resize(size);
+        {
+            std::vector<std::uint32_t> next(sub.begin(), sub.end() - 1);
+            for (std::size_t i = 0; i < size; ++i)
+                scratch[next[(first[i].persistentID >> shift) & mask]++] = first[i];
         }
-        for (Entry *i = first + 1; i < last; ++i) { // stable: moves past larger ones only
-            const Entry entry = *i;
-            Entry *j = i;
-            for (; j > first && (j - 1)->persistentID > entry.persistentID; --j)
-                *j = *(j - 1);
-            *j = entry;
+        std::copy(scratch.begin(), scratch.end(), first);
+        for (std::size_t part = 0; part + 1 < sub.size(); ++part) {
+            Entry *const from = first + sub[part];
+            Entry *const to = first + sub[part + 1];
+            if (to - from > 32) {
+                std::stable_sort(from, to, byIdentifier); // identifiers not spread evenly
+                continue;
+            }
+            for (Entry *i = from + 1; i < to; ++i) { // stable: moves past larger ones only
+                const Entry entry = *i;
+                Entry *j = i;
+                for (; j > from && (j - 1)->persistentID > entry.persistentID; --j)
+                    *j = *(j - 1);
+                *j = entry;
+            }
         }
     }
     return sorted;

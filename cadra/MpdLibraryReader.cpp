@@ -1,5 +1,6 @@
 #include "MpdLibraryReader.h"
 
+#include "cadra/HugeMemory.h"
 #include "cadra/ItemArena.h"
 #include "cadra/MpdTimestamp.h"
 
@@ -23,6 +24,17 @@ constexpr qint64 kMaxSongs = qint64(1) << 32;
 // max_command_list_size (2 MiB by default) and answers it all in one reply.
 constexpr qsizetype kMostFoldersPerRequest = 4096;
 constexpr qsizetype kMostCommandListBytes = qsizetype(256) << 10;
+
+// A buffer for a reply of about `bytes`, in huge pages where the kernel allows: a reply is
+// written into memory fresh to the process, and a fault for every 4 KiB of it costs more
+// than the copying.
+QByteArray replyBuffer(qsizetype bytes)
+{
+    QByteArray buffer;
+    buffer.reserve(bytes);
+    cadra::adviseHugePages(buffer.data(), std::size_t(buffer.capacity()));
+    return buffer;
+}
 } // namespace
 
 std::uint32_t numberBeforeSlash(QByteArrayView value)
@@ -485,7 +497,13 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
         if (bytesPerSong <= 0)
             return remaining() >= 0 ? std::min(m_options.firstPageSize, remaining())
                                     : m_options.firstPageSize;
-        return songsForBudget(budget, bytesPerSong, remaining());
+        const qsizetype full = songsForBudget(budget, bytesPerSong, -1);
+        if (remaining() < 0)
+            return full;
+        // The last requests ask for half of what is left each, down to an eighth of a full
+        // reply: each reply is parsed while the next, smaller one comes, and the last leaves
+        // little to do once it is in.
+        return std::min(remaining(), std::min(full, std::max(remaining() / 2, full / 8)));
     };
     const auto finishTimings = [&] {
         if (timings) {
@@ -543,10 +561,17 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     qsizetype runFolders = 0; // folders in the request under way; 0 when windowing
     bool listing = false; // the request under way lists folders[nextFolder]
     bool listed = false; // the reply in hand was a listing, its subfolders taken in
+    // The buffer the next reply goes into; a buffer handed on is replaced by one as large.
     QByteArray page;
+    const qsizetype replyBytes = m_options.pageBytes + m_options.pageBytes / 2;
+    const auto makeRoom = [&] {
+        if (page.capacity() < replyBytes)
+            page = replyBuffer(replyBytes);
+    };
     qsizetype rootSongs = 0; // songs directly in the top folder, in `page`
 
     if (!wholeDatabase) {
+        makeRoom();
         clock.start();
         if (!m_connection.sendCommandLine("lsinfo \"\"")) {
             return false;
@@ -619,6 +644,7 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     if (rootSongs > 0)
         sink(page, done);
     while (!done) {
+        makeRoom();
         clock.start();
         if (!m_connection.receiveRawReply(page)) {
             if (m_connection.errorKind() == ErrorKind::Server && m_connection.ackCode() == 50) {

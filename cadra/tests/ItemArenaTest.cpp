@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 using cadra::ItemArena;
@@ -316,6 +317,56 @@ TEST(TrackMap, IdentifiersBunchedTogetherStillSortAndTheLastEntryWins)
     EXPECT_EQ(replaced.value(2), t1);
     EXPECT_EQ(map.value(1), t0);
     EXPECT_FALSE(map.contains(kHigh));
+}
+
+TEST(TrackMap, LoadSizedBatchesAgreeWithEnteringOneAtATime)
+{
+    // Identifiers laid out to reach every part of the large batches' sort: spread over all
+    // 64 bits; sharing their top byte, or their top 20 bits, so that one bucket or one
+    // second-level bucket takes them all; and few values, each entered many times. The map
+    // must equal entering the entries one by one, batch after batch, the later one winning.
+    struct Case {
+        const char *name;
+        std::uint64_t (*id)(std::uint64_t random);
+    };
+    const Case cases[] = {
+        { "spread", [](std::uint64_t r) { return r; } },
+        { "one top byte", [](std::uint64_t r) { return (std::uint64_t(0xAB) << 56) | (r >> 8); } },
+        { "top 20 bits shared",
+          [](std::uint64_t r) { return (std::uint64_t(0xABCDE) << 44) | (r >> 20); } },
+        { "few values", [](std::uint64_t r) { return (r % 3000) << 50; } },
+    };
+    testitems::Factory f;
+    const ITLibMediaItemList items = f.album(QStringLiteral("Band"), QStringLiteral("One"), 4);
+    std::vector<std::shared_ptr<LCiTunesTrack>> tracks;
+    for (const auto &item : items)
+        tracks.push_back(std::make_shared<LCiTunesTrack>(item));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t state = 0x9E3779B97F4A7C15u;
+        const auto random = [&state] {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        std::vector<LCTrackMap::Batch> batches(tracks.size());
+        std::map<std::uint64_t, LCiTunesTrack *> expected;
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+            batches[b].owner = tracks[b];
+            for (int i = 0; i < 6000; ++i) {
+                const std::uint64_t id = c.id(random());
+                batches[b].entries.push_back({ id, tracks[b].get() });
+                expected[id] = tracks[b].get();
+            }
+        }
+        const LCTrackMap map = LCTrackMap().merged(batches);
+        ASSERT_EQ(map.size(), qsizetype(expected.size()));
+        const auto keys = map.keys();
+        ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        for (const auto &[id, track] : expected)
+            ASSERT_EQ(map.value(id).get(), track) << id;
+    }
 }
 
 TEST(ItemArena, ShrinkingGivesBackTheEndOfTheLastBlockAndItemsStayWhole)

@@ -404,7 +404,18 @@ TEST(Grouping, GroupedWhilePagesArriveAsTheWholeList)
         const qsizetype total = scattered.items(counting).size();
         for (qsizetype end = 0; end < total;)
             scattered.pageEnds.push_back(end = std::min(total, end + 1 + qsizetype(random() % 40)));
+        // The same in a list made for a library of many thousands, as a load's is: the
+        // sorted list is then prepared while the pages come.
+        Case large = scattered;
+        large.name = "scattered, in a list made for a large library";
+        large.items = [items = scattered.items](Factory &f) {
+            ITLibMediaItemList list;
+            list.reserve(20000);
+            list.append(items(f));
+            return list;
+        };
         cases.push_back(std::move(scattered));
+        cases.push_back(std::move(large));
     }
 
     for (const Case &c : cases) {
