@@ -164,9 +164,11 @@ private:
     LCiTunesPlaylist &m_library;
     const ArtistFactory m_factory;
     std::vector<Group> m_groups;
-    std::vector<int> m_order; // the groups in artist order, once sorted
-    // Room for the sorted list, its memory given while the pages come.
+    std::vector<int> m_order; // the groups in artist order
+    // Room for the sorted list and for the track map's entries, their memory given while
+    // the pages come.
     ITLibMediaItemList m_sorted;
+    cadra::BulkArray<LCTrackMap::Entry> m_mapRoom;
     // The groups given items since they were last looked at: a page looks at these, not at
     // every group, so that many small pages cost no more than a few large ones.
     std::vector<int> m_waiting;
@@ -874,6 +876,8 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
         m_sorted.reserve(items.capacity());
         cadra::populatePages(m_sorted.data(), std::size_t(m_sorted.capacity())
                                  * sizeof(ITLibMediaItemList::value_type));
+        m_mapRoom = cadra::BulkArray<LCTrackMap::Entry>(std::size_t(items.capacity()));
+        cadra::populatePages(m_mapRoom.begin(), m_mapRoom.size() * sizeof(LCTrackMap::Entry));
     }
     for (qsizetype i = from; i < items.size(); ++i) {
         const ITLibArtist *artist = &items[i]->artistRef();
@@ -895,6 +899,16 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
                     m_lastGroup = int(m_groups.size());
                     m_groups.push_back({ grouping, std::move(key), {}, 0, nullptr, false, false });
                     m_groupOfName.insert(grouping, m_lastGroup);
+                    // In artist order as it comes, after those that compare alike: the order
+                    // a stable sort of the groups would give, with nothing left to sort after
+                    // the last page.
+                    const auto at = std::upper_bound(
+                        m_order.begin(), m_order.end(), m_lastGroup, [&](int a, int b) {
+                            return cadra::ArtistSortKey::compare(m_groups[size_t(a)].key,
+                                                                 m_groups[size_t(b)].key)
+                                < 0;
+                        });
+                    m_order.insert(at, m_lastGroup);
                 }
                 m_groupOfArtist.insert(artist, m_lastGroup);
             }
@@ -959,12 +973,6 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
 
 ITLibMediaItemList LCiTunesPlaylist::LoadGrouping::sorted(const ITLibMediaItemList &items)
 {
-    m_order.resize(m_groups.size());
-    std::iota(m_order.begin(), m_order.end(), 0);
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        return cadra::ArtistSortKey::compare(m_groups[size_t(a)].key, m_groups[size_t(b)].key)
-            < 0;
-    });
     ITLibMediaItemList list = std::move(m_sorted);
     list.reserve(items.size());
     for (const int g : m_order) {
@@ -1003,7 +1011,14 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());
     m_library.setAlbums(allAlbums);
-    (void)m_library.ourTracksForPersistentIDs();
+    // The map now, into the room prepared for it, rather than at the first lookup, which
+    // may be the window's.
+    std::lock_guard lock(fieldLock(&m_library));
+    if (!m_library.m_tracksToRegister.empty()) {
+        m_library.m_ourTracksForPersistentIDs = m_library.m_ourTracksForPersistentIDs.merged(
+            m_library.m_tracksToRegister, std::move(m_mapRoom));
+        m_library.m_tracksToRegister = {};
+    }
 }
 
 std::shared_ptr<LCiTunesAlbum>
@@ -1101,12 +1116,14 @@ void LCiTunesPlaylist::registerTracks(LCTrackMap::Batch batch)
     m_tracksToRegister.push_back(std::move(batch));
 }
 
-cadra::BulkArray<LCTrackMap::Entry> LCTrackMap::sortedEntries(const std::vector<Batch> &batches)
+cadra::BulkArray<LCTrackMap::Entry> LCTrackMap::sortedEntries(const std::vector<Batch> &batches,
+                                                              cadra::BulkArray<Entry> room)
 {
     std::size_t n = 0;
     for (const Batch &batch : batches)
         n += batch.entries.size();
-    cadra::BulkArray<Entry> sorted(n);
+    cadra::BulkArray<Entry> sorted = room.size() >= n ? std::move(room) : cadra::BulkArray<Entry>(n);
+    sorted.truncate(n);
     const auto byIdentifier
         = [](const Entry &a, const Entry &b) { return a.persistentID < b.persistentID; };
     if (n < 1024) {
@@ -1255,9 +1272,10 @@ LCTrackMap LCTrackMap::merged(const LCiTunesTrackList &tracks) const
     return merged(batchesOf(tracks));
 }
 
-LCTrackMap LCTrackMap::merged(const std::vector<Batch> &batches) const
+LCTrackMap LCTrackMap::merged(const std::vector<Batch> &batches,
+                              cadra::BulkArray<Entry> room) const
 {
-    cadra::BulkArray<Entry> added = sortedEntries(batches);
+    cadra::BulkArray<Entry> added = sortedEntries(batches, std::move(room));
     if (added.empty())
         return *this;
     auto data = std::make_shared<Data>();

@@ -74,8 +74,11 @@ public:
         std::shared_ptr<const void> owner;
         std::vector<Entry> entries;
     };
-    // The same for batches, entered in their order.
-    [[nodiscard]] LCTrackMap merged(const std::vector<Batch> &batches) const;
+    // The same for batches, entered in their order. `room`, when it holds as many entries as
+    // the batches, is used for the sorted entries rather than fresh memory: a load prepares
+    // it while its pages come.
+    [[nodiscard]] LCTrackMap merged(const std::vector<Batch> &batches,
+                                    cadra::BulkArray<Entry> room = {}) const;
     // The tracks as batches, one for each run of tracks with the same owner.
     [[nodiscard]] static std::vector<Batch> batchesOf(const LCiTunesTrackList &tracks);
 
@@ -88,7 +91,8 @@ private:
     const Entry *find(std::uint64_t persistentID) const;
     // Every entry of the batches, ordered by identifier; equal identifiers keep the
     // batches' order.
-    static cadra::BulkArray<Entry> sortedEntries(const std::vector<Batch> &batches);
+    static cadra::BulkArray<Entry> sortedEntries(const std::vector<Batch> &batches,
+                                                 cadra::BulkArray<Entry> room);
     std::shared_ptr<const Data> m_data;
 };
 
