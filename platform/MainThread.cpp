@@ -53,16 +53,19 @@ private:
     std::deque<std::function<void()>> m_queue;
 };
 
+// Both queues live until the process ends and are never destroyed: a worker still running
+// while static objects are destroyed at exit (a load's or an artwork thread's last post)
+// would otherwise push into a queue already torn down.
 HandOff &mainHandOff()
 {
-    static HandOff handOff;
-    return handOff;
+    static HandOff *const handOff = new HandOff;
+    return *handOff;
 }
 
 HandOff &poolHandOff()
 {
-    static HandOff handOff;
-    return handOff;
+    static HandOff *const handOff = new HandOff;
+    return *handOff;
 }
 
 } // namespace
