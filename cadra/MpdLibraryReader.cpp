@@ -2,9 +2,9 @@
 
 #include "cadra/HugeMemory.h"
 #include "cadra/ItemArena.h"
+#include "cadra/Md5Lanes.h"
 #include "cadra/MpdTimestamp.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -82,13 +82,7 @@ std::int32_t yearFromDate(QByteArrayView value)
 
 std::uint64_t persistentIDForUri(QByteArrayView uri)
 {
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    md5.addData(uri);
-    const QByteArrayView digest = md5.resultView();
-    std::uint64_t id = 0;
-    for (int i = 0; i < 8; ++i)
-        id = (id << 8) | std::uint8_t(digest[i]);
-    return id;
+    return cadra::md5Prefix(uri);
 }
 
 QString persistentIDString(std::uint64_t persistentID)
@@ -315,7 +309,11 @@ public:
     void finishAll() { m_arena->shrinkToFit(); }
 
 private:
+    // Songs wait in a batch of kMd5Lanes whose paths are hashed side by side; the batch is
+    // made into items in order, at the latest before the page ends.
     void finish(const Song &song, ITLibMediaItemList &out);
+    void finishBatch(ITLibMediaItemList &out);
+    void makeItem(const Song &song, std::uint64_t persistentID, ITLibMediaItemList &out);
     // Kept by the arena, which lives as long as any of its items.
     const ITLibArtist &artistFor(QByteArrayView name);
     const ITLibAlbum &albumFor(QByteArrayView directory, QByteArrayView title, std::uint32_t disc);
@@ -323,7 +321,8 @@ private:
     const QHash<QByteArray, std::uint32_t> &m_playCounts;
     std::shared_ptr<const QString> m_musicDirectory;
     const std::shared_ptr<cadra::ItemArena> m_arena = cadra::ItemArena::create();
-    QCryptographicHash m_md5 { QCryptographicHash::Md5 };
+    Song m_batch[cadra::kMd5Lanes];
+    std::size_t m_batched = 0;
     QHash<QByteArray, const ITLibArtist *> m_artists;
     QByteArray m_lastArtistName;
     const ITLibArtist *m_lastArtist = nullptr;
@@ -371,6 +370,25 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
 {
     if (song.file.isEmpty())
         return;
+    m_batch[m_batched++] = song;
+    if (m_batched == cadra::kMd5Lanes)
+        finishBatch(out);
+}
+
+void LibraryReader::Parser::finishBatch(ITLibMediaItemList &out)
+{
+    QByteArrayView files[cadra::kMd5Lanes];
+    for (std::size_t i = 0; i < m_batched; ++i)
+        files[i] = m_batch[i].file;
+    std::uint64_t persistentIDs[cadra::kMd5Lanes];
+    cadra::md5Prefixes(files, m_batched, persistentIDs);
+    for (std::size_t i = 0; i < m_batched; ++i)
+        makeItem(m_batch[i], persistentIDs[i], out);
+    m_batched = 0;
+}
+
+void LibraryReader::Parser::makeItem(const Song &song, std::uint64_t id, ITLibMediaItemList &out)
+{
     const auto *slash
         = static_cast<const char *>(memrchr(song.file.data(), '/', size_t(song.file.size())));
     const QByteArrayView directory
@@ -378,12 +396,6 @@ void LibraryReader::Parser::finish(const Song &song, ITLibMediaItemList &out)
     const ITLibAlbum &album = albumFor(directory, song.hasAlbum ? song.album : QByteArrayView(),
                                        song.hasDisc ? numberBeforeSlash(song.disc) : 0);
     const ITLibArtist &artist = artistFor(song.hasArtist ? song.artist : QByteArrayView());
-    m_md5.reset();
-    m_md5.addData(song.file);
-    const QByteArrayView digest = m_md5.resultView();
-    std::uint64_t id = 0;
-    for (int i = 0; i < 8; ++i)
-        id = (id << 8) | std::uint8_t(digest[i]);
     const std::uint32_t playCount
         = m_playCounts.isEmpty() ? 0 : m_playCounts.value(song.file.toByteArray(), 0);
     out.append(m_arena->make(song.file, song.hasTitle ? song.title : QByteArrayView(), artist,
@@ -466,6 +478,8 @@ void LibraryReader::Parser::parsePage(const QByteArray &page, ITLibMediaItemList
         p = lineEnd + 1;
     }
     finish(song, out);
+    // The batch's songs are views of this page.
+    finishBatch(out);
 }
 
 bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
