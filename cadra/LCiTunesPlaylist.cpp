@@ -40,6 +40,9 @@ std::shared_ptr<LCiTunesPlaylist> s_shared;
 
 // A library this large has its sorted list prepared while its pages come.
 constexpr qsizetype kPreparedSortedItems = 16384;
+// An album in a track store: the album with its count and allocator, and room to spare for
+// alignment.
+constexpr std::size_t kStoredAlbumBytes = sizeof(LCiTunesAlbum) + 64;
 
 // One library built from an index ahead of its load. Whoever comes first builds it: the
 // background task, or the load that takes it before that task has begun (so a busy thread
@@ -169,6 +172,10 @@ private:
     // the pages come.
     ITLibMediaItemList m_sorted;
     cadra::BulkArray<LCTrackMap::Entry> m_mapRoom;
+    // One store for the track records and albums of every artist the load makes, in huge
+    // pages: a page's artists alone are too few for one, and made on the heap their records
+    // cost a page fault every 4 KiB.
+    std::shared_ptr<LCTrackStore> m_store;
     // The groups given items since they were last looked at: a page looks at these, not at
     // every group, so that many small pages cost no more than a few large ones.
     std::vector<int> m_waiting;
@@ -791,33 +798,38 @@ void LCiTunesPlaylist::sortTracksIntoArtistsAndAlbums()
     (void)ourTracksForPersistentIDs();
 }
 
-void LCiTunesPlaylist::makeAlbumsOf(const LCiTunesArtistList &artists, bool twoThreads)
+void LCiTunesPlaylist::makeAlbumsOf(const LCiTunesArtistList &artists, bool twoThreads,
+                                    std::shared_ptr<LCTrackStore> store)
 {
     // The records of every artist's tracks and the albums in one mapping: an allocation
     // each would be as many calls to the allocator, and a page fault for every 4 KiB of
     // them. An album per change of album along the items is more than are made; what is
     // not used is given back once all are made.
-    std::size_t records = 0;
-    std::size_t albumsAtMost = 0;
-    for (const auto &artist : artists) {
-        if (artist->albumsLoaded())
-            continue;
-        const ITLibMediaItemList tracks = artist->tracks();
-        records += std::size_t(tracks.size());
-        albumsAtMost += 1; // the album of tracks without one
-        const ITLibAlbum *last = nullptr;
-        for (const auto &item : tracks) {
-            const ITLibAlbum *album = &item->albumRef();
-            albumsAtMost += album != last ? 1 : 0;
-            last = album;
+    const bool ownStore = !store;
+    if (ownStore) {
+        std::size_t records = 0;
+        std::size_t albumsAtMost = 0;
+        for (const auto &artist : artists) {
+            if (artist->albumsLoaded())
+                continue;
+            const ITLibMediaItemList tracks = artist->tracks();
+            records += std::size_t(tracks.size());
+            albumsAtMost += 1; // the album of tracks without one
+            const ITLibAlbum *last = nullptr;
+            for (const auto &item : tracks) {
+                const ITLibAlbum *album = &item->albumRef();
+                albumsAtMost += album != last ? 1 : 0;
+                last = album;
+            }
         }
+        const std::size_t storeBytes
+            = records * sizeof(LCiTunesTrack) + albumsAtMost * kStoredAlbumBytes;
+        if (storeBytes >= std::size_t(1) << 20)
+            store = std::make_shared<LCTrackStore>(storeBytes);
     }
-    // An album with its count and allocator, with room to spare for alignment.
-    constexpr std::size_t kAlbumBytes = sizeof(LCiTunesAlbum) + 64;
-    const std::size_t storeBytes = records * sizeof(LCiTunesTrack) + albumsAtMost * kAlbumBytes;
-    if (storeBytes >= std::size_t(1) << 20) {
+    if (store) {
         std::lock_guard lock(fieldLock(this));
-        m_trackStore = std::make_shared<LCTrackStore>(storeBytes);
+        m_trackStore = store;
     }
     // Artists do not share albums, so two threads make them, each taking the next artist
     // not yet taken.
@@ -834,10 +846,11 @@ void LCiTunesPlaylist::makeAlbumsOf(const LCiTunesArtistList &artists, bool twoT
         if (helper.joinable())
             helper.join();
     }
-    // Albums made later make their records apart; what was made stays in the store.
+    // Albums made later make their records apart; what was made stays in the store. A store
+    // given by the caller is its to close.
     std::lock_guard lock(fieldLock(this));
-    if (m_trackStore)
-        m_trackStore->shrinkToFit();
+    if (ownStore && store)
+        store->shrinkToFit();
     m_trackStore.reset();
 }
 
@@ -878,6 +891,19 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
                                  * sizeof(ITLibMediaItemList::value_type));
         m_mapRoom = cadra::BulkArray<LCTrackMap::Entry>(std::size_t(items.capacity()));
         cadra::populatePages(m_mapRoom.begin(), m_mapRoom.size() * sizeof(LCTrackMap::Entry));
+        // Albums as many, for the library's size, as twice the first page's: what is not
+        // used is given back at the end, and a store that fills up leaves the rest to the heap.
+        qsizetype albums = 0;
+        const ITLibAlbum *lastAlbum = nullptr;
+        for (const auto &item : items) {
+            albums += &item->albumRef() != lastAlbum ? 1 : 0;
+            lastAlbum = &item->albumRef();
+        }
+        const double share = double(items.capacity()) / double(std::max<qsizetype>(items.size(), 1));
+        const auto albumsAtMost = std::size_t(2.0 * double(albums + 64) * share);
+        m_store = std::make_shared<LCTrackStore>(std::size_t(items.capacity())
+                                                     * sizeof(LCiTunesTrack)
+                                                 + albumsAtMost * kStoredAlbumBytes);
     }
     for (qsizetype i = from; i < items.size(); ++i) {
         const ITLibArtist *artist = &items[i]->artistRef();
@@ -968,7 +994,7 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
     }
     // One thread: the other core is MPD's, making the next page.
     if (!ahead.isEmpty())
-        m_library.makeAlbumsOf(ahead, false);
+        m_library.makeAlbumsOf(ahead, false, m_store);
 }
 
 ITLibMediaItemList LCiTunesPlaylist::LoadGrouping::sorted(const ITLibMediaItemList &items)
@@ -1006,7 +1032,11 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
         kept.append(group.artist);
     }
     m_library.setArtists(kept);
-    m_library.makeAlbumsOf(rest, true);
+    m_library.makeAlbumsOf(rest, true, m_store);
+    if (m_store) {
+        m_store->shrinkToFit();
+        m_store.reset();
+    }
     LCiTunesAlbumList allAlbums = m_library.albums();
     for (const auto &artist : kept)
         allAlbums.append(artist->albums());

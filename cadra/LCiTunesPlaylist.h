@@ -396,7 +396,10 @@ private:
                     LoadGrouping *grouping = nullptr);
     // Makes the albums of `artists`, their track records sharing one store, on two threads
     // or this one.
-    void makeAlbumsOf(const LCiTunesArtistList &artists, bool twoThreads);
+    // A store given is used as it is and left open; without one, a store is made for these
+    // artists if they are many.
+    void makeAlbumsOf(const LCiTunesArtistList &artists, bool twoThreads,
+                      std::shared_ptr<LCTrackStore> store = nullptr);
     void writeIndex();
     void adoptLibraryOf(LCiTunesPlaylist &fresh);
 
