@@ -1038,8 +1038,17 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
         m_store.reset();
     }
     LCiTunesAlbumList allAlbums = m_library.albums();
-    for (const auto &artist : kept)
-        allAlbums.append(artist->albums());
+    std::vector<LCiTunesAlbumList> lists;
+    lists.reserve(std::size_t(kept.size()));
+    qsizetype count = allAlbums.size();
+    for (const auto &artist : kept) {
+        lists.push_back(artist->albums());
+        count += lists.back().size();
+    }
+    // Room for all at once: each growth would copy every album's pointer and count.
+    allAlbums.reserve(count);
+    for (const auto &list : lists)
+        allAlbums.append(list);
     m_library.setAlbums(allAlbums);
     // The map now, into the room prepared for it, rather than at the first lookup, which
     // may be the window's.
