@@ -176,6 +176,9 @@ private:
     // pages: a page's artists alone are too few for one, and made on the heap their records
     // cost a page fault every 4 KiB.
     std::shared_ptr<LCTrackStore> m_store;
+    // The lists the artists made ahead share until the sorted list is made; they are let go
+    // of in the background once no artist uses them.
+    std::vector<ITLibMediaItemList> m_rounds;
     // The groups given items since they were last looked at: a page looks at these, not at
     // every group, so that many small pages cost no more than a few large ones.
     std::vector<int> m_waiting;
@@ -598,12 +601,15 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
     double sortSeconds = 0, groupSeconds = 0;
     groupItems(music->items(), &sortSeconds, &groupSeconds, &*grouping);
     grouping.reset();
+    // The list in the database's order: the library now keeps the sorted one.
+    const ITLibraryTimings readTimings = library->timings();
+    cadra::releaseInBackground(std::make_pair(std::move(library), std::move(music)));
 
     const double totalSeconds = secondsSince(total);
     qCDebug(lcLibrary, "%s time %s proxy: %f", "total load", "without", totalSeconds);
     {
         std::lock_guard lock(fieldLock(this));
-        m_timings.read = library->timings();
+        m_timings.read = readTimings;
         m_timings.sort = sortSeconds;
         m_timings.group = groupSeconds;
         m_timings.total = totalSeconds;
@@ -995,6 +1001,7 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
     // One thread: the other core is MPD's, making the next page.
     if (!ahead.isEmpty())
         m_library.makeAlbumsOf(ahead, false, m_store);
+    m_rounds.push_back(std::move(round));
 }
 
 ITLibMediaItemList LCiTunesPlaylist::LoadGrouping::sorted(const ITLibMediaItemList &items)
@@ -1031,6 +1038,7 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
         }
         kept.append(group.artist);
     }
+    cadra::releaseInBackground(std::exchange(m_rounds, {}));
     m_library.setArtists(kept);
     m_library.makeAlbumsOf(rest, true, m_store);
     if (m_store) {

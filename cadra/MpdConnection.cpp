@@ -1,5 +1,7 @@
 #include "MpdConnection.h"
 
+#include "cadra/FreedMemory.h"
+
 #include <mpd/client.h>
 
 #include <QtGlobal>
@@ -168,11 +170,13 @@ Connection::~Connection()
     close();
 }
 
-void Connection::close()
+void Connection::close(bool inBackground)
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    if (inBackground)
+        cadra::releaseInBackground(std::exchange(m_in, QByteArray()));
     m_in.clear();
     m_inPos = 0;
 }

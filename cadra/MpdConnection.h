@@ -87,7 +87,9 @@ public:
 
     // Connects, reads the greeting and sends the password when one is set.
     bool open();
-    void close();
+    // With inBackground, the input buffer is freed on a background thread: after a large
+    // read it is as large as a reply.
+    void close(bool inBackground = false);
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     // Lets the receive buffer go while nothing is left unread in it: a connection kept for
     // later (one of a pool) does not hold its largest reply's room meanwhile. The next

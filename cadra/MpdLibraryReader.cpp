@@ -1,11 +1,13 @@
 #include "MpdLibraryReader.h"
 
 #include "cadra/HugeMemory.h"
+#include "cadra/FreedMemory.h"
 #include "cadra/ItemArena.h"
 #include "cadra/Md5Lanes.h"
 #include "cadra/MpdTimestamp.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <condition_variable>
@@ -787,7 +789,9 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
     ITLibMediaItemList items;
     qint64 parseNs = 0;
     std::thread parserThread([&] {
-        Parser parser(m_playCounts, m_musicDirectory);
+        // Its tables go on a background thread at the end, not in the time to the library.
+        auto parser = std::make_unique<Parser>(m_playCounts, m_musicDirectory);
+        const auto release = qScopeGuard([&parser] { cadra::releaseInBackground(std::move(parser)); });
         QElapsedTimer clock;
         for (;;) {
             QByteArray page;
@@ -799,7 +803,7 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
                 if (hand.abandoned)
                     return;
                 if (hand.full.empty()) {
-                    parser.finishAll();
+                    parser->finishAll();
                     return;
                 }
                 page = std::move(hand.full.front());
@@ -817,7 +821,7 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
             }
             clock.start();
             const qsizetype from = items.size();
-            parser.parsePage(page, items);
+            parser->parsePage(page, items);
             parseNs += clock.nsecsElapsed();
             page.truncate(0);
             {
@@ -853,6 +857,8 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
         },
         timings);
     stopParser(!ok);
+    // The reply buffers, some megabytes each.
+    cadra::releaseInBackground(std::move(hand.spare));
     if (!ok)
         return std::nullopt;
     if (timings)
@@ -912,7 +918,8 @@ ITLibrary::libraryWithAPIVersion(const QString &apiVersion, QString *error,
     auto items = reader.readItems(&timings, pageParsed);
     if (!items)
         return failed("songs");
-    connection.close();
+    // The connection's input buffer, as large as a reply, goes with it in the background.
+    connection.close(true);
     auto library
         = std::make_shared<ITLibrary>(settings, std::move(*items), reader.musicDirectory());
     timings.total = double(clock.nsecsElapsed()) / 1e9;

@@ -1,5 +1,6 @@
 #include "LibraryTool.h"
 
+#include "cadra/FreedMemory.h"
 #include "cadra/ItemArena.h"
 #include "cadra/MpdLibraryReader.h"
 
@@ -133,6 +134,7 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
     for (int run = 0; run < runs; ++run) {
         // Each measurement starts from a settled heap, as the program's one load at launch
         // does, not from the heap the previous run's teardown left behind.
+        cadra::waitForReleases();
         malloc_trim(0);
         // The floor: the same pages, with the same tag selection, received and dropped.
         {
@@ -155,6 +157,7 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
                                  .arg(timings.bytes);
         }
         // The whole load: connect, receive, parse, sort, group, albums and the maps.
+        cadra::waitForReleases();
         malloc_trim(0);
         {
             auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
@@ -184,12 +187,15 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
 
     // Memory: the heap held by one loaded library once the load has returned and its
     // buffers are gone, over its number of items.
+    cadra::waitForReleases();
+    malloc_trim(0);
     const std::size_t before = heapInUse();
     auto library = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
     if (!library->loadFromITunes({})) {
         *error = library->loadError();
         return false;
     }
+    cadra::waitForReleases(); // what the load let go of is not the model
     const std::size_t after = heapInUse();
     const auto music = library->musicPlaylist();
     result->tracks = music ? music->items().size() : 0;
@@ -214,6 +220,7 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
         }
     }
     for (int run = 0; run < runs; ++run) {
+        cadra::waitForReleases();
         malloc_trim(0);
         auto warmLibrary = std::make_shared<LCiTunesPlaylist>(nullptr, settings);
         warmLibrary->setIndexDirectory(cache.path());
