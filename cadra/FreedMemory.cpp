@@ -34,8 +34,9 @@ namespace detail {
 
 void releaseLater(std::function<void()> release)
 {
-    if (!QCoreApplication::instance()) {
-        release(); // no application to outlive the thread: here and now
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
+        // No application, or one going, to outlive the thread: here and now.
+        release();
         return;
     }
     releasePool().start(std::move(release));
