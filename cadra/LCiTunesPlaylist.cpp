@@ -1038,7 +1038,6 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
         }
         kept.append(group.artist);
     }
-    cadra::releaseInBackground(std::exchange(m_rounds, {}));
     m_library.setArtists(kept);
     m_library.makeAlbumsOf(rest, true, m_store);
     if (m_store) {
@@ -1066,6 +1065,8 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
             m_library.m_tracksToRegister, std::move(m_mapRoom));
         m_library.m_tracksToRegister = {};
     }
+    // Last: their release on the other processor would slow the steps above.
+    cadra::releaseInBackground(std::exchange(m_rounds, {}));
 }
 
 std::shared_ptr<LCiTunesAlbum>
