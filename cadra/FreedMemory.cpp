@@ -19,8 +19,7 @@ namespace {
 // asked to give back pages once the releases before it have freed them. The hand-off is a
 // std::mutex and condition variable rather than a Qt thread pool, whose futexes the thread
 // sanitizer cannot see: every release would look like a race with the code that made it.
-class Releaser
-{
+class Releaser {
 public:
     // Takes the release, unless the application is closing: the caller then keeps it and
     // releases at once itself.

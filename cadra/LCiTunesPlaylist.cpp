@@ -905,7 +905,8 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
             albums += &item->albumRef() != lastAlbum ? 1 : 0;
             lastAlbum = &item->albumRef();
         }
-        const double share = double(items.capacity()) / double(std::max<qsizetype>(items.size(), 1));
+        const double share
+            = double(items.capacity()) / double(std::max<qsizetype>(items.size(), 1));
         const auto albumsAtMost = std::size_t(2.0 * double(albums + 64) * share);
         m_store = std::make_shared<LCTrackStore>(std::size_t(items.capacity())
                                                      * sizeof(LCiTunesTrack)

@@ -791,7 +791,8 @@ std::optional<ITLibMediaItemList> LibraryReader::readItems(ITLibraryTimings *tim
     std::thread parserThread([&] {
         // Its tables go on a background thread at the end, not in the time to the library.
         auto parser = std::make_unique<Parser>(m_playCounts, m_musicDirectory);
-        const auto release = qScopeGuard([&parser] { cadra::releaseInBackground(std::move(parser)); });
+        const auto release
+            = qScopeGuard([&parser] { cadra::releaseInBackground(std::move(parser)); });
         QElapsedTimer clock;
         for (;;) {
             QByteArray page;
