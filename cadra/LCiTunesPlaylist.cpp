@@ -897,8 +897,9 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
                                  * sizeof(ITLibMediaItemList::value_type));
         m_mapRoom = cadra::BulkArray<LCTrackMap::Entry>(std::size_t(items.capacity()));
         cadra::populatePages(m_mapRoom.begin(), m_mapRoom.size() * sizeof(LCTrackMap::Entry));
-        // Albums as many, for the library's size, as twice the first page's: what is not
-        // used is given back at the end, and a store that fills up leaves the rest to the heap.
+        // Albums as many, for the library's size, as twice the first page's, and never more
+        // than songs: what is not used is given back at the end, and a store that fills up
+        // leaves the rest to the heap.
         qsizetype albums = 0;
         const ITLibAlbum *lastAlbum = nullptr;
         for (const auto &item : items) {
@@ -907,7 +908,8 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
         }
         const double share
             = double(items.capacity()) / double(std::max<qsizetype>(items.size(), 1));
-        const auto albumsAtMost = std::size_t(2.0 * double(albums + 64) * share);
+        const auto albumsAtMost = std::min(std::size_t(2.0 * double(albums + 64) * share),
+                                           std::size_t(items.capacity()) + 1);
         m_store = std::make_shared<LCTrackStore>(std::size_t(items.capacity())
                                                      * sizeof(LCiTunesTrack)
                                                  + albumsAtMost * kStoredAlbumBytes);
