@@ -6,6 +6,9 @@
 
 #include <mutex>
 
+#include <pthread.h>
+#include <sched.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -38,7 +41,16 @@ void releaseLater(std::function<void()> release)
         release();
         return;
     }
-    releases().addOperation(std::move(release));
+    releases().addOperation([release = std::move(release)] {
+        // Idle priority: freeing never takes a processor from the work that let go, nor
+        // from anything else that wants one.
+        static thread_local const bool idle = [] {
+            sched_param none {};
+            return pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+        }();
+        (void)idle;
+        release();
+    });
 }
 
 } // namespace detail

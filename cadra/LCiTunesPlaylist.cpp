@@ -124,8 +124,9 @@ public:
     LoadGrouping(const LoadGrouping &) = delete;
     LoadGrouping &operator=(const LoadGrouping &) = delete;
 
-    // On the parsing thread, after each page.
-    void pageParsed(const ITLibMediaItemList &items, qsizetype from, bool last);
+    // On the parsing thread, after each page. After the last, when the grouping stands for
+    // the whole list, the list is put in artist order where it is.
+    void pageParsed(ITLibMediaItemList &items, qsizetype from, bool last);
     // Whether the grouping stands for `items`: it saw every one of them, and its groups
     // agree with the artist order. Otherwise the list is sorted and grouped as usual.
     [[nodiscard]] bool covers(const ITLibMediaItemList &items) const
@@ -133,6 +134,7 @@ public:
         return m_agrees && m_seen == items.size();
     }
     // `items` in artist order: the groups in order, each group's items in library order.
+    // The list the last page ordered where it was is that order already.
     [[nodiscard]] ITLibMediaItemList sorted(const ITLibMediaItemList &items);
     // The artists, in that order: those made ahead, and the rest made now; each artist's
     // items are its part of `sorted`, the list sorted() gave.
@@ -155,6 +157,9 @@ private:
         std::shared_ptr<LCiTunesArtist> artist; // made ahead
         bool reachedAgain = false; // a page brought it items after it was made
         bool waiting = false; // in m_waiting
+        qsizetype albumsFirst = 0; // its albums in m_aheadAlbums, when made ahead
+        qsizetype albumCount = 0;
+        bool madeAhead = false; // its artist, at the end, is the one made ahead
     };
     [[nodiscard]] bool makesAnArtist(const Group &group) const
     {
@@ -163,15 +168,18 @@ private:
     }
     // Its tracks leave the map's queue: the artist made ahead is not the one kept.
     void letGo(Group &group);
+    // Where each group starts in artist order; then the items put in that order in place.
+    void placeGroups();
+    void orderInPlace(ITLibMediaItemList &items) const;
 
     LCiTunesPlaylist &m_library;
     const ArtistFactory m_factory;
     std::vector<Group> m_groups;
     std::vector<int> m_order; // the groups in artist order
-    // Room for the sorted list and for the track map's entries, their memory given while
-    // the pages come.
-    ITLibMediaItemList m_sorted;
+    // Room for the track map's entries, its memory given while the pages come.
     cadra::BulkArray<LCTrackMap::Entry> m_mapRoom;
+    // The last page put the list in artist order where it was.
+    bool m_orderedInPlace = false;
     // One store for the track records and albums of every artist the load makes, in huge
     // pages: a page's artists alone are too few for one, and made on the heap their records
     // cost a page fault every 4 KiB.
@@ -179,6 +187,10 @@ private:
     // The lists the artists made ahead share until the sorted list is made; they are let go
     // of in the background once no artist uses them.
     std::vector<ITLibMediaItemList> m_rounds;
+    // The albums of the artists made ahead, taken while they are fresh in the processor's
+    // cache: the library's list of albums moves them out at the end rather than count each
+    // once more, an album at a time from all over memory.
+    LCiTunesAlbumList m_aheadAlbums;
     // The groups given items since they were last looked at: a page looks at these, not at
     // every group, so that many small pages cost no more than a few large ones.
     std::vector<int> m_waiting;
@@ -477,8 +489,11 @@ void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortS
     }
     QElapsedTimer step;
     step.start();
+    bool orderedAlready = false;
     if (grouping) {
-        setTracks(grouping->sorted(items));
+        const ITLibMediaItemList sorted = grouping->sorted(items);
+        orderedAlready = sorted.constData() == items.constData();
+        setTracks(sorted);
     } else {
         setTracks(items);
         sortTracksByArtist();
@@ -487,8 +502,9 @@ void LCiTunesPlaylist::groupItems(const ITLibMediaItemList &items, double *sortS
     qCDebug(lcLibrary, "%s time %s proxy: %f", "sort", "without", *sortSeconds);
 
     // The Music playlist keeps the sorted list too: one list of the items, not one per order.
-    // Nothing reads the playlist in the database's order.
-    {
+    // Nothing reads the playlist in the database's order. A list ordered where it was is
+    // the playlist's already.
+    if (!orderedAlready) {
         std::lock_guard lock(fieldLock(this));
         if (m_library && m_musicPlaylist) {
             auto library
@@ -525,7 +541,9 @@ void LCiTunesPlaylist::groupInPages(const ITLibMediaItemList &items,
         from = end;
     }
     double sortSeconds = 0, groupSeconds = 0;
-    groupItems(items, &sortSeconds, &groupSeconds, &grouping);
+    // The list the last page ordered, as a load's library keeps it.
+    groupItems(growing.size() == items.size() ? growing : items, &sortSeconds, &groupSeconds,
+               &grouping);
 }
 
 void LCiTunesPlaylist::writeIndex()
@@ -561,10 +579,10 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
     }
 
     QString error;
-    std::optional<LoadGrouping> grouping(std::in_place, *this);
+    auto grouping = std::make_unique<LoadGrouping>(*this);
     auto library = ITLibrary::libraryWithAPIVersion(
         QStringLiteral("1.0"), &error, m_settings,
-        [&grouping](const ITLibMediaItemList &items, qsizetype from, bool last) {
+        [&grouping](ITLibMediaItemList &items, qsizetype from, bool last) {
             grouping->pageParsed(items, from, last);
         });
     if (!library)
@@ -599,8 +617,10 @@ bool LCiTunesPlaylist::readFromMpd(Completion completion)
             = std::make_shared<platform::OperationQueue>(8, QStringLiteral("artist artwork"));
     }
     double sortSeconds = 0, groupSeconds = 0;
-    groupItems(music->items(), &sortSeconds, &groupSeconds, &*grouping);
-    grouping.reset();
+    groupItems(music->items(), &sortSeconds, &groupSeconds, grouping.get());
+    // Its groups, the lists its artists shared and the albums it took: a thousand
+    // allocations and more, let go of in the background once nothing here refers to them.
+    cadra::releaseInBackground(std::move(grouping));
     // The list in the database's order: the library now keeps the sorted one.
     const ITLibraryTimings readTimings = library->timings();
     cadra::releaseInBackground(std::make_pair(std::move(library), std::move(music)));
@@ -860,7 +880,6 @@ void LCiTunesPlaylist::makeAlbumsOf(const LCiTunesArtistList &artists, bool twoT
     m_trackStore.reset();
 }
 
-
 void LCiTunesPlaylist::LoadGrouping::letGo(Group &group)
 {
     std::shared_ptr<LCiTunesTrack> track;
@@ -882,7 +901,7 @@ void LCiTunesPlaylist::LoadGrouping::letGo(Group &group)
     });
 }
 
-void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items, qsizetype from,
+void LCiTunesPlaylist::LoadGrouping::pageParsed(ITLibMediaItemList &items, qsizetype from,
                                                 bool last)
 {
     if (from != m_seen) {
@@ -890,11 +909,8 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
         return;
     }
     if (from == 0 && items.capacity() >= kPreparedSortedItems) {
-        // The list is made for the library's size: so is the sorted one, now, while MPD
+        // The list is made for the library's size: so is the map's room, now, while MPD
         // makes the next page, rather than a page fault at a time after the last.
-        m_sorted.reserve(items.capacity());
-        cadra::populatePages(m_sorted.data(), std::size_t(m_sorted.capacity())
-                                 * sizeof(ITLibMediaItemList::value_type));
         m_mapRoom = cadra::BulkArray<LCTrackMap::Entry>(std::size_t(items.capacity()));
         cadra::populatePages(m_mapRoom.begin(), m_mapRoom.size() * sizeof(LCTrackMap::Entry));
         // Albums as many, for the library's size, as twice the first page's, and never more
@@ -910,9 +926,9 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
             = double(items.capacity()) / double(std::max<qsizetype>(items.size(), 1));
         const auto albumsAtMost = std::min(std::size_t(2.0 * double(albums + 64) * share),
                                            std::size_t(items.capacity()) + 1);
-        m_store = std::make_shared<LCTrackStore>(std::size_t(items.capacity())
-                                                     * sizeof(LCiTunesTrack)
-                                                 + albumsAtMost * kStoredAlbumBytes);
+        m_store
+            = std::make_shared<LCTrackStore>(std::size_t(items.capacity()) * sizeof(LCiTunesTrack)
+                                             + albumsAtMost * kStoredAlbumBytes);
     }
     for (qsizetype i = from; i < items.size(); ++i) {
         const ITLibArtist *artist = &items[i]->artistRef();
@@ -932,7 +948,7 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
                         m_agrees = false;
                 } else {
                     m_lastGroup = int(m_groups.size());
-                    m_groups.push_back({ grouping, std::move(key), {}, 0, nullptr, false, false });
+                    m_groups.push_back({ grouping, std::move(key), {}, 0, nullptr });
                     m_groupOfName.insert(grouping, m_lastGroup);
                     // In artist order as it comes, after those that compare alike: the order
                     // a stable sort of the groups would give, with nothing left to sort after
@@ -960,8 +976,14 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
     }
     m_seen = items.size();
     // After the last page the rest is made on two threads.
-    if (last)
+    if (last) {
+        if (covers(items)) {
+            placeGroups();
+            orderInPlace(items);
+            m_orderedInPlace = true;
+        }
         return;
+    }
 
     // Made ahead: every group but the one the page ended in, which the next page likely
     // goes on with. A group once let go waits for the end.
@@ -1005,11 +1027,53 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(const ITLibMediaItemList &items,
     if (!ahead.isEmpty())
         m_library.makeAlbumsOf(ahead, false, m_store);
     m_rounds.push_back(std::move(round));
+    for (const int g : chosen) {
+        Group &group = m_groups[size_t(g)];
+        const LCiTunesAlbumList albums = group.artist->albums();
+        group.albumsFirst = m_aheadAlbums.size();
+        group.albumCount = albums.size();
+        m_aheadAlbums.append(albums);
+    }
+}
+
+void LCiTunesPlaylist::LoadGrouping::placeGroups()
+{
+    qsizetype at = 0;
+    for (const int g : m_order) {
+        Group &group = m_groups[size_t(g)];
+        group.sortedFirst = at;
+        at += qsizetype(group.items.size());
+    }
+}
+
+void LCiTunesPlaylist::LoadGrouping::orderInPlace(ITLibMediaItemList &items) const
+{
+    // Every item is in a group; each goes to its group's place, the group's items in
+    // library order. The items are moved along the cycles of that permutation: no item is
+    // copied, no count changes, and no second list is written.
+    const auto n = std::size_t(items.size());
+    std::vector<std::uint32_t> to(n);
+    for (const Group &group : m_groups) {
+        auto at = std::uint32_t(group.sortedFirst);
+        for (const qsizetype i : group.items)
+            to[std::size_t(i)] = at++;
+    }
+    auto *const data = items.data();
+    cadra::warmCache(data, n * sizeof(*data));
+    for (std::size_t i = 0; i < n; ++i) {
+        while (to[i] != i) {
+            const std::uint32_t j = to[i];
+            data[i].swap(data[j]);
+            std::swap(to[i], to[j]);
+        }
+    }
 }
 
 ITLibMediaItemList LCiTunesPlaylist::LoadGrouping::sorted(const ITLibMediaItemList &items)
 {
-    ITLibMediaItemList list = std::move(m_sorted);
+    if (m_orderedInPlace)
+        return items;
+    ITLibMediaItemList list;
     list.reserve(items.size());
     for (const int g : m_order) {
         Group &group = m_groups[size_t(g)];
@@ -1032,6 +1096,7 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
         if (!makesAnArtist(group))
             continue;
         const auto count = qsizetype(group.items.size());
+        group.madeAhead = group.artist != nullptr;
         if (group.artist) {
             // Its items are now a part of the sorted list rather than a list of their own.
             group.artist->setTracks(sorted, group.sortedFirst, count);
@@ -1047,18 +1112,38 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
         m_store->shrinkToFit();
         m_store.reset();
     }
+    // The albums in artist order: those of the artists made ahead moved out of the list
+    // that took them then, the others' asked for now.
     LCiTunesAlbumList allAlbums = m_library.albums();
     std::vector<LCiTunesAlbumList> lists;
-    lists.reserve(std::size_t(kept.size()));
+    lists.reserve(std::size_t(rest.size()));
     qsizetype count = allAlbums.size();
-    for (const auto &artist : kept) {
-        lists.push_back(artist->albums());
-        count += lists.back().size();
+    for (const int g : m_order) {
+        const Group &group = m_groups[size_t(g)];
+        if (!makesAnArtist(group))
+            continue;
+        if (group.madeAhead) {
+            count += group.albumCount;
+        } else {
+            lists.push_back(group.artist->albums());
+            count += lists.back().size();
+        }
     }
     // Room for all at once: each growth would copy every album's pointer and count.
     allAlbums.reserve(count);
-    for (const auto &list : lists)
-        allAlbums.append(list);
+    auto *const ahead = m_aheadAlbums.data();
+    auto list = lists.begin();
+    for (const int g : m_order) {
+        const Group &group = m_groups[size_t(g)];
+        if (!makesAnArtist(group))
+            continue;
+        if (group.madeAhead) {
+            for (qsizetype i = 0; i < group.albumCount; ++i)
+                allAlbums.append(std::move(ahead[group.albumsFirst + i]));
+        } else {
+            allAlbums.append(*list++);
+        }
+    }
     m_library.setAlbums(allAlbums);
     // The map now, into the room prepared for it, rather than at the first lookup, which
     // may be the window's.
@@ -1068,8 +1153,6 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
             m_library.m_tracksToRegister, std::move(m_mapRoom));
         m_library.m_tracksToRegister = {};
     }
-    // Last: their release on the other processor would slow the steps above.
-    cadra::releaseInBackground(std::exchange(m_rounds, {}));
 }
 
 std::shared_ptr<LCiTunesAlbum>
@@ -1173,7 +1256,8 @@ cadra::BulkArray<LCTrackMap::Entry> LCTrackMap::sortedEntries(const std::vector<
     std::size_t n = 0;
     for (const Batch &batch : batches)
         n += batch.entries.size();
-    cadra::BulkArray<Entry> sorted = room.size() >= n ? std::move(room) : cadra::BulkArray<Entry>(n);
+    cadra::BulkArray<Entry> sorted
+        = room.size() >= n ? std::move(room) : cadra::BulkArray<Entry>(n);
     sorted.truncate(n);
     const auto byIdentifier
         = [](const Entry &a, const Entry &b) { return a.persistentID < b.persistentID; };
@@ -1323,8 +1407,7 @@ LCTrackMap LCTrackMap::merged(const LCiTunesTrackList &tracks) const
     return merged(batchesOf(tracks));
 }
 
-LCTrackMap LCTrackMap::merged(const std::vector<Batch> &batches,
-                              cadra::BulkArray<Entry> room) const
+LCTrackMap LCTrackMap::merged(const std::vector<Batch> &batches, cadra::BulkArray<Entry> room) const
 {
     cadra::BulkArray<Entry> added = sortedEntries(batches, std::move(room));
     if (added.empty())

@@ -186,9 +186,9 @@ private:
 using ITLibMediaItemList = QList<std::shared_ptr<const ITLibMediaItem>>;
 // Told on the thread that parses a library read, after each page: the items so far, those
 // from `from` on being the page's, and whether it was the last. The list grows only on that
-// thread.
-using ITLibPageParsed
-    = std::function<void(const ITLibMediaItemList &items, qsizetype from, bool last)>;
+// thread. After the last page the callee may put the items in another order: the read then
+// hands them on in that order.
+using ITLibPageParsed = std::function<void(ITLibMediaItemList &items, qsizetype from, bool last)>;
 
 // Media library codes for a distinguished playlist; 3 is the library's Music playlist.
 enum ITLibDistinguishedPlaylistKind : int {

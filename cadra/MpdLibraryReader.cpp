@@ -1,7 +1,7 @@
 #include "MpdLibraryReader.h"
 
-#include "cadra/HugeMemory.h"
 #include "cadra/FreedMemory.h"
+#include "cadra/HugeMemory.h"
 #include "cadra/ItemArena.h"
 #include "cadra/Md5Lanes.h"
 #include "cadra/MpdTimestamp.h"

@@ -91,8 +91,9 @@ public:
     // Play counts from MPD's sticker database; empty when it is off.
     bool readPlayCounts();
 
-    // All songs, in database order. nullopt on any failure: a library read part-way is
-    // never passed off as the library. `pageParsed` is told of every page once it is parsed.
+    // All songs, in database order unless `pageParsed` ordered them otherwise after the last
+    // page. nullopt on any failure: a library read part-way is never passed off as the
+    // library. `pageParsed` is told of every page once it is parsed.
     std::optional<ITLibMediaItemList> readItems(ITLibraryTimings *timings = nullptr,
                                                 const ITLibPageParsed &pageParsed = {});
 

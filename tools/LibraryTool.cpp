@@ -136,11 +136,15 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
         // does, not from the heap the previous run's teardown left behind.
         cadra::waitForReleases();
         malloc_trim(0);
-        // The floor: the same pages, with the same tag selection, received and dropped.
+        // The floor: the load's requests (its connection, tag selection and play counts,
+        // then the pages, sized the same way) with their replies received and dropped. The
+        // clock runs from the connection on, as the load's does.
         {
+            QElapsedTimer clock;
+            clock.start();
             cadra::mpd::Connection connection(settings);
             cadra::mpd::LibraryReader reader(connection);
-            if (!connection.open() || !reader.prepare()) {
+            if (!connection.open() || !reader.prepare() || !reader.readPlayCounts()) {
                 *error = connection.errorString();
                 return false;
             }
@@ -149,10 +153,11 @@ bool runBench(const cadra::mpd::ConnectionSettings &settings, int runs, BenchRes
                 *error = reader.errorString();
                 return false;
             }
-            raw.push_back(timings.receive);
+            const double seconds = double(clock.nsecsElapsed()) / 1e9;
+            raw.push_back(seconds);
             result->lines << QStringLiteral("run %1 raw_receive_s: %2 (%3 pages, %4 bytes)")
                                  .arg(run + 1)
-                                 .arg(timings.receive, 0, 'f', 4)
+                                 .arg(seconds, 0, 'f', 4)
                                  .arg(timings.pages)
                                  .arg(timings.bytes);
         }

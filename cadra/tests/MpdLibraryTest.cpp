@@ -100,6 +100,8 @@ TEST_F(MpdLibrary, LoadsInTheBackgroundAndCompletesOnTheMainThread)
     ASSERT_TRUE(library->musicPlaylist());
     EXPECT_EQ(library->musicPlaylist()->distinguishedKind(), ITLibDistinguishedPlaylistKindMusic);
     EXPECT_EQ(library->tracks().size(), plannedFileCount());
+    // The playlist holds the same list, in the same order: there is one list of the items.
+    EXPECT_EQ(library->musicPlaylist()->items(), library->tracks());
 
     QStringList names;
     for (const auto &artist : library->artists())
