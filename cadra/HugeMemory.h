@@ -5,6 +5,7 @@
 // thousand tracks writes tens of megabytes in one go: at one fault per 2 MiB, building the
 // model costs a fraction of that.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -59,6 +60,21 @@ public:
         if (!m_data)
             throw std::bad_alloc();
     }
+    // Room for `size` elements in whole huge pages, however small: for a table written all
+    // over at once, where a small page's miss in the processor's address cache would cost
+    // more than the write. shrinkToFit() gives back what is not used afterwards.
+    [[nodiscard]] static BulkArray inHugePages(std::size_t size)
+    {
+        constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+        const std::size_t bytes = (std::max<std::size_t>(size, 1) * sizeof(T) + kHugePageBytes - 1)
+            / kHugePageBytes * kHugePageBytes;
+        BulkArray array;
+        array.m_data = static_cast<T *>(mapHugeMemory(bytes));
+        array.m_size = size;
+        array.m_bytes = bytes;
+        array.m_mapped = true;
+        return array;
+    }
     ~BulkArray() { release(); }
     BulkArray(BulkArray &&other) noexcept { *this = std::move(other); }
     BulkArray &operator=(BulkArray &&other) noexcept
@@ -88,6 +104,21 @@ public:
     {
         if (size < m_size)
             m_size = size;
+    }
+    // Gives back the whole pages of mapped memory past the elements kept: a huge page is
+    // then mapped in small ones.
+    void shrinkToFit()
+    {
+        if (!m_mapped)
+            return;
+        const std::size_t keep = wholePages(m_size * sizeof(T));
+        const std::size_t mapped = wholePages(m_bytes);
+        if (keep >= mapped)
+            return;
+        unmapHugeMemory(reinterpret_cast<std::byte *>(m_data) + keep, mapped - keep);
+        m_bytes = keep;
+        if (keep == 0)
+            m_data = nullptr;
     }
 
 private:

@@ -911,7 +911,9 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(ITLibMediaItemList &items, qsize
     if (from == 0 && items.capacity() >= kPreparedSortedItems) {
         // The list is made for the library's size: so is the map's room, now, while MPD
         // makes the next page, rather than a page fault at a time after the last.
-        m_mapRoom = cadra::BulkArray<LCTrackMap::Entry>(std::size_t(items.capacity()));
+        // In huge pages: the map's entries are written all over it at once, and a miss in
+        // the address cache for each small page written took most of that step's time.
+        m_mapRoom = cadra::BulkArray<LCTrackMap::Entry>::inHugePages(std::size_t(items.capacity()));
         cadra::populatePages(m_mapRoom.begin(), m_mapRoom.size() * sizeof(LCTrackMap::Entry));
         // Albums as many, for the library's size, as twice the first page's, and never more
         // than songs: what is not used is given back at the end, and a store that fills up
@@ -1433,6 +1435,8 @@ LCTrackMap LCTrackMap::merged(const std::vector<Batch> &batches, cadra::BulkArra
         }
         added.truncate(kept);
         data->entries = std::move(added);
+        // Room made larger than the entries gives back the rest.
+        data->entries.shrinkToFit();
     } else {
         const auto &old = m_data->entries;
         data->entries = cadra::BulkArray<Entry>(old.size() + added.size());

@@ -473,3 +473,39 @@ TEST(ItemArena, ArtistsAndAlbumsComeBackAsSharedPointersHoweverTheyWereHeld)
         EXPECT_EQ(item->discNumber(), 3u);
     }
 }
+
+TEST(BulkArray, RoomInHugePagesKeepsItsElementsWhenShrunkAndGivesBackTheRest)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t mappedBefore = cadra::hugeMemoryBytes();
+    struct Case {
+        std::size_t size;
+        std::size_t kept;
+    };
+    // Less than a huge page, just over one, and kept whole; kept down to nothing.
+    for (const Case c : { Case { 1000, 10 }, Case { kHugePage / 16 + 3, kHugePage / 16 + 1 },
+                          Case { 5000, 5000 }, Case { 100, 0 } }) {
+        SCOPED_TRACE(c.size);
+        {
+            auto room = cadra::BulkArray<std::uint64_t>::inHugePages(c.size);
+            ASSERT_EQ(room.size(), c.size);
+            // Whole huge pages, however few elements.
+            const std::size_t mapped = cadra::hugeMemoryBytes() - mappedBefore;
+            EXPECT_EQ(mapped % kHugePage, 0u);
+            EXPECT_GE(mapped, c.size * sizeof(std::uint64_t));
+            for (std::size_t i = 0; i < room.size(); ++i)
+                room[i] = i * 7 + 1;
+            room.truncate(c.kept);
+            room.shrinkToFit();
+            EXPECT_EQ(cadra::hugeMemoryBytes() - mappedBefore,
+                      cadra::wholePages(c.kept * sizeof(std::uint64_t)));
+            ASSERT_EQ(room.size(), c.kept);
+            for (std::size_t i = 0; i < room.size(); ++i)
+                ASSERT_EQ(room[i], i * 7 + 1);
+            // Moved, it takes its memory along.
+            cadra::BulkArray<std::uint64_t> moved = std::move(room);
+            EXPECT_EQ(moved.size(), c.kept);
+        }
+        EXPECT_EQ(cadra::hugeMemoryBytes(), mappedBefore);
+    }
+}
