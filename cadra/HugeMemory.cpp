@@ -72,16 +72,6 @@ void populatePages(void *memory, std::size_t bytes)
 #endif
 }
 
-void warmCache(const void *memory, std::size_t bytes)
-{
-    constexpr std::size_t kLineBytes = 64;
-    const auto *const bytesAt = static_cast<const unsigned char *>(memory);
-    unsigned char seen = 0;
-    for (std::size_t at = 0; at < bytes; at += kLineBytes)
-        seen |= static_cast<const volatile unsigned char *>(bytesAt)[at];
-    (void)seen;
-}
-
 std::size_t hugeMemoryBytes()
 {
     return s_mappedBytes.load();

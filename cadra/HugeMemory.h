@@ -27,11 +27,6 @@ void adviseHugePages(void *memory, std::size_t bytes);
 // in one call rather than a fault for each page at its first write: for a large buffer that
 // is about to be filled, prepared while there is time.
 void populatePages(void *memory, std::size_t bytes);
-
-// Reads the memory from start to end, a cache line at a time, so that a pass writing it in
-// no order after finds it in the processor's cache: read in order, memory comes at its full
-// speed; written at random places, a miss each time.
-void warmCache(const void *memory, std::size_t bytes);
 // Bytes of such memory mapped now, in the whole program: malloc's statistics leave them out,
 // a measure of the model's memory must not.
 [[nodiscard]] std::size_t hugeMemoryBytes();

@@ -170,14 +170,16 @@ private:
     void letGo(Group &group);
     // Where each group starts in artist order; then the items put in that order in place.
     void placeGroups();
-    void orderInPlace(ITLibMediaItemList &items) const;
+    void orderInPlace(ITLibMediaItemList &items);
 
     LCiTunesPlaylist &m_library;
     const ArtistFactory m_factory;
     std::vector<Group> m_groups;
     std::vector<int> m_order; // the groups in artist order
-    // Room for the track map's entries, its memory given while the pages come.
+    // Room for the track map's entries, and for the items while they are put in artist
+    // order, their memory given while the pages come.
     cadra::BulkArray<LCTrackMap::Entry> m_mapRoom;
+    cadra::BulkArray<std::byte> m_orderRoom;
     // The last page put the list in artist order where it was.
     bool m_orderedInPlace = false;
     // One store for the track records and albums of every artist the load makes, in huge
@@ -915,6 +917,9 @@ void LCiTunesPlaylist::LoadGrouping::pageParsed(ITLibMediaItemList &items, qsize
         // the address cache for each small page written took most of that step's time.
         m_mapRoom = cadra::BulkArray<LCTrackMap::Entry>::inHugePages(std::size_t(items.capacity()));
         cadra::populatePages(m_mapRoom.begin(), m_mapRoom.size() * sizeof(LCTrackMap::Entry));
+        m_orderRoom = cadra::BulkArray<std::byte>::inHugePages(
+            std::size_t(items.capacity()) * sizeof(ITLibMediaItemList::value_type));
+        cadra::populatePages(m_orderRoom.begin(), m_orderRoom.size());
         // Albums as many, for the library's size, as twice the first page's, and never more
         // than songs: what is not used is given back at the end, and a store that fills up
         // leaves the rest to the heap.
@@ -1048,20 +1053,35 @@ void LCiTunesPlaylist::LoadGrouping::placeGroups()
     }
 }
 
-void LCiTunesPlaylist::LoadGrouping::orderInPlace(ITLibMediaItemList &items) const
+void LCiTunesPlaylist::LoadGrouping::orderInPlace(ITLibMediaItemList &items)
 {
     // Every item is in a group; each goes to its group's place, the group's items in
-    // library order. The items are moved along the cycles of that permutation: no item is
-    // copied, no count changes, and no second list is written.
+    // library order. Items are moved, not copied: no count changes hands.
+    using Item = ITLibMediaItemList::value_type;
     const auto n = std::size_t(items.size());
+    auto *const data = items.data();
+    if (m_orderRoom.size() >= n * sizeof(Item)) {
+        // Out to the room in artist order, then back: two passes in order through memory,
+        // the room's in huge pages.
+        auto *const room = reinterpret_cast<Item *>(m_orderRoom.begin());
+        std::size_t at = 0;
+        for (const int g : m_order) {
+            for (const qsizetype i : m_groups[size_t(g)].items)
+                new (room + at++) Item(std::move(data[i]));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            data[i] = std::move(room[i]);
+            room[i].~Item();
+        }
+        return;
+    }
+    // A small list: along the cycles of the permutation, in place.
     std::vector<std::uint32_t> to(n);
     for (const Group &group : m_groups) {
         auto at = std::uint32_t(group.sortedFirst);
         for (const qsizetype i : group.items)
             to[std::size_t(i)] = at++;
     }
-    auto *const data = items.data();
-    cadra::warmCache(data, n * sizeof(*data));
     for (std::size_t i = 0; i < n; ++i) {
         while (to[i] != i) {
             const std::uint32_t j = to[i];
