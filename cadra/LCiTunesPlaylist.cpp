@@ -1137,21 +1137,15 @@ void LCiTunesPlaylist::LoadGrouping::makeArtists(const ITLibMediaItemList &sorte
     // The albums in artist order: those of the artists made ahead moved out of the list
     // that took them then, the others' asked for now.
     LCiTunesAlbumList allAlbums = m_library.albums();
-    std::vector<LCiTunesAlbumList> lists;
+    std::vector<LCiTunesAlbumList> lists; // the rest's, in artist order as they were made
     lists.reserve(std::size_t(rest.size()));
-    qsizetype count = allAlbums.size();
-    for (const int g : m_order) {
-        const Group &group = m_groups[size_t(g)];
-        if (!makesAnArtist(group))
-            continue;
-        if (group.madeAhead) {
-            count += group.albumCount;
-        } else {
-            lists.push_back(group.artist->albums());
-            count += lists.back().size();
-        }
+    qsizetype count = allAlbums.size() + m_aheadAlbums.size();
+    for (const auto &artist : rest) {
+        lists.push_back(artist->albums());
+        count += lists.back().size();
     }
-    // Room for all at once: each growth would copy every album's pointer and count.
+    // Room for all at once (and for those of any artist let go): each growth would copy
+    // every album's pointer and count.
     allAlbums.reserve(count);
     auto *const ahead = m_aheadAlbums.data();
     auto list = lists.begin();
