@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -179,17 +180,47 @@ bool foldersCheaperThanWindows(qsizetype folders, qint64 songs, qsizetype pageBy
 
 qsizetype countSongsInPage(QByteArrayView page)
 {
+    // Every page is counted on the receiving thread before the next request goes out, so
+    // this runs over every byte of the library. A search for the whole key is slow for so
+    // short a key; 16 bytes at a time are looked at for a line break followed by 'f', and
+    // only those few places are compared with the key.
     constexpr QByteArrayView key("file: ");
-    constexpr QByteArrayView lineKey("\nfile: ");
     qsizetype n = page.startsWith(key) ? 1 : 0;
-    const char *p = page.data();
-    const char *const end = p + page.size();
-    while (p < end) {
-        const void *hit = memmem(p, size_t(end - p), lineKey.data(), size_t(lineKey.size()));
-        if (!hit)
-            break;
-        ++n;
-        p = static_cast<const char *>(hit) + lineKey.size();
+    const char *const data = page.data();
+    const qsizetype size = page.size();
+    const auto songAfter = [&](qsizetype newline) {
+        return size - newline > key.size()
+            && std::memcmp(data + newline + 1, key.data(), size_t(key.size())) == 0;
+    };
+    using Bytes = char __attribute__((vector_size(16)));
+    constexpr Bytes kNewlines = { '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                  '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n' };
+    constexpr Bytes kEfs
+        = { 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f' };
+    qsizetype i = 0;
+    // Blocks whose following byte is in the page: a line break in the last place is looked
+    // at one by one below.
+    for (; i + 17 <= size; i += 16) {
+        Bytes here, next;
+        std::memcpy(&here, data + i, 16);
+        std::memcpy(&next, data + i + 1, 16);
+        const auto hits = (here == kNewlines) & (next == kEfs);
+        std::uint64_t lanes[2];
+        std::memcpy(lanes, &hits, 16);
+        for (int half = 0; half < 2; ++half) {
+            // A hit is a whole byte of ones, one byte to a place.
+            for (std::uint64_t bits = lanes[half]; bits != 0;) {
+                const int bit = std::countr_zero(bits);
+                const int place
+                    = std::endian::native == std::endian::little ? bit / 8 : 7 - bit / 8;
+                n += songAfter(i + half * 8 + place) ? 1 : 0;
+                bits &= ~(std::uint64_t(0xff) << (bit & ~7));
+            }
+        }
+    }
+    for (; i < size; ++i) {
+        if (data[i] == '\n' && songAfter(i))
+            ++n;
     }
     return n;
 }

@@ -262,6 +262,31 @@ TEST(LibraryPaging, PageSizeFollowsTheBytesASongTakes)
     EXPECT_EQ(cadra::mpd::countSongsInPage(""), 0);
     EXPECT_EQ(cadra::mpd::countSongsInPage("file: a\nTitle: file: x\n"), 1);
     EXPECT_EQ(cadra::mpd::countSongsInPage("directory: d\nfile: a\nfile: b\n"), 2);
+
+    // The count looks at the page in blocks: songs at every place relative to a block, a
+    // key cut short by the page's end, and lines that only start like the key.
+    const auto slowCount = [](const QByteArray &page) {
+        qsizetype n = page.startsWith("file: ") ? 1 : 0;
+        for (qsizetype at = page.indexOf("\nfile: "); at >= 0;
+             at = page.indexOf("\nfile: ", at + 1))
+            ++n;
+        return n;
+    };
+    for (int shift = 0; shift < 40; ++shift) {
+        QByteArray page(shift, 'x');
+        page += "\nfile: a\nfiles: b\nfile:c\n\nfile: \nf\nfile: d\nTitle: t\n";
+        for (int i = 0; i < shift; ++i)
+            page += "file: " + QByteArray(i % 7, 'y') + '\n';
+        for (const QByteArray &ending : { QByteArray(), QByteArray("\n"), QByteArray("\nf"),
+                                          QByteArray("\nfile:"), QByteArray("\nfile: ") }) {
+            const QByteArray whole = page + ending;
+            EXPECT_EQ(cadra::mpd::countSongsInPage(whole), slowCount(whole))
+                << "shift " << shift << ", ending \"" << ending.toStdString() << '"';
+            EXPECT_EQ(cadra::mpd::countSongsInPage(whole.sliced(shift)),
+                      slowCount(whole.sliced(shift)))
+                << "from the first line break, shift " << shift;
+        }
+    }
 }
 
 TEST(LibraryPaging, ServerThatDropsLargeRepliesStillGivesTheWholeLibrary)
