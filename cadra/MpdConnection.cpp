@@ -19,6 +19,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstdint>
 #include <memory>
 
 namespace cadra::mpd {
@@ -593,7 +598,58 @@ bool Connection::sendCommandList(const QList<QByteArray> &lines)
     return writeAll(list);
 }
 
+namespace {
+
+// The line breaks at [from, to) of `data` followed by `key`, whose bytes after each of
+// those places are all there. Lines are short, so the breaks are looked for 16 bytes at a
+// time, each with the key's first byte after it, and only those few places are compared.
+qsizetype countKeyAfterBreaks(const char *data, qsizetype from, qsizetype to, QByteArrayView key)
+{
+    qsizetype n = 0;
+    const auto keyAfter = [&](qsizetype at) {
+        return std::memcmp(data + at + 1, key.data(), size_t(key.size())) == 0;
+    };
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i breaks = _mm_set1_epi8('\n');
+    const __m128i firsts = _mm_set1_epi8(key[0]);
+    for (; i + 16 <= to; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        for (auto bits = unsigned(_mm_movemask_epi8(
+                 _mm_and_si128(_mm_cmpeq_epi8(here, breaks), _mm_cmpeq_epi8(next, firsts))));
+             bits != 0; bits &= bits - 1)
+            n += keyAfter(i + std::countr_zero(bits)) ? 1 : 0;
+    }
+#endif
+    while (i < to) {
+        const auto *nl = static_cast<const char *>(std::memchr(data + i, '\n', size_t(to - i)));
+        if (!nl)
+            break;
+        i = nl - data;
+        n += keyAfter(i) ? 1 : 0;
+        ++i;
+    }
+    return n;
+}
+
+} // namespace
+
+qsizetype countLinesStartingWith(QByteArrayView text, QByteArrayView key)
+{
+    Q_ASSERT(!key.isEmpty());
+    if (text.size() < key.size())
+        return 0;
+    return (text.startsWith(key) ? 1 : 0)
+        + countKeyAfterBreaks(text.data(), 0, text.size() - key.size(), key);
+}
+
 bool Connection::receiveRawReply(QByteArray &reply)
+{
+    return receiveRawReply(reply, {}, nullptr);
+}
+
+bool Connection::receiveRawReply(QByteArray &reply, QByteArrayView lineKey, qsizetype *lines)
 {
     // Only the tail is examined after each read: the reply ends with an "OK" or "ACK" line,
     // and no data line of a song listing can look like either, so scanning the whole reply
@@ -601,8 +657,24 @@ bool Connection::receiveRawReply(QByteArray &reply)
     // at for a line break, which is all the line bound needs.
     qsizetype currentLine = m_inPos;
     qsizetype scanned = m_inPos;
+    // Counting: the line breaks before `counted` are looked at, and the first line once
+    // `firstCounted`. A break is looked at once the key's length of bytes follows it.
+    Q_ASSERT(!lines || !lineKey.isEmpty());
+    qsizetype counted = m_inPos;
+    bool firstCounted = false;
+    qsizetype found = 0;
     for (;;) {
         const qsizetype size = m_in.size();
+        if (lines && size - m_inPos >= lineKey.size()) {
+            if (!firstCounted) {
+                firstCounted = true;
+                found += QByteArrayView(m_in).sliced(m_inPos).startsWith(lineKey) ? 1 : 0;
+            }
+            if (const qsizetype until = size - lineKey.size(); until > counted) {
+                found += countKeyAfterBreaks(m_in.constData(), counted, until, lineKey);
+                counted = until;
+            }
+        }
         if (size > scanned) {
             const void *nl = memrchr(m_in.constData() + scanned, '\n', size_t(size - scanned));
             if (nl)
@@ -631,6 +703,9 @@ bool Connection::receiveRawReply(QByteArray &reply)
                 m_in.truncate(lineStart);
                 reply.truncate(0);
                 m_in.swap(reply);
+                // The breaks not looked at are in the last line's few bytes.
+                if (lines)
+                    *lines = found;
                 return true;
             }
             if (last.startsWith("ACK ")) {

@@ -123,6 +123,9 @@ public:
     // the list with that error. A single line is sent as it is.
     bool sendCommandList(const QList<QByteArray> &lines);
     bool receiveRawReply(QByteArray &reply);
+    // The same, also counting the reply's lines that start with `lineKey` (not empty) into
+    // `*lines`. They are counted as the bytes arrive, while the processor still has them.
+    bool receiveRawReply(QByteArray &reply, QByteArrayView lineKey, qsizetype *lines);
 
     // readpicture / albumart: the whole picture, read chunk by chunk. Empty with no error
     // when MPD has no such picture. nullopt on failure or when the picture exceeds maxBytes.
@@ -169,5 +172,8 @@ private:
 };
 
 [[nodiscard]] QString errorKindName(ErrorKind kind);
+
+// The lines of `text` that start with `key` (not empty).
+[[nodiscard]] qsizetype countLinesStartingWith(QByteArrayView text, QByteArrayView key);
 
 } // namespace cadra::mpd

@@ -27,6 +27,8 @@ constexpr qint64 kMaxSongs = qint64(1) << 32;
 // max_command_list_size (2 MiB by default) and answers it all in one reply.
 constexpr qsizetype kMostFoldersPerRequest = 4096;
 constexpr qsizetype kMostCommandListBytes = qsizetype(256) << 10;
+// The line that starts a song in a listing.
+constexpr QByteArrayView kSongKey("file: ");
 
 // A buffer for a reply of about `bytes`, in huge pages where the kernel allows: a reply is
 // written into memory fresh to the process, and a fault for every 4 KiB of it costs more
@@ -180,49 +182,7 @@ bool foldersCheaperThanWindows(qsizetype folders, qint64 songs, qsizetype pageBy
 
 qsizetype countSongsInPage(QByteArrayView page)
 {
-    // Every page is counted on the receiving thread before the next request goes out, so
-    // this runs over every byte of the library. A search for the whole key is slow for so
-    // short a key; 16 bytes at a time are looked at for a line break followed by 'f', and
-    // only those few places are compared with the key.
-    constexpr QByteArrayView key("file: ");
-    qsizetype n = page.startsWith(key) ? 1 : 0;
-    const char *const data = page.data();
-    const qsizetype size = page.size();
-    const auto songAfter = [&](qsizetype newline) {
-        return size - newline > key.size()
-            && std::memcmp(data + newline + 1, key.data(), size_t(key.size())) == 0;
-    };
-    using Bytes = char __attribute__((vector_size(16)));
-    constexpr Bytes kNewlines = { '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
-                                  '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n' };
-    constexpr Bytes kEfs
-        = { 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f', 'f' };
-    qsizetype i = 0;
-    // Blocks whose following byte is in the page: a line break in the last place is looked
-    // at one by one below.
-    for (; i + 17 <= size; i += 16) {
-        Bytes here, next;
-        std::memcpy(&here, data + i, 16);
-        std::memcpy(&next, data + i + 1, 16);
-        const auto hits = (here == kNewlines) & (next == kEfs);
-        std::uint64_t lanes[2];
-        std::memcpy(lanes, &hits, 16);
-        for (int half = 0; half < 2; ++half) {
-            // A hit is a whole byte of ones, one byte to a place.
-            for (std::uint64_t bits = lanes[half]; bits != 0;) {
-                const int bit = std::countr_zero(bits);
-                const int place
-                    = std::endian::native == std::endian::little ? bit / 8 : 7 - bit / 8;
-                n += songAfter(i + half * 8 + place) ? 1 : 0;
-                bits &= ~(std::uint64_t(0xff) << (bit & ~7));
-            }
-        }
-    }
-    for (; i < size; ++i) {
-        if (data[i] == '\n' && songAfter(i))
-            ++n;
-    }
-    return n;
+    return countLinesStartingWith(page, kSongKey);
 }
 
 LibraryReader::LibraryReader(Connection &connection, ReadOptions options)
@@ -693,7 +653,8 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
     while (!done) {
         makeRoom();
         clock.start();
-        if (!m_connection.receiveRawReply(page)) {
+        qsizetype songs = 0;
+        if (!m_connection.receiveRawReply(page, kSongKey, &songs)) {
             if (m_connection.errorKind() == ErrorKind::Server && m_connection.ackCode() == 50) {
                 // A folder listed a moment ago is gone: what was read is not the library.
                 return failRead(QStringLiteral("MPD's database changed during the load (%1)")
@@ -746,7 +707,6 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
                 continue;
             }
         }
-        const qsizetype songs = countSongsInPage(page);
         if (windowing && songs > asked)
             return failRead(
                 QStringLiteral("MPD sent %1 songs for a page of %2").arg(songs).arg(asked));

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -66,6 +68,9 @@ public:
         return s;
     }
     [[nodiscard]] int connections() const { return m_connections; }
+    // Replies go out in pieces of this many bytes (0: whole), a millisecond apart, so that
+    // the client reads them piece by piece. Set before the first connection.
+    void setPieceBytes(int bytes) { m_pieceBytes = bytes; }
 
 private:
     void serve()
@@ -112,12 +117,21 @@ private:
                 while (!m_stop && sendAll(fd, block)) { }
                 return;
             }
-            if (!sendAll(fd, *reply))
+            if (m_pieceBytes > 0) {
+                for (qsizetype at = 0; at < reply->size(); at += m_pieceBytes) {
+                    if (!sendAll(fd,
+                                 reply->sliced(
+                                     at, std::min<qsizetype>(m_pieceBytes, reply->size() - at))))
+                        return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            } else if (!sendAll(fd, *reply)) {
                 return;
+            }
         }
     }
 
-    static bool sendAll(int fd, const QByteArray &bytes)
+    static bool sendAll(int fd, QByteArrayView bytes)
     {
         qsizetype done = 0;
         while (done < bytes.size()) {
@@ -137,6 +151,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_connections { 0 };
+    std::atomic<int> m_pieceBytes { 0 };
 };
 
 } // namespace testsupport

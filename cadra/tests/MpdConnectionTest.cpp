@@ -3,6 +3,7 @@
 #include "cadra/MpdLibraryReader.h"
 
 #include "testsupport/MpdFixture.h"
+#include "testsupport/ScriptedServer.h"
 #include "tools/SyntheticDatabase.h"
 
 #include <QElapsedTimer>
@@ -101,6 +102,37 @@ TEST(Connection, QuotesArguments)
     EXPECT_TRUE(ok);
     (void)cadra::mpd::Connection::commandLine({ "find", "x\ny" }, &ok);
     EXPECT_FALSE(ok);
+}
+
+TEST(Connection, RawReplyCountsItsLinesHoweverTheBytesArrive)
+{
+    // Songs' first lines cut at every place by the pieces the reply comes in, a line that
+    // only starts like the key, an empty value, and a reply with no lines at all.
+    const QByteArray songs = "file: a/1.flac\nTitle: file: no\nfiles: no\nfile:no\n"
+                             "file: a/2.flac\nArtist: x\n\nfile: \nfile: b/3.flac\n";
+    struct Case {
+        QByteArray body;
+        qsizetype lines;
+    };
+    for (const int piece : { 0, 1, 2, 3, 5, 6, 7, 13 }) {
+        for (const Case &c : { Case { songs, 4 }, Case { "directory: d\n" + songs, 4 },
+                               Case { {}, 0 }, Case { "file: only\n", 1 } }) {
+            testsupport::ScriptedServer server(
+                [&](const QByteArray &, int) { return std::optional(c.body + "OK\n"); });
+            server.setPieceBytes(piece);
+            ASSERT_TRUE(server.ok());
+            cadra::mpd::Connection connection(server.settings(5000));
+            ASSERT_TRUE(connection.open()) << qPrintable(connection.errorString());
+            ASSERT_TRUE(connection.sendCommandLine("lsinfo \"a\""));
+            QByteArray reply;
+            qsizetype lines = -1;
+            ASSERT_TRUE(connection.receiveRawReply(reply, "file: ", &lines))
+                << qPrintable(connection.errorString());
+            EXPECT_EQ(reply, c.body) << "pieces of " << piece;
+            EXPECT_EQ(lines, c.lines) << "pieces of " << piece << ": " << c.body.toStdString();
+            EXPECT_EQ(cadra::mpd::countLinesStartingWith(c.body, "file: "), c.lines);
+        }
+    }
 }
 
 TEST(Connection, SilentServerTimesOut)
