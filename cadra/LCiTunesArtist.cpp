@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 #include <numeric>
+#include <span>
 #include <vector>
 
 using cadra::detail::fieldLock;
@@ -77,7 +78,19 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     // then track number; equal items keep their order. Items of one album share its title,
     // so the titles are ranked once, among the artist's few albums, and the items are
     // sorted on numbers alone.
-    const ITLibMediaItemList items = tracks();
+    // The items where they are: a copy of the artist's part of the shared list would count
+    // every item once more and once less.
+    ITLibMediaItemList list;
+    qsizetype first = 0;
+    qsizetype count = 0;
+    {
+        std::lock_guard lock(fieldLock(this));
+        list = m_tracks;
+        first = m_tracksCount < 0 ? 0 : m_tracksFirst;
+        count = m_tracksCount < 0 ? m_tracks.size() : m_tracksCount;
+    }
+    const std::span<const std::shared_ptr<const ITLibMediaItem>> items(list.constData() + first,
+                                                                       size_t(count));
     std::vector<const QString *> titles;
     titles.reserve(size_t(items.size()));
     for (const auto &item : items) {
@@ -114,7 +127,7 @@ LCiTunesAlbumList LCiTunesArtist::albums()
     {
         const QString *lastTitle = nullptr;
         unsigned lastRank = 0;
-        for (qsizetype i = 0; i < items.size(); ++i) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
             const auto &item = items[i];
             const QString *title = &item->albumTitle();
             if (title != lastTitle) {
