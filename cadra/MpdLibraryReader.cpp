@@ -507,10 +507,10 @@ bool LibraryReader::sweep(const PageSink &sink, ITLibraryTimings *timings)
         const qsizetype full = songsForBudget(budget, bytesPerSong, -1);
         if (remaining() < 0)
             return full;
-        // The last requests ask for half of what is left each, down to an eighth of a full
-        // reply: each reply is parsed while the next, smaller one comes, and the last leaves
-        // little to do once it is in.
-        return std::min(remaining(), std::min(full, std::max(remaining() / 2, full / 8)));
+        // The last requests ask for half of what is left each, down to a sixteenth of a
+        // full reply: each reply is parsed while the next, smaller one comes, and the last
+        // leaves little to do once it is in.
+        return std::min(remaining(), std::min(full, std::max(remaining() / 2, full / 16)));
     };
     const auto finishTimings = [&] {
         if (timings) {
