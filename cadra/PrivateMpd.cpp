@@ -322,6 +322,18 @@ struct PrivateMpd::Child {
     // is a failed start (told by start() itself).
     bool announced = false;
     int status = 0;
+
+    // The watcher holds the child too: when it ends holding the last reference, its own
+    // thread object goes with it.
+    ~Child()
+    {
+        if (!watcher.joinable())
+            return;
+        if (watcher.get_id() == std::this_thread::get_id())
+            watcher.detach();
+        else
+            watcher.join();
+    }
 };
 
 PrivateMpd::PrivateMpd(PrivateMpdOptions options, ExitHandler onUnexpectedExit)
@@ -460,6 +472,7 @@ bool PrivateMpd::servesOurFolder(Connection &connection, QString *served)
 
 bool PrivateMpd::start(QString *error)
 {
+    const std::lock_guard life(m_lifeMutex);
     if (isRunning() && !isDying())
         return true;
     if (const auto exited = child()) {
@@ -684,6 +697,7 @@ bool PrivateMpd::launch(const QString &program, QString *error)
 
 void PrivateMpd::stop()
 {
+    const std::lock_guard life(m_lifeMutex);
     if (!child() && m_usersFd < 0)
         return;
     // Serialised with start(): a program starting to use this MPD right now either counts

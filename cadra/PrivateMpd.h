@@ -164,8 +164,11 @@ private:
     void setChild(std::shared_ptr<Child> child);
     mutable std::mutex m_childMutex;
     std::shared_ptr<Child> m_child;
-    bool m_started = false;
-    bool m_adopted = false;
+    // start() and stop() one at a time: the player's thread starts MPD again after it died,
+    // while a request on another thread may find it gone and start it too.
+    std::mutex m_lifeMutex;
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_adopted { false };
     AudioOutput m_audioOutput = AudioOutput::Automatic;
     mutable std::mutex m_errorMutex;
     QString m_lastError;

@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -257,6 +261,45 @@ TEST_F(PrivateMpdTest, ItIsStartedAgainWhenItDiesAndGivenUpWhenItKeepsDying)
     EXPECT_EQ(terminated.count(), 1);
     EXPECT_EQ(connection.count(), 2);
     player->shutdown();
+}
+
+TEST_F(PrivateMpdTest, ThreadsThatFindItDeadAtOnceLeaveOneMpdAndStopItCleanly)
+{
+    // The player's thread starts our MPD again after it died, while requests on other
+    // threads find it gone and start or stop it themselves.
+    PlayerOptions options = privateOptions();
+    options.privateRestartsPerMinute = 100;
+    const auto player = Player::create(options);
+    ASSERT_TRUE(player->run());
+    PrivateMpd *mpd = player->privateMpd();
+    for (int death = 1; death <= 4; ++death) {
+        SCOPED_TRACE(death);
+        const qint64 pid = mpd->processId();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(waitUntil([&] { return !processExists(pid); }, 5000));
+        std::atomic<int> started { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) {
+            threads.emplace_back([&, t] {
+                if (t == 2 && death % 2 == 0)
+                    mpd->stop();
+                if (mpd->start())
+                    ++started;
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(started.load(), 3);
+        ASSERT_TRUE(waitUntil([&] { return player->request({ "ping" }).has_value(); }, 10000));
+        EXPECT_TRUE(mpd->isRunning());
+        EXPECT_NE(mpd->processId(), pid);
+    }
+    const qint64 last = mpd->processId();
+    player->shutdown();
+    EXPECT_FALSE(processExists(last));
+    Connection probe(ConnectionSettings::unixSocket(mpd->socketPath()));
+    EXPECT_FALSE(probe.open());
 }
 
 TEST_F(PrivateMpdTest, AnMpdThatDiesAtStartFailsTheRunButTerminatesNothing)
