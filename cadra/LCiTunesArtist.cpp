@@ -74,23 +74,17 @@ LCiTunesAlbumList LCiTunesArtist::albums()
             return m_albums;
     }
 
+    // The items where they are: a copy of the artist's part of the shared list would count
+    // every item once more and once less.
+    qsizetype first = 0;
+    qsizetype count = 0;
+    const ITLibMediaItemList list = trackPart(&first, &count);
+    const std::span<const std::shared_ptr<const ITLibMediaItem>> items(list.constData() + first,
+                                                                       size_t(count));
     // A sorted copy: album title descending (a missing title counts as empty), then disc,
     // then track number; equal items keep their order. Items of one album share its title,
     // so the titles are ranked once, among the artist's few albums, and the items are
     // sorted on numbers alone.
-    // The items where they are: a copy of the artist's part of the shared list would count
-    // every item once more and once less.
-    ITLibMediaItemList list;
-    qsizetype first = 0;
-    qsizetype count = 0;
-    {
-        std::lock_guard lock(fieldLock(this));
-        list = m_tracks;
-        first = m_tracksCount < 0 ? 0 : m_tracksFirst;
-        count = m_tracksCount < 0 ? m_tracks.size() : m_tracksCount;
-    }
-    const std::span<const std::shared_ptr<const ITLibMediaItem>> items(list.constData() + first,
-                                                                       size_t(count));
     std::vector<const QString *> titles;
     titles.reserve(size_t(items.size()));
     for (const auto &item : items) {
@@ -322,19 +316,21 @@ qsizetype LCiTunesArtist::appendImage(const QImage &image)
     return m_images.size() - 1;
 }
 
+ITLibMediaItemList LCiTunesArtist::trackPart(qsizetype *first, qsizetype *count) const
+{
+    std::lock_guard lock(fieldLock(this));
+    *first = m_tracksCount < 0 ? 0 : m_tracksFirst;
+    *count = m_tracksCount < 0 ? m_tracks.size() : m_tracksCount;
+    return m_tracks;
+}
+
 ITLibMediaItemList LCiTunesArtist::tracks() const
 {
-    ITLibMediaItemList list;
     qsizetype first = 0;
     qsizetype count = 0;
-    {
-        std::lock_guard lock(fieldLock(this));
-        if (m_tracksCount < 0)
-            return m_tracks;
-        list = m_tracks;
-        first = m_tracksFirst;
-        count = m_tracksCount;
-    }
+    const ITLibMediaItemList list = trackPart(&first, &count);
+    if (first == 0 && count == list.size())
+        return list;
     return list.mid(first, count);
 }
 

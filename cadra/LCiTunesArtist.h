@@ -61,6 +61,8 @@ public:
     void _sortAlbums();
 
 private:
+    // The list the tracks are a part of, and where in it they are.
+    [[nodiscard]] ITLibMediaItemList trackPart(qsizetype *first, qsizetype *count) const;
     std::mutex m_buildMutex; // two first requests of albums() build once
     LCiTunesAlbumList m_albums;
     bool m_albumsLoaded = false;
